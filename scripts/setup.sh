@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs every package of scripts/packages.txt that is missing, then configures and builds.
+# Usage: scripts/setup.sh [BUILD_DIR]   (extra CMake options in BH_CMAKE_FLAGS)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build"}
+pkgs=$(grep -v '^#' "$root/scripts/packages.txt" | grep -v '^$' | tr '\n' ' ')
+missing=""
+for p in $pkgs; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "setup: installing$missing"
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
+fi
+jobs=${BH_JOBS:-$(nproc)}
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BH_BUILD_TYPE:-RelWithDebInfo} ${BH_CMAKE_FLAGS:-} >/dev/null
+cmake --build "$build" -j "$jobs"

@@ -1,0 +1,593 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/log.h"
+
+namespace bh {
+namespace {
+Engine* gCurrent = nullptr;
+// Clock comparisons allow for the rounding of summed frame times, so that a wait of exactly
+// one second at 60 frames a second ends on frame 60.
+constexpr double kClockEpsilon = 1e-7;
+}  // namespace
+
+const char* FramePhaseName(FramePhase phase) {
+    switch (phase) {
+        case FramePhase::Idle: return "Idle";
+        case FramePhase::Time: return "Time";
+        case FramePhase::Input: return "Input";
+        case FramePhase::Start: return "Start";
+        case FramePhase::Physics: return "Physics";
+        case FramePhase::Frame: return "Frame";
+        case FramePhase::Routines: return "Routines";
+        case FramePhase::Animation: return "Animation";
+        case FramePhase::Navigation: return "Navigation";
+        case FramePhase::Render: return "Render";
+        case FramePhase::Gui: return "Gui";
+        case FramePhase::EndOfFrame: return "EndOfFrame";
+    }
+    return "?";
+}
+
+namespace detail {
+double GameClockNow() { return Engine::Current().Time(); }
+double RealClockNow() { return Engine::Current().RealTime(); }
+uint64_t FrameNow() { return Engine::Current().FrameCount(); }
+bool RoutineFinished(uint64_t id) { return Engine::Current().RoutineFinished(id); }
+}  // namespace detail
+
+Engine::Engine(uint64_t seed) : random_(seed) {
+    assert(gCurrent == nullptr && "one engine at a time");
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    phase_ = FramePhase::EndOfFrame;
+    // Objects first (their components may still reach services), then the services, newest first.
+    std::vector<GameObject*> roots;
+    for (GameObject* g : objectOrder_)
+        if (!g->transform()->Parent()) roots.push_back(g);
+    for (GameObject* g : roots) DestroySubtreeNow(g);
+    CompactLists();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    gCurrent = nullptr;
+}
+
+Engine& Engine::Current() {
+    assert(gCurrent && "no engine");
+    return *gCurrent;
+}
+Engine* Engine::CurrentOrNull() { return gCurrent; }
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::NewObject(std::string name, bool constructing) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject());
+    GameObject* g = owned.get();
+    g->engine_ = this;
+    g->id_ = nextObjectId_++;
+    g->name_ = std::move(name);
+    g->activeInHierarchy_ = false;
+    g->ownedIndex_ = owned_.size();
+    owned_.push_back(std::move(owned));
+    objectOrder_.push_back(g);
+    tagIndex_[g->tag_].push_back(g);
+    auto t = std::make_unique<Transform>();
+    t->gameObject_ = g;
+    t->listIndex_ = components_.size();
+    components_.push_back(t.get());
+    t->created_ = true;
+    t->started_ = true;
+    g->transform_ = t.get();
+    g->components_.push_back(std::move(t));
+    g->constructing_ = constructing;
+    return g;
+}
+
+GameObject* Engine::CreateObject(std::string name, Transform* parent) {
+    GameObject* g = NewObject(std::move(name), false);
+    if (parent) g->transform_->SetParent(parent, false);
+    UpdateActiveInHierarchy(g, parent ? parent->gameObject()->ActiveInHierarchy() : true);
+    return g;
+}
+
+GameObject* Engine::NewObjectUnderConstruction(std::string name) { return NewObject(std::move(name), true); }
+
+void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
+    c->gameObject_ = object;
+    c->listIndex_ = components_.size();
+    components_.push_back(c.get());
+    object->components_.push_back(std::move(c));
+}
+
+Component* Engine::AddComponentUnderConstruction(GameObject* object, const TypeInfo& type) {
+    if (!type.create) return nullptr;
+    auto c = type.create();
+    Component* raw = c.get();
+    AttachComponent(object, std::move(c));
+    return raw;
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+    if (!type.create || &type == &Transform::StaticType()) {
+        Log::Error("cannot add a component of type " + type.name + " to " + name_);
+        return nullptr;
+    }
+    Component* c = engine_->AddComponentUnderConstruction(this, type);
+    if (activeInHierarchy_) {
+        c->created_ = true;
+        c->OnCreate();
+        engine_->OnEnabledChanged(c);
+    }
+    return c;
+}
+
+void Engine::FinishConstruction(const std::vector<GameObject*>& objects) {
+    // Active flags first, for the whole batch, so creation steps see the final state.
+    for (GameObject* g : objects) g->constructing_ = false;
+    for (GameObject* g : objects) {
+        bool active = g->activeSelf_;
+        for (Transform* p = g->transform_->Parent(); p && active; p = p->Parent())
+            active = p->gameObject()->activeSelf_;
+        g->activeInHierarchy_ = active;
+    }
+    for (GameObject* g : objects)
+        if (g->activeInHierarchy_ && !g->destroyPending_) RunCreation(g);
+}
+
+void Engine::RunCreation(GameObject* object) {
+    // Index loop: a creation step may add components to its own object.
+    for (size_t i = 0; i < object->components_.size(); ++i) {
+        Component* c = object->components_[i].get();
+        if (!object->activeInHierarchy_) return;  // a creation step switched the object off
+        if (!c->created_) {
+            c->created_ = true;
+            c->OnCreate();
+        }
+        NotifyEnabledState(c);
+    }
+}
+
+void Engine::UpdateActiveInHierarchy(GameObject* object, bool parentActive) {
+    if (object->constructing_ || object->gone_) return;
+    bool now = parentActive && object->activeSelf_;
+    bool changed = now != object->activeInHierarchy_;
+    object->activeInHierarchy_ = now;
+    if (changed) {
+        if (now) RunCreation(object);
+        else
+            for (auto& c : object->components_) NotifyEnabledState(c.get());
+    }
+    // Children copy: a callback may re-parent.
+    std::vector<Transform*> children = object->transform_->Children();
+    for (Transform* child : children) UpdateActiveInHierarchy(child->gameObject(), object->activeInHierarchy_);
+}
+
+void Engine::OnActiveChanged(GameObject* object) {
+    Transform* p = object->transform_->Parent();
+    UpdateActiveInHierarchy(object, p ? p->gameObject()->activeInHierarchy_ : true);
+}
+
+void Engine::OnEnabledChanged(Component* component) { NotifyEnabledState(component); }
+
+void Engine::NotifyEnabledState(Component* c) {
+    bool live = c->created_ && c->IsActiveAndEnabled() && !c->destroyPending_;
+    if (live && !c->enabledNotified_) {
+        c->enabledNotified_ = true;
+        if (!c->started_) QueueStart(c);
+        c->OnEnabled();
+    } else if (!live && c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisabled();
+    }
+}
+
+void Engine::QueueStart(Component* c) {
+    if (c->startQueued_ || c->started_) return;
+    c->startQueued_ = true;
+    startQueue_.push_back(c);
+}
+
+void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
+    auto& from = tagIndex_[oldTag];
+    auto it = std::find(from.begin(), from.end(), object);
+    if (it != from.end()) from.erase(it);
+    auto& to = tagIndex_[object->tag_];
+    auto pos = std::lower_bound(to.begin(), to.end(), object,
+                                [](GameObject* a, GameObject* b) { return a->id_ < b->id_; });
+    to.insert(pos, object);
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    auto it = tagIndex_.find(std::string(tag));
+    if (it == tagIndex_.end()) return nullptr;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy_) return g;
+    return nullptr;
+}
+
+void Engine::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    auto it = tagIndex_.find(std::string(tag));
+    if (it == tagIndex_.end()) return;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy_) out.push_back(g);
+}
+
+void Engine::KeepAcrossLoads(GameObject* object) {
+    if (!object) return;
+    object->transform_->Root()->gameObject()->survivesLoads_ = true;
+}
+
+void Engine::Destroy(GameObject* object, float delay) {
+    if (!object) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({time_.game + delay, object->GetHandle()});
+        return;
+    }
+    if (object->destroyPending_) return;
+    object->destroyPending_ = true;
+    destroyQueue_.push_back(object->GetHandle());
+}
+
+void Engine::Destroy(Component* component, float delay) {
+    if (!component) return;
+    if (component == component->gameObject()->transform()) {
+        Destroy(component->gameObject(), delay);
+        return;
+    }
+    if (delay > 0) {
+        delayedDestroys_.push_back({time_.game + delay, component->GetHandle()});
+        return;
+    }
+    if (component->destroyPending_) return;
+    component->destroyPending_ = true;
+    destroyQueue_.push_back(component->GetHandle());
+}
+
+GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation) {
+    if (templ.stored) return templ.stored->Instantiate(*this, position, rotation);
+    if (GameObject* g = templ.object.Get()) return Clone(g, position, rotation);
+    Log::Error("spawn of an empty template");
+    return nullptr;
+}
+
+void Engine::DestroyImmediate(GameObject* object) {
+    if (!object) return;
+    DestroySubtreeNow(object);
+    needsCompaction_ = true;
+}
+
+void Engine::DestroySceneObjects() {
+    std::vector<GameObject*> roots;
+    for (GameObject* g : objectOrder_)
+        if (!g->transform_->Parent() && !g->survivesLoads_) roots.push_back(g);
+    for (GameObject* g : roots) DestroySubtreeNow(g);
+    delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
+                                          [](const DelayedDestroy& d) { return !ObjectTable::Get(d.target); }),
+                           delayedDestroys_.end());
+    CompactLists();
+}
+
+void Engine::DestroySubtreeNow(GameObject* object) {
+    if (object->gone_) return;
+    // Collect depth first so that the whole hierarchy goes, children with their parent.
+    std::vector<GameObject*> subtree;
+    std::vector<Transform*> stack{object->transform_};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        subtree.push_back(t->gameObject());
+        for (auto it = t->Children().rbegin(); it != t->Children().rend(); ++it) stack.push_back(*it);
+    }
+    for (GameObject* g : subtree) {
+        g->destroyPending_ = true;
+        for (auto& c : g->components_) {
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                c->OnDisabled();
+            }
+        }
+    }
+    for (GameObject* g : subtree)
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            c->destroyPending_ = true;
+            c->OnDestroyed();
+            ForgetOwner(c);
+        }
+    object->transform_->SetParent(nullptr, true);
+    for (GameObject* g : subtree) {
+        for (auto& c : g->components_) components_[c->listIndex_] = nullptr;
+        auto& tagged = tagIndex_[g->tag_];
+        tagged.erase(std::remove(tagged.begin(), tagged.end(), g), tagged.end());
+        g->gone_ = true;
+        g->activeInHierarchy_ = false;
+        // Cut the hierarchy links so that no destructor walks a freed neighbour.
+        g->transform_->parent_ = nullptr;
+        g->transform_->children_.clear();
+        graveyard_.push_back(std::move(owned_[g->ownedIndex_]));
+    }
+    needsCompaction_ = true;
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    GameObject* g = c->gameObject_;
+    if (c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        c->OnDisabled();
+    }
+    c->destroyPending_ = true;
+    c->OnDestroyed();
+    ForgetOwner(c);
+    components_[c->listIndex_] = nullptr;
+    auto& list = g->components_;
+    for (auto& p : list)
+        if (p.get() == c) {
+            deadComponents_.push_back(std::move(p));
+            break;
+        }
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    needsCompaction_ = true;
+}
+
+void Engine::CompactLists() {
+    owned_.erase(std::remove(owned_.begin(), owned_.end(), nullptr), owned_.end());
+    objectOrder_.clear();
+    objectOrder_.reserve(owned_.size());
+    for (size_t i = 0; i < owned_.size(); ++i) {
+        owned_[i]->ownedIndex_ = i;
+        objectOrder_.push_back(owned_[i].get());
+    }
+    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
+    graveyard_.clear();
+    deadComponents_.clear();
+    needsCompaction_ = false;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::AddPhaseHandler(FramePhase phase, int order, std::function<void()> handler) {
+    handlers_.push_back({phase, order, nextHandlerSeq_++, std::move(handler)});
+    std::stable_sort(handlers_.begin(), handlers_.end(), [](const PhaseHandler& a, const PhaseHandler& b) {
+        if (a.phase != b.phase) return a.phase < b.phase;
+        if (a.order != b.order) return a.order < b.order;
+        return a.seq < b.seq;
+    });
+}
+
+void Engine::RunPhase(FramePhase phase) {
+    phase_ = phase;
+    for (size_t i = 0; i < handlers_.size(); ++i)
+        if (handlers_[i].phase == phase) handlers_[i].fn();
+}
+
+void Engine::Step(double realSeconds) {
+    if (realSeconds < 0) realSeconds = 0;
+    // 1. Time
+    phase_ = FramePhase::Time;
+    time_.frame++;
+    time_.unscaledDelta = realSeconds;
+    time_.delta = realSeconds * time_.scale;
+    time_.real += realSeconds;
+    time_.game += time_.delta;
+    RunPhase(FramePhase::Time);
+    // 2. Input
+    RunPhase(FramePhase::Input);
+    // 3. Start
+    phase_ = FramePhase::Start;
+    RunStartSteps();
+    // 4. Physics (the physics service runs its fixed steps and events here)
+    RunPhase(FramePhase::Physics);
+    // 5. Frame
+    phase_ = FramePhase::Frame;
+    RunFrameSteps();
+    RunPhase(FramePhase::Frame);
+    // 6. Routines, then delayed and repeating calls
+    phase_ = FramePhase::Routines;
+    RunRoutines();
+    RunTimedCalls();
+    RunPhase(FramePhase::Routines);
+    // 7.-10.
+    RunPhase(FramePhase::Animation);
+    RunPhase(FramePhase::Navigation);
+    RunPhase(FramePhase::Render);
+    RunPhase(FramePhase::Gui);
+    // 11. End of frame
+    phase_ = FramePhase::EndOfFrame;
+    EndOfFrame();
+    RunPhase(FramePhase::EndOfFrame);
+    if (needsCompaction_) CompactLists();
+    phase_ = FramePhase::Idle;
+}
+
+void Engine::RunStartSteps() {
+    // Start steps may create components whose start is also due now: the queue grows as we go.
+    std::vector<Ref<Component>> waiting;
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i].Get();
+        if (!c || c->started_) continue;
+        if (!c->IsActiveAndEnabled() || c->destroyPending_) {
+            c->startQueued_ = false;  // queued again when it comes back on
+            continue;
+        }
+        c->started_ = true;
+        c->startQueued_ = false;
+        c->OnStart();
+    }
+    startQueue_.clear();
+    (void)waiting;
+}
+
+void Engine::RunFrameSteps() {
+    size_t n = components_.size();  // components added during the frame start next frame
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+    }
+}
+
+void Engine::EndOfFrame() {
+    // Delayed destructions that are due join this frame's.
+    for (size_t i = 0; i < delayedDestroys_.size();) {
+        if (delayedDestroys_[i].due <= time_.game + kClockEpsilon) {
+            Handle h = delayedDestroys_[i].target;
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
+            if (Object* o = ObjectTable::Get(h)) {
+                if (auto* g = dynamic_cast<GameObject*>(o)) Destroy(g);
+                else if (auto* c = dynamic_cast<Component*>(o)) Destroy(c);
+            }
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroyed hooks may ask for more destructions: loop until none is left.
+    while (!destroyQueue_.empty()) {
+        std::vector<Handle> batch;
+        batch.swap(destroyQueue_);
+        for (Handle h : batch) {
+            Object* o = ObjectTable::Get(h);
+            if (!o) continue;
+            if (auto* g = dynamic_cast<GameObject*>(o)) DestroySubtreeNow(g);
+            else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h || !owner) return {};
+    uint64_t id = nextRoutineId_++;
+    routines_.push_back({id, h, owner});
+    ResumeRoutineAt(routines_.size() - 1);
+    return {id};
+}
+
+void Engine::ResumeRoutineAt(size_t index) {
+    Routine::Handle h = routines_[index].handle;
+    routines_[index].running = true;
+    h.promise().wait = WaitKind::None;
+    h.resume();
+    // The vector may have grown while the routine ran: index again.
+    RoutineEntry& e = routines_[index];
+    e.running = false;
+    if (e.dead || h.done()) {
+        h.destroy();
+        e.handle = {};
+        e.dead = true;
+    }
+}
+
+bool Engine::RoutineReady(const Routine::promise_type& p) const {
+    if (p.frame >= time_.frame) return false;  // no wait ends in the frame it began
+    switch (p.wait) {
+        case WaitKind::None:
+        case WaitKind::NextFrame: return true;
+        case WaitKind::GameSeconds: return time_.game + kClockEpsilon >= p.until;
+        case WaitKind::RealSeconds: return time_.real + kClockEpsilon >= p.until;
+        case WaitKind::Routine: return RoutineFinished(p.awaited);
+    }
+    return true;
+}
+
+void Engine::RunRoutines() {
+    size_t n = routines_.size();  // routines started now already ran their first step
+    for (size_t i = 0; i < n; ++i) {
+        if (routines_[i].dead) continue;
+        if (!RoutineReady(routines_[i].handle.promise())) continue;
+        ResumeRoutineAt(i);
+    }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return e.dead; }),
+                    routines_.end());
+}
+
+void Engine::StopRoutine(Component* owner, RoutineHandle handle) {
+    if (!handle) return;
+    auto it = std::lower_bound(routines_.begin(), routines_.end(), handle.id,
+                               [](const RoutineEntry& e, uint64_t id) { return e.id < id; });
+    if (it == routines_.end() || it->id != handle.id || it->dead || it->owner != owner) return;
+    it->dead = true;
+    if (!it->running) {
+        it->handle.destroy();
+        it->handle = {};
+    }
+}
+
+void Engine::StopAllRoutines(Component* owner) {
+    for (RoutineEntry& e : routines_) {
+        if (e.owner != owner || e.dead) continue;
+        e.dead = true;
+        if (!e.running) {
+            e.handle.destroy();
+            e.handle = {};
+        }
+    }
+}
+
+bool Engine::RoutineFinished(uint64_t id) const {
+    auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
+                               [](const RoutineEntry& e, uint64_t v) { return e.id < v; });
+    return it == routines_.end() || it->id != id || it->dead;
+}
+
+size_t Engine::RunningRoutineCount() const {
+    size_t n = 0;
+    for (const RoutineEntry& e : routines_) n += e.dead ? 0 : 1;
+    return n;
+}
+
+void Engine::ForgetOwner(Component* owner) {
+    StopAllRoutines(owner);
+    for (TimedCall& t : timedCalls_)
+        if (t.owner == owner) t.dead = true;
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::CallLater(Component* owner, std::string_view method, double delay, double interval) {
+    const MethodInfo* m = owner->Type().FindMethod(method);
+    if (!m) {
+        Log::Error(owner->Type().name + " has no operation named " + std::string(method));
+        return;
+    }
+    if (delay < 0) delay = 0;
+    timedCalls_.push_back({nextCallSeq_++, owner, m, time_.game + delay, interval});
+}
+
+void Engine::RunTimedCalls() {
+    size_t n = timedCalls_.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Each turn may add calls: never hold a reference across the call.
+        if (timedCalls_[i].dead || timedCalls_[i].due > time_.game + kClockEpsilon) continue;
+        Component* owner = timedCalls_[i].owner;
+        const MethodInfo* m = timedCalls_[i].method;
+        if (timedCalls_[i].interval < 0) timedCalls_[i].dead = true;
+        else timedCalls_[i].due += std::max(timedCalls_[i].interval, 1e-6);
+        m->invoke(owner, CallArg{});
+    }
+    timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& t) { return t.dead; }),
+                      timedCalls_.end());
+}
+
+// ---------------------------------------------------------------- process state
+
+namespace {
+std::vector<std::function<void()>>& Resets() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+}  // namespace
+
+void ProcessState::RegisterReset(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+void ProcessState::ResetAll() {
+    for (auto& r : Resets()) r();
+}
+
+}  // namespace bh

@@ -1,0 +1,237 @@
+#pragma once
+// The engine: the scene objects, the frame loop, time, routines, delayed calls, the random
+// source and the services (physics, navigation, GUI, ...) that plug into the frame.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/frame.h"
+#include "platform/core/game_object.h"
+#include "platform/core/random.h"
+
+namespace bh {
+
+// A subsystem owned by the engine (one of each type), found with Engine::Get<T>().
+class Service {
+public:
+    virtual ~Service() = default;
+};
+
+// Stored templates (template files) implement this; scene objects used as templates are copied
+// through reflection instead.
+class Template {
+public:
+    virtual ~Template() = default;
+    virtual const std::string& Name() const = 0;
+    // Builds the whole hierarchy at a world position and rotation and runs its creation steps.
+    virtual GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process (one at a time). Game code reaches the engine through this.
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // ----- scene objects -----
+    // A new active root object; the creation steps of components added to it run as they are added.
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // Destroys at the end of this frame, or `delay` seconds of game time from now. Until then
+    // the object still runs, is found and can be hit. Twice, or on null, does nothing harmful.
+    void Destroy(GameObject* object, float delay = 0);
+    void Destroy(Component* component, float delay = 0);
+    // Copies a template at a world position and rotation; the copy's creation steps run inside
+    // this call. Null (and an error line) for an empty template.
+    GameObject* Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation = {});
+    // Copies a live hierarchy, with references inside it pointing at the copies.
+    GameObject* Clone(GameObject* original, Vector3 position, Quaternion rotation);
+    // The object's whole hierarchy survives scene loads.
+    void KeepAcrossLoads(GameObject* object);
+
+    // Objects in creation order, inactive ones included, destroyed ones gone.
+    const std::vector<GameObject*>& Objects() const { return objectOrder_; }
+    // Active objects with the tag, in creation order. The first one, or null.
+    GameObject* FindWithTag(std::string_view tag) const;
+    void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    // Components of a type on active objects, in creation order (disabled components included).
+    template <class T>
+    T* FindFirst() const {
+        for (GameObject* g : objectOrder_) {
+            if (!g->ActiveInHierarchy()) continue;
+            if (T* c = g->GetComponent<T>()) return c;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void FindAll(std::vector<T*>& out) const {
+        for (GameObject* g : objectOrder_)
+            if (g->ActiveInHierarchy()) g->GetComponents<T>(out);
+    }
+    // Every component in creation order; entries of destroyed components are null until the
+    // end of the frame.
+    const std::vector<Component*>& AllComponents() const { return components_; }
+
+    // ----- time -----
+    // Game clock: scaled seconds since start-up (frozen at time scale 0).
+    double Time() const { return time_.game; }
+    // Real clock: unscaled seconds since start-up.
+    double RealTime() const { return time_.real; }
+    // Scaled seconds of this frame (0 at time scale 0); the same in every step of the frame.
+    float DeltaTime() const { return static_cast<float>(time_.delta); }
+    float UnscaledDeltaTime() const { return static_cast<float>(time_.unscaledDelta); }
+    double DeltaTimeExact() const { return time_.delta; }
+    float TimeScale() const { return time_.scale; }
+    void SetTimeScale(float scale) { time_.scale = scale < 0 ? 0 : scale; }
+    // Number of the frame being run (1 for the first frame).
+    uint64_t FrameCount() const { return time_.frame; }
+
+    Random& random() { return random_; }
+
+    // ----- the frame -----
+    // Runs one whole frame of `realSeconds` (see frame.h for what runs in which order).
+    void Step(double realSeconds);
+    // Services hook into a phase of the frame; handlers of one phase run in order of `order`,
+    // then of adding.
+    void AddPhaseHandler(FramePhase phase, int order, std::function<void()> handler);
+    // True while a phase is running.
+    FramePhase CurrentPhase() const { return phase_; }
+
+    // ----- services -----
+    template <class T>
+    T* Find() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // The service of type T, made on first use with T(Engine&).
+    template <class T>
+    T& Get() {
+        if (T* s = Find<T>()) return *s;
+        auto owned = std::make_unique<T>(*this);
+        T* raw = owned.get();
+        services_[typeid(T)] = std::move(owned);
+        serviceOrder_.push_back(typeid(T));
+        return *raw;
+    }
+
+    // ----- building hierarchies (scene loading, spawning) -----
+    // A new object that stays out of the game (inactive, no creation steps) until
+    // FinishConstruction is called with it.
+    GameObject* NewObjectUnderConstruction(std::string name);
+    Component* AddComponentUnderConstruction(GameObject* object, const TypeInfo& type);
+    // Brings objects under construction into the game: works out their active flags, then runs
+    // the creation steps of the active ones in the order given.
+    void FinishConstruction(const std::vector<GameObject*>& objects);
+    // Destroys every object that does not survive loads, at once (scene switch).
+    void DestroySceneObjects();
+    // Destroys an object and its subtree now. Only at frame boundaries.
+    void DestroyImmediate(GameObject* object);
+
+    // ----- routines and delayed calls (used by Component) -----
+    RoutineHandle StartRoutine(Component* owner, Routine routine);
+    void StopRoutine(Component* owner, RoutineHandle handle);
+    void StopAllRoutines(Component* owner);
+    bool RoutineFinished(uint64_t id) const;
+    size_t RunningRoutineCount() const;
+    void CallLater(Component* owner, std::string_view method, double delay, double interval);
+
+    // ----- called by GameObject and Component -----
+    void OnTagChanged(GameObject* object, const std::string& oldTag);
+    void OnActiveChanged(GameObject* object);
+    void OnEnabledChanged(Component* component);
+
+private:
+    struct TimeState {
+        double game = 0, real = 0, delta = 0, unscaledDelta = 0;
+        float scale = 1;
+        uint64_t frame = 0;
+    };
+    struct RoutineEntry {
+        uint64_t id;
+        Routine::Handle handle;
+        Component* owner;
+        bool running = false;
+        bool dead = false;
+    };
+    struct TimedCall {
+        uint64_t seq;
+        Component* owner;
+        const MethodInfo* method;
+        double due;
+        double interval;  // < 0: once
+        bool dead = false;
+    };
+    struct PhaseHandler {
+        FramePhase phase;
+        int order;
+        uint64_t seq;
+        std::function<void()> fn;
+    };
+    struct DelayedDestroy {
+        double due;
+        Handle target;
+    };
+
+    void RunPhase(FramePhase phase);
+    void RunStartSteps();
+    void RunFrameSteps();
+    void RunRoutines();
+    void RunTimedCalls();
+    void EndOfFrame();
+    void RunCreation(GameObject* object);
+    void UpdateActiveInHierarchy(GameObject* object, bool parentActive);
+    void NotifyEnabledState(Component* c);
+    void QueueStart(Component* c);
+    void DestroySubtreeNow(GameObject* object);
+    void DestroyComponentNow(Component* component);
+    void ForgetOwner(Component* owner);
+    void CompactLists();
+    void ResumeRoutineAt(size_t index);
+    bool RoutineReady(const Routine::promise_type& p) const;
+    GameObject* NewObject(std::string name, bool constructing);
+    void AttachComponent(GameObject* object, std::unique_ptr<Component> c);
+
+    TimeState time_;
+    Random random_;
+    FramePhase phase_ = FramePhase::Idle;
+    uint64_t nextObjectId_ = 1;
+
+    std::vector<std::unique_ptr<GameObject>> owned_;  // in creation order
+    std::vector<std::unique_ptr<GameObject>> graveyard_;   // destroyed, deleted at compaction
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+    std::vector<GameObject*> objectOrder_;
+    std::vector<Component*> components_;
+    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Handle> destroyQueue_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    bool needsCompaction_ = false;
+
+    std::vector<RoutineEntry> routines_;
+    uint64_t nextRoutineId_ = 1;
+    std::vector<TimedCall> timedCalls_;
+    uint64_t nextCallSeq_ = 1;
+
+    std::vector<PhaseHandler> handlers_;
+    uint64_t nextHandlerSeq_ = 1;
+    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+    std::vector<std::type_index> serviceOrder_;
+};
+
+// Process-wide game state (static fields of game components) registers a reset here, so tests
+// and fresh runs can start clean. Within one run nothing calls it: statics live for the process.
+class ProcessState {
+public:
+    static void RegisterReset(std::function<void()> reset);
+    static void ResetAll();
+};
+
+}  // namespace bh

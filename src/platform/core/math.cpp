@@ -1,0 +1,183 @@
+#include "platform/core/math.h"
+
+namespace bh {
+
+float Angle(Vector3 a, Vector3 b) {
+    float d = std::sqrt(a.SqrMagnitude() * b.SqrMagnitude());
+    if (d < 1e-15f) return 0.0f;
+    return std::acos(Clamp(Dot(a, b) / d, -1.0f, 1.0f)) * kRad2Deg;
+}
+
+Vector3 Slerp(Vector3 a, Vector3 b, float t) {
+    t = Clamp01(t);
+    float la = a.Magnitude(), lb = b.Magnitude();
+    if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
+    Vector3 ua = a / la, ub = b / lb;
+    float cosA = Clamp(Dot(ua, ub), -1.0f, 1.0f);
+    float omega = std::acos(cosA);
+    float len = la + (lb - la) * t;
+    if (omega < 1e-5f) return Lerp(ua, ub, t).Normalized() * len;
+    Vector3 dir;
+    if (kPi - omega < 1e-5f) {
+        // Opposite directions: turn about any axis perpendicular to a.
+        Vector3 axis = Cross(ua, Vector3::Up());
+        if (axis.SqrMagnitude() < 1e-8f) axis = Cross(ua, Vector3::Right());
+        dir = Quaternion::AngleAxis(180.0f * t, axis.Normalized()) * ua;
+    } else {
+        float s = std::sin(omega);
+        dir = ua * (std::sin((1 - t) * omega) / s) + ub * (std::sin(t * omega) / s);
+    }
+    return dir.Normalized() * len;
+}
+
+Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistance) {
+    Vector3 d = target - current;
+    float m = d.Magnitude();
+    if (m <= maxDistance || m < 1e-9f) return target;
+    return current + d / m * maxDistance;
+}
+
+Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
+    Vector3 n = axis.Normalized();
+    float h = degrees * kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+}
+
+Quaternion Quaternion::Euler(float pitch, float yaw, float roll) {
+    // yaw * pitch * roll: roll applied first, yaw last.
+    return AngleAxis(yaw, Vector3::Up()) * AngleAxis(pitch, Vector3::Right()) *
+           AngleAxis(roll, Vector3::Forward());
+}
+
+Quaternion Quaternion::operator*(Quaternion o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+Vector3 Quaternion::operator*(Vector3 v) const {
+    Vector3 u{x, y, z};
+    Vector3 t = Cross(u, v) * 2.0f;
+    return v + t * w + Cross(u, t);
+}
+
+Quaternion Quaternion::Normalized() const {
+    float m = std::sqrt(x * x + y * y + z * z + w * w);
+    if (m < 1e-12f) return Identity();
+    return {x / m, y / m, z / m, w / m};
+}
+
+float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+float Angle(Quaternion a, Quaternion b) {
+    float d = std::fabs(Dot(a.Normalized(), b.Normalized()));
+    return d >= 1.0f ? 0.0f : 2.0f * std::acos(d) * kRad2Deg;
+}
+
+namespace {
+Quaternion FromBasis(Vector3 r, Vector3 u, Vector3 f) {
+    // Columns r, u, f of a rotation matrix.
+    float m00 = r.x, m01 = u.x, m02 = f.x;
+    float m10 = r.y, m11 = u.y, m12 = f.y;
+    float m20 = r.z, m21 = u.z, m22 = f.z;
+    float trace = m00 + m11 + m22;
+    Quaternion q;
+    if (trace > 0) {
+        float s = std::sqrt(trace + 1.0f) * 2;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return q.Normalized();
+}
+}  // namespace
+
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+    Vector3 f = forward.Normalized();
+    if (f.SqrMagnitude() < 1e-12f) return Identity();
+    Vector3 r = Cross(up, f);
+    if (r.SqrMagnitude() < 1e-10f) {
+        // Looking straight along up: pick any right axis.
+        r = Cross(Vector3::Forward(), f);
+        if (r.SqrMagnitude() < 1e-10f) r = Cross(Vector3::Right(), f);
+    }
+    r = r.Normalized();
+    Vector3 u = Cross(f, r);
+    return FromBasis(r, u, f);
+}
+
+Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
+    Vector3 a = from.Normalized(), b = to.Normalized();
+    float d = Dot(a, b);
+    if (d > 0.999999f) return Identity();
+    if (d < -0.999999f) {
+        Vector3 axis = Cross(Vector3::Right(), a);
+        if (axis.SqrMagnitude() < 1e-6f) axis = Cross(Vector3::Up(), a);
+        return AngleAxis(180.0f, axis);
+    }
+    Vector3 c = Cross(a, b);
+    return Quaternion{c.x, c.y, c.z, 1.0f + d}.Normalized();
+}
+
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+    t = Clamp01(t);
+    float d = Dot(a, b);
+    if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+    if (d > 0.9995f) {
+        return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                          a.w + (b.w - a.w) * t}.Normalized();
+    }
+    float th = std::acos(d);
+    float s = std::sin(th);
+    float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegrees) {
+    float angle = Angle(from, to);
+    if (angle < 1e-6f) return to;
+    return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+}
+
+Vector3 Quaternion::EulerAngles() const {
+    // Inverse of Euler(): q = Ry(yaw) * Rx(pitch) * Rz(roll).
+    Quaternion q = Normalized();
+    // Rotation matrix elements needed.
+    float m12 = 2 * (q.y * q.z - q.w * q.x);    // row 1, col 2
+    float pitch = std::asin(Clamp(-m12, -1.0f, 1.0f));
+    float yaw, roll;
+    if (std::fabs(m12) < 0.99999f) {
+        float m02 = 2 * (q.x * q.z + q.w * q.y);
+        float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
+        float m10 = 2 * (q.x * q.y + q.w * q.z);
+        float m11 = 1 - 2 * (q.x * q.x + q.z * q.z);
+        yaw = std::atan2(m02, m22);
+        roll = std::atan2(m10, m11);
+    } else {
+        // Gimbal lock: fold roll into yaw.
+        float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
+        float m20 = 2 * (q.x * q.z - q.w * q.y);
+        yaw = std::atan2(-m20, m00);
+        roll = 0;
+    }
+    return {WrapAngle360(pitch * kRad2Deg), WrapAngle360(yaw * kRad2Deg), WrapAngle360(roll * kRad2Deg)};
+}
+
+Vector3 Bounds::ClosestPoint(Vector3 p) const {
+    Vector3 lo = Min(), hi = Max();
+    return {Clamp(p.x, lo.x, hi.x), Clamp(p.y, lo.y, hi.y), Clamp(p.z, lo.z, hi.z)};
+}
+
+bool Bounds::Contains(Vector3 p) const {
+    Vector3 lo = Min(), hi = Max();
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+}
+
+}  // namespace bh

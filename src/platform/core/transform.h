@@ -1,0 +1,74 @@
+#pragma once
+// The placement of a scene object: local position, rotation and scale relative to its parent,
+// with world values derived through the parents. Every scene object has exactly one.
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace bh {
+
+class Transform final : public Component {
+    BH_COMPONENT(Transform, Component)
+public:
+    ~Transform() override;
+
+    Vector3 LocalPosition() const { return localPosition_; }
+    Quaternion LocalRotation() const { return localRotation_; }
+    Vector3 LocalScale() const { return localScale_; }
+    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalRotation(Quaternion r) { localRotation_ = r.Normalized(); }
+    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    // Local Euler angles in degrees, each read back in [0, 360).
+    Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+
+    Vector3 Position() const;
+    Quaternion Rotation() const;
+    void SetPosition(Vector3 world);
+    void SetRotation(Quaternion world);
+    // World Euler angles in degrees, each read back in [0, 360).
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+    // The product of the scales down the hierarchy (exact without rotated, non-uniform parents).
+    Vector3 LossyScale() const;
+
+    Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+    Vector3 Right() const { return Rotation() * Vector3::Right(); }
+    Vector3 Up() const { return Rotation() * Vector3::Up(); }
+
+    // Between this transform's local frame and the world.
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
+    Vector3 InverseTransformDirection(Vector3 world) const { return Rotation().Inverse() * world; }
+
+    void Translate(Vector3 worldOffset) { SetPosition(Position() + worldOffset); }
+    // Turns by Euler angles (degrees) about the local axes.
+    void Rotate(Vector3 eulerDegrees) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDegrees)); }
+    // Turns so that forward points at `target`, up as close to world up as possible.
+    void LookAt(Vector3 target, Vector3 up = Vector3::Up());
+
+    Transform* Parent() const { return parent_; }
+    bool HasParent() const { return parent_ != nullptr; }
+    // Topmost ancestor, or this transform when it has no parent.
+    Transform* Root();
+    // Re-parents (null detaches). With `keepWorld` the world position, rotation and scale stay
+    // as they were; otherwise the local values stay. Refuses a parent inside this subtree.
+    void SetParent(Transform* parent, bool keepWorld = true);
+    size_t ChildCount() const { return children_.size(); }
+    Transform* GetChild(size_t i) const { return children_[i]; }
+    const std::vector<Transform*>& Children() const { return children_; }
+    // True when `ancestor` is this transform or one of its parents.
+    bool IsChildOf(const Transform* ancestor) const;
+
+private:
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::One();
+    friend class Engine;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace bh

@@ -1,0 +1,621 @@
+#include "platform/scene/scene_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+
+namespace bh {
+
+using nlohmann::json;
+
+std::string DataError::Text() const {
+    std::string s = file;
+    s += ": ";
+    if (!pointer.empty()) s += pointer + ": ";
+    s += message;
+    return s;
+}
+
+json FloatJson(float v) {
+    if (!std::isfinite(v)) return v > 0 ? json("inf") : v < 0 ? json("-inf") : json("nan");
+    char buf[32];
+    for (int precision = 6; precision <= 9; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return json(std::strtod(buf, nullptr));
+}
+
+namespace {
+
+std::string Escape(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+std::string KindName(const ValueType& t) {
+    switch (t.kind) {
+        case ValueKind::Bool: return "a boolean";
+        case ValueKind::Int: return "a whole number";
+        case ValueKind::Float: return "a number";
+        case ValueKind::Text: return "a text";
+        case ValueKind::Enum: return "one of the names of " + t.enumInfo->name;
+        case ValueKind::Vector2: return "an array of 2 numbers";
+        case ValueKind::Vector3: return "an array of 3 numbers";
+        case ValueKind::Rotation: return "an array of 3 Euler angles in degrees";
+        case ValueKind::Color: return "an array of 3 or 4 numbers from 0 to 1";
+        case ValueKind::Rect: return "an array of 4 numbers (x, y, width, height)";
+        case ValueKind::ObjectRef: return "null or {\"ref\": object id}";
+        case ValueKind::ComponentRef: return "null or {\"ref\": object id} of an object with a " + t.componentType().name;
+        case ValueKind::Template: return "null, a template path or {\"ref\": object id}";
+        case ValueKind::Asset: return std::string("null or the path of a ") + t.assetType + " asset";
+        case ValueKind::List: return "an array";
+        case ValueKind::BoolList: return "an array of booleans";
+    }
+    return "?";
+}
+
+bool IsNumberArray(const json& v, size_t n) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (const json& e : v)
+        if (!e.is_number()) return false;
+    return true;
+}
+
+const ObjectDesc* FindObject(const field_json::ReadContext& ctx, long long id) {
+    if (!ctx.objects) return nullptr;
+    for (const ObjectDesc& o : *ctx.objects)
+        if (o.id == id) return &o;
+    return nullptr;
+}
+
+bool ReadRefId(const json& v, long long* id) {
+    if (!v.is_object() || !v.contains("ref") || !v["ref"].is_number_integer()) return false;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() != "ref" && it.key() != "index") return false;
+    *id = v["ref"].get<long long>();
+    return true;
+}
+
+// Template files being parsed on this thread: a template that names itself (directly or not)
+// is resolved when it is first spawned instead of recursing for ever.
+thread_local std::vector<std::string> tTemplatesInProgress;
+
+class LazyTemplate final : public Template {
+public:
+    explicit LazyTemplate(std::string path) : path_(std::move(path)) {}
+    const std::string& Name() const override { return path_; }
+    GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const override {
+        std::string error;
+        auto t = LoadTemplate(path_, &error);
+        if (!t) {
+            Log::Error(error);
+            return nullptr;
+        }
+        return t->Instantiate(engine, position, rotation);
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+namespace field_json {
+
+bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::string* message,
+           std::string* subPointer) {
+    auto fail = [&](std::string m) {
+        *message = std::move(m);
+        return false;
+    };
+    auto expected = [&] { return fail("expected " + KindName(type) + ", found " + std::string(v.type_name())); };
+    switch (type.kind) {
+        case ValueKind::Bool: return v.is_boolean() || expected();
+        case ValueKind::Int:
+            if (v.is_number_integer()) {
+                long long n = v.get<long long>();
+                if (n < INT32_MIN || n > INT32_MAX) return fail("whole number out of range");
+                return true;
+            }
+            return expected();
+        case ValueKind::Float: return v.is_number() || expected();
+        case ValueKind::Text: return v.is_string() || expected();
+        case ValueKind::Enum:
+            if (v.is_string()) {
+                for (const std::string& n : type.enumInfo->values)
+                    if (n == v.get<std::string>()) return true;
+                return fail("\"" + v.get<std::string>() + "\" is not a value of " + type.enumInfo->name);
+            }
+            return expected();
+        case ValueKind::Vector2: return IsNumberArray(v, 2) || expected();
+        case ValueKind::Vector3:
+        case ValueKind::Rotation: return IsNumberArray(v, 3) || expected();
+        case ValueKind::Color: return IsNumberArray(v, 3) || IsNumberArray(v, 4) || expected();
+        case ValueKind::Rect: return IsNumberArray(v, 4) || expected();
+        case ValueKind::ObjectRef:
+        case ValueKind::ComponentRef: {
+            if (v.is_null()) return true;
+            long long id;
+            if (!ReadRefId(v, &id)) return expected();
+            const ObjectDesc* o = FindObject(ctx, id);
+            if (!o) return fail("no object with id " + std::to_string(id) + " in this file");
+            if (type.kind == ValueKind::ComponentRef) {
+                const TypeInfo& want = type.componentType();
+                if (&want == &Transform::StaticType()) return true;
+                int index = v.contains("index") && v["index"].is_number_integer() ? v["index"].get<int>() : 0;
+                int seen = 0;
+                for (const ComponentDesc& c : o->components)
+                    if (c.type->IsA(want) && seen++ == index) return true;
+                return fail("object " + std::to_string(id) + " has no " + want.name +
+                            (index ? " number " + std::to_string(index) : ""));
+            }
+            return true;
+        }
+        case ValueKind::Template: {
+            if (v.is_null()) return true;
+            if (v.is_object()) {
+                long long id;
+                if (!ReadRefId(v, &id)) return expected();
+                if (!FindObject(ctx, id)) return fail("no object with id " + std::to_string(id) + " in this file");
+                return true;
+            }
+            if (!v.is_string()) return expected();
+            std::string path = v.get<std::string>();
+            for (const std::string& p : tTemplatesInProgress)
+                if (p == path) return true;  // resolved at first spawn
+            std::string error;
+            if (!LoadTemplate(path, &error)) return fail(error);
+            return true;
+        }
+        case ValueKind::Asset: {
+            if (v.is_null()) return true;
+            if (!v.is_string()) return expected();
+            std::string error;
+            if (!Assets::Load(type.assetType, v.get<std::string>(), &error)) return fail(error);
+            return true;
+        }
+        case ValueKind::BoolList:
+            if (!v.is_array()) return expected();
+            for (size_t i = 0; i < v.size(); ++i)
+                if (!v[i].is_boolean()) {
+                    *subPointer = "/" + std::to_string(i);
+                    return fail("expected a boolean, found " + std::string(v[i].type_name()));
+                }
+            return true;
+        case ValueKind::List:
+            if (!v.is_array()) return expected();
+            for (size_t i = 0; i < v.size(); ++i) {
+                std::string sub;
+                if (!Check(*type.element, v[i], ctx, message, &sub)) {
+                    *subPointer = "/" + std::to_string(i) + sub;
+                    return false;
+                }
+            }
+            return true;
+    }
+    return expected();
+}
+
+void Apply(const ValueType& type, const json& v, void* p, const std::unordered_map<long long, GameObject*>& objects) {
+    auto f = [&](size_t i) { return v[i].get<float>(); };
+    auto object = [&](const json& r) -> GameObject* {
+        if (r.is_null()) return nullptr;
+        auto it = objects.find(r["ref"].get<long long>());
+        return it == objects.end() ? nullptr : it->second;
+    };
+    switch (type.kind) {
+        case ValueKind::Bool: *static_cast<bool*>(p) = v.get<bool>(); break;
+        case ValueKind::Int: *static_cast<int*>(p) = v.get<int>(); break;
+        case ValueKind::Float: *static_cast<float*>(p) = v.get<float>(); break;
+        case ValueKind::Text: *static_cast<std::string*>(p) = v.get<std::string>(); break;
+        case ValueKind::Enum: {
+            const auto& names = type.enumInfo->values;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == v.get<std::string>()) *static_cast<int*>(p) = static_cast<int>(i);
+            break;
+        }
+        case ValueKind::Vector2: *static_cast<Vector2*>(p) = {f(0), f(1)}; break;
+        case ValueKind::Vector3: *static_cast<Vector3*>(p) = {f(0), f(1), f(2)}; break;
+        case ValueKind::Rotation: *static_cast<Quaternion*>(p) = Quaternion::Euler(f(0), f(1), f(2)); break;
+        case ValueKind::Color: *static_cast<Color*>(p) = {f(0), f(1), f(2), v.size() > 3 ? f(3) : 1.0f}; break;
+        case ValueKind::Rect: *static_cast<Rect*>(p) = {f(0), f(1), f(2), f(3)}; break;
+        case ValueKind::ObjectRef: *static_cast<Ref<GameObject>*>(p) = object(v); break;
+        case ValueKind::ComponentRef: {
+            GameObject* g = object(v);
+            Component* target = nullptr;
+            if (g) {
+                const TypeInfo& want = type.componentType();
+                int index = v.contains("index") ? v["index"].get<int>() : 0;
+                int seen = 0;
+                for (auto& c : g->Components())
+                    if (want.isInstance(c.get()) && seen++ == index) {
+                        target = c.get();
+                        break;
+                    }
+            }
+            *static_cast<Ref<Component>*>(p) = target;
+            break;
+        }
+        case ValueKind::Template: {
+            auto& t = *static_cast<TemplateRef*>(p);
+            t = {};
+            if (v.is_object()) t.object = object(v);
+            else if (v.is_string()) {
+                std::string error;
+                t.stored = LoadTemplate(v.get<std::string>(), &error);
+                if (!t.stored) t.stored = std::make_shared<LazyTemplate>(v.get<std::string>());
+            }
+            break;
+        }
+        case ValueKind::Asset: {
+            auto& a = *static_cast<AssetRef<Asset>*>(p);
+            if (v.is_null()) a = {};
+            else a.SetShared(Assets::Load(type.assetType, v.get<std::string>(), nullptr));
+            break;
+        }
+        case ValueKind::BoolList: {
+            auto& l = *static_cast<std::vector<bool>*>(p);
+            l.clear();
+            for (const json& e : v) l.push_back(e.get<bool>());
+            break;
+        }
+        case ValueKind::List:
+            type.list.resize(p, v.size());
+            for (size_t i = 0; i < v.size(); ++i) Apply(*type.element, v[i], type.list.at(p, i), objects);
+            break;
+    }
+}
+
+json Write(const ValueType& type, const void* p) {
+    auto vec = [](std::initializer_list<float> l) {
+        json a = json::array();
+        for (float x : l) a.push_back(FloatJson(x));
+        return a;
+    };
+    switch (type.kind) {
+        case ValueKind::Bool: return *static_cast<const bool*>(p);
+        case ValueKind::Int: return *static_cast<const int*>(p);
+        case ValueKind::Float: return FloatJson(*static_cast<const float*>(p));
+        case ValueKind::Text: return *static_cast<const std::string*>(p);
+        case ValueKind::Enum: {
+            int i = *static_cast<const int*>(p);
+            const auto& names = type.enumInfo->values;
+            return i >= 0 && static_cast<size_t>(i) < names.size() ? json(names[static_cast<size_t>(i)]) : json(i);
+        }
+        case ValueKind::Vector2: {
+            auto v = *static_cast<const Vector2*>(p);
+            return vec({v.x, v.y});
+        }
+        case ValueKind::Vector3: {
+            auto v = *static_cast<const Vector3*>(p);
+            return vec({v.x, v.y, v.z});
+        }
+        case ValueKind::Rotation: {
+            auto e = static_cast<const Quaternion*>(p)->EulerAngles();
+            return vec({e.x, e.y, e.z});
+        }
+        case ValueKind::Color: {
+            auto c = *static_cast<const Color*>(p);
+            return vec({c.r, c.g, c.b, c.a});
+        }
+        case ValueKind::Rect: {
+            auto r = *static_cast<const Rect*>(p);
+            return vec({r.x, r.y, r.width, r.height});
+        }
+        case ValueKind::ObjectRef: {
+            auto* g = static_cast<const Ref<GameObject>*>(p)->Get();
+            return g ? json{{"ref", g->Id()}} : json(nullptr);
+        }
+        case ValueKind::ComponentRef: {
+            auto* c = static_cast<const Ref<Component>*>(p)->Get();
+            return c ? json{{"ref", c->gameObject()->Id()}, {"type", c->Type().name}} : json(nullptr);
+        }
+        case ValueKind::Template: {
+            const auto& t = *static_cast<const TemplateRef*>(p);
+            if (t.stored) return t.stored->Name();
+            if (GameObject* g = t.object.Get()) return json{{"ref", g->Id()}};
+            return nullptr;
+        }
+        case ValueKind::Asset: {
+            const auto& a = *static_cast<const AssetRef<Asset>*>(p);
+            return a ? json(a->Path()) : json(nullptr);
+        }
+        case ValueKind::BoolList: {
+            json a = json::array();
+            for (bool b : *static_cast<const std::vector<bool>*>(p)) a.push_back(b);
+            return a;
+        }
+        case ValueKind::List: {
+            json a = json::array();
+            size_t n = type.list.size(p);
+            for (size_t i = 0; i < n; ++i) a.push_back(Write(*type.element, type.list.at(const_cast<void*>(p), i)));
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace field_json
+
+// ---------------------------------------------------------------- parsing
+
+namespace {
+
+struct Parser {
+    const std::string& file;
+    DataError* error;
+
+    bool Fail(const std::string& pointer, std::string message) {
+        error->file = file;
+        error->pointer = pointer;
+        error->message = std::move(message);
+        return false;
+    }
+
+    bool ReadVec3(const json& v, const std::string& ptr, Vector3* out) {
+        if (!IsNumberArray(v, 3)) return Fail(ptr, "expected an array of 3 numbers");
+        *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        return true;
+    }
+
+    // First pass: the object's own properties, everything but component fields.
+    bool ReadObject(const json& o, const std::string& ptr, ObjectDesc* out, json* parentId) {
+        if (!o.is_object()) return Fail(ptr, "expected an object");
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const std::string& k = it.key();
+            const json& v = it.value();
+            std::string p = ptr + "/" + Escape(k);
+            if (k == "id") {
+                if (!v.is_number_integer()) return Fail(p, "expected a whole number");
+                out->id = v.get<long long>();
+            } else if (k == "name") {
+                if (!v.is_string()) return Fail(p, "expected a text");
+                out->name = v.get<std::string>();
+            } else if (k == "tag") {
+                if (!v.is_string()) return Fail(p, "expected a text");
+                out->tag = v.get<std::string>();
+            } else if (k == "layer") {
+                if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 31)
+                    return Fail(p, "expected a layer from 0 to 31");
+                out->layer = v.get<int>();
+            } else if (k == "active") {
+                if (!v.is_boolean()) return Fail(p, "expected a boolean");
+                out->active = v.get<bool>();
+            } else if (k == "parent") {
+                if (!v.is_null() && !v.is_number_integer()) return Fail(p, "expected null or an object id");
+                *parentId = v;
+            } else if (k == "position") {
+                if (!ReadVec3(v, p, &out->position)) return false;
+            } else if (k == "rotation") {
+                Vector3 e;
+                if (!ReadVec3(v, p, &e)) return false;
+                out->rotation = Quaternion::Euler(e);
+            } else if (k == "scale") {
+                if (!ReadVec3(v, p, &out->scale)) return false;
+            } else if (k == "components") {
+                if (!v.is_array()) return Fail(p, "expected an array of components");
+                for (size_t i = 0; i < v.size(); ++i) {
+                    std::string cp = p + "/" + std::to_string(i);
+                    const json& c = v[i];
+                    if (!c.is_object()) return Fail(cp, "expected a component object");
+                    if (!c.contains("type") || !c["type"].is_string())
+                        return Fail(cp, "a component needs a \"type\" text");
+                    const TypeInfo* t = TypeRegistry::Find(c["type"].get<std::string>());
+                    if (!t) return Fail(cp + "/type", "unknown component type \"" + c["type"].get<std::string>() + "\"");
+                    if (!t->create || t == &Transform::StaticType())
+                        return Fail(cp + "/type", "component type \"" + t->name + "\" cannot be added from data");
+                    ComponentDesc cd;
+                    cd.type = t;
+                    out->components.push_back(std::move(cd));
+                }
+            } else {
+                return Fail(p, "unknown field \"" + k + "\" of a scene object");
+            }
+        }
+        if (!o.contains("id")) return Fail(ptr, "a scene object needs an \"id\"");
+        return true;
+    }
+
+    // Second pass, once every id is known: component fields and references.
+    bool ReadFields(const json& comps, const std::string& ptr, ObjectDesc* out, const field_json::ReadContext& ctx) {
+        for (size_t i = 0; i < comps.size(); ++i) {
+            const json& c = comps[i];
+            std::string cp = ptr + "/" + std::to_string(i);
+            ComponentDesc& cd = out->components[i];
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                const std::string& k = it.key();
+                std::string p = cp + "/" + Escape(k);
+                if (k == "type") continue;
+                if (k == "enabled") {
+                    if (!it.value().is_boolean()) return Fail(p, "expected a boolean");
+                    cd.enabled = it.value().get<bool>();
+                    continue;
+                }
+                const FieldInfo* f = cd.type->FindField(k);
+                if (!f) return Fail(p, "unknown field \"" + k + "\" of " + cd.type->name);
+                std::string message, sub;
+                if (!field_json::Check(f->type, it.value(), ctx, &message, &sub)) return Fail(p + sub, message);
+                cd.fields.emplace_back(f, it.value());
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out,
+                    DataError* error, const ParseProgress& progress) {
+    Parser ps{file, error};
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        // Find where it broke for the message: parse again with exceptions off but a callback.
+        try {
+            (void)json::parse(text);
+        } catch (const json::parse_error& e) {
+            size_t line = 1, col = 1;
+            for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+                if (text[i] == '\n') { ++line; col = 1; } else ++col;
+            }
+            return ps.Fail("", "bad JSON at line " + std::to_string(line) + ", column " + std::to_string(col));
+        } catch (...) {
+        }
+        return ps.Fail("", "bad JSON");
+    }
+    if (!doc.is_object()) return ps.Fail("", "expected a JSON object at the top");
+    out->file = file;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() == "name") {
+            if (!it.value().is_string()) return ps.Fail("/name", "expected a text");
+            out->name = it.value().get<std::string>();
+        } else if (it.key() != "objects" && it.key() != "comment") {
+            return ps.Fail("/" + Escape(it.key()), "unknown field \"" + it.key() + "\" of a scene file");
+        }
+    }
+    if (!doc.contains("objects") || !doc["objects"].is_array())
+        return ps.Fail("/objects", "expected an array of scene objects");
+    const json& objects = doc["objects"];
+    if (isTemplate) tTemplatesInProgress.push_back(file);
+    struct PopGuard {
+        bool on;
+        ~PopGuard() { if (on) tTemplatesInProgress.pop_back(); }
+    } guard{isTemplate};
+
+    std::vector<json> parents(objects.size());
+    std::unordered_map<long long, int> indexOf;
+    out->objects.resize(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        std::string p = "/objects/" + std::to_string(i);
+        if (!ps.ReadObject(objects[i], p, &out->objects[i], &parents[i])) return false;
+        long long id = out->objects[i].id;
+        if (!indexOf.emplace(id, static_cast<int>(i)).second)
+            return ps.Fail(p + "/id", "duplicate object id " + std::to_string(id));
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (parents[i].is_null()) continue;
+        long long pid = parents[i].get<long long>();
+        auto it = indexOf.find(pid);
+        if (it == indexOf.end())
+            return ps.Fail("/objects/" + std::to_string(i) + "/parent", "no object with id " + std::to_string(pid));
+        out->objects[i].parent = it->second;
+    }
+    // Cycles in the parent links.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        size_t steps = 0;
+        for (int p = out->objects[i].parent; p >= 0; p = out->objects[static_cast<size_t>(p)].parent)
+            if (++steps > objects.size())
+                return ps.Fail("/objects/" + std::to_string(i) + "/parent", "parent links form a loop");
+    }
+    if (isTemplate) {
+        int roots = 0;
+        for (const ObjectDesc& o : out->objects) roots += o.parent < 0 ? 1 : 0;
+        if (roots != 1) return ps.Fail("/objects", "a template needs exactly one root object, found " + std::to_string(roots));
+    }
+    field_json::ReadContext ctx{&out->objects};
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i].contains("components")) continue;
+        if (!ps.ReadFields(objects[i]["components"], "/objects/" + std::to_string(i) + "/components", &out->objects[i], ctx))
+            return false;
+        if (progress) progress(static_cast<float>(i + 1) / static_cast<float>(objects.size()));
+    }
+    if (progress) progress(1.0f);
+    return true;
+}
+
+bool ParseSceneFile(const std::string& fullPath, const std::string& displayName, bool isTemplate, SceneDesc* out,
+                    DataError* error, const ParseProgress& progress) {
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) {
+        *error = {displayName, "", "cannot read the file"};
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ParseSceneText(ss.str(), displayName, isTemplate, out, error, progress);
+}
+
+// ---------------------------------------------------------------- building
+
+std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool placeRoot, Vector3 position,
+                                     Quaternion rotation) {
+    std::vector<GameObject*> made;
+    made.reserve(desc.objects.size());
+    std::unordered_map<long long, GameObject*> byId;
+    for (const ObjectDesc& o : desc.objects) {
+        GameObject* g = engine.NewObjectUnderConstruction(o.name);
+        g->SetTag(o.tag);
+        g->SetLayer(o.layer);
+        g->SetActive(o.active);
+        made.push_back(g);
+        byId[o.id] = g;
+    }
+    for (size_t i = 0; i < desc.objects.size(); ++i) {
+        const ObjectDesc& o = desc.objects[i];
+        Transform* t = made[i]->transform();
+        if (o.parent >= 0) t->SetParent(made[static_cast<size_t>(o.parent)]->transform(), false);
+        t->SetLocalPosition(o.position);
+        t->SetLocalRotation(o.rotation);
+        t->SetLocalScale(o.scale);
+    }
+    std::vector<std::pair<Component*, const ComponentDesc*>> comps;
+    for (size_t i = 0; i < desc.objects.size(); ++i)
+        for (const ComponentDesc& cd : desc.objects[i].components)
+            if (Component* c = engine.AddComponentUnderConstruction(made[i], *cd.type)) comps.emplace_back(c, &cd);
+    for (auto [c, cd] : comps) {
+        for (const auto& [field, value] : cd->fields) field_json::Apply(field->type, value, field->address(c), byId);
+        c->SetEnabled(cd->enabled);
+    }
+    if (placeRoot && !made.empty()) {
+        for (GameObject* g : made)
+            if (!g->transform()->Parent()) {
+                g->transform()->SetPosition(position);
+                g->transform()->SetRotation(rotation);
+                break;
+            }
+    }
+    engine.FinishConstruction(made);
+    return made;
+}
+
+GameObject* FileTemplate::Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const {
+    auto made = bh::Instantiate(engine, desc_, true, position, rotation);
+    for (GameObject* g : made)
+        if (!g->transform()->Parent()) return g;
+    return nullptr;
+}
+
+std::shared_ptr<const Template> LoadTemplate(const std::string& path, std::string* error) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Assets::RegisterLoader(FileTemplate::kAssetType, [](const std::string& full) {
+            AssetLoadResult r;
+            SceneDesc desc;
+            DataError e;
+            std::string shown = full;
+            const std::string& root = ContentDir();
+            if (shown.rfind(root + "/", 0) == 0) shown = shown.substr(root.size() + 1);
+            if (!ParseSceneFile(full, shown, true, &desc, &e)) {
+                r.error = e.Text();
+                return r;
+            }
+            r.asset = std::make_shared<FileTemplate>(std::move(desc));
+            return r;
+        });
+    });
+    auto a = Assets::Load(FileTemplate::kAssetType, path, error);
+    return std::dynamic_pointer_cast<const FileTemplate>(a);
+}
+
+}  // namespace bh
