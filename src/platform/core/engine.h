@@ -96,6 +96,14 @@ public:
 
     Random& random() { return random_; }
 
+    // Screen size in whole pixels (the window's, or the runner's --width/--height).
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    void SetScreenSize(int width, int height) {
+        screenWidth_ = width > 0 ? width : 1;
+        screenHeight_ = height > 0 ? height : 1;
+    }
+
     // ----- the frame -----
     // Runs one whole frame of `realSeconds` (see frame.h for what runs in which order).
     void Step(double realSeconds);
@@ -203,6 +211,7 @@ private:
     Random random_;
     FramePhase phase_ = FramePhase::Idle;
     uint64_t nextObjectId_ = 1;
+    int screenWidth_ = 1920, screenHeight_ = 1080;
 
     std::vector<std::unique_ptr<GameObject>> owned_;  // in creation order
     std::vector<std::unique_ptr<GameObject>> graveyard_;   // destroyed, deleted at compaction

@@ -26,7 +26,7 @@ inline float WrapAngle360(float a) {
     float r = std::fmod(a, 360.0f);
     if (r < 0) r += 360.0f;
     if (r >= 360.0f) r -= 360.0f;
-    return r;
+    return r + 0.0f;  // no negative zero
 }
 
 struct Vector2 {

@@ -1,0 +1,256 @@
+#include "main/runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <optional>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/snapshot.h"
+
+namespace bh {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunOptions {
+    std::string scene;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    double dt = 1.0 / 60.0;
+    uint64_t seed = 1;
+    int width = 1920, height = 1080;
+    std::string input, snapshot, prefs;
+    bool quiet = false;
+};
+
+bool ParseNumber(const std::string& text, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::string* error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* v) {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *v = args[++i];
+            return true;
+        };
+        std::string v;
+        long long n;
+        double d;
+        if (a == "--frames") {
+            if (!value(&v) || !ParseWhole(v, 0, 100000000, &n)) return *error = error->empty() ? "--frames needs a whole number from 0" : *error, false;
+            o->frames = n;
+        } else if (a == "--seconds") {
+            if (!value(&v) || !ParseNumber(v, &d) || d < 0) return *error = error->empty() ? "--seconds needs a number from 0" : *error, false;
+            o->seconds = d;
+        } else if (a == "--dt") {
+            if (!value(&v) || !ParseNumber(v, &d) || d <= 0 || d > 10) return *error = error->empty() ? "--dt needs a number of seconds above 0" : *error, false;
+            o->dt = d;
+        } else if (a == "--seed") {
+            if (!value(&v) || !ParseWhole(v, 0, INT64_MAX, &n)) return *error = error->empty() ? "--seed needs a whole number" : *error, false;
+            o->seed = static_cast<uint64_t>(n);
+        } else if (a == "--width" || a == "--height") {
+            if (!value(&v) || !ParseWhole(v, 1, 65536, &n)) return *error = error->empty() ? a + " needs a whole number of pixels" : *error, false;
+            (a == "--width" ? o->width : o->height) = static_cast<int>(n);
+        } else if (a == "--input") {
+            if (!value(&o->input)) return false;
+        } else if (a == "--snapshot") {
+            if (!value(&o->snapshot)) return false;
+        } else if (a == "--prefs") {
+            if (!value(&o->prefs)) return false;
+        } else if (a == "--quiet") {
+            o->quiet = true;
+        } else if (!a.empty() && a[0] == '-') {
+            *error = "unknown option " + a;
+            return false;
+        } else if (o->scene.empty()) {
+            o->scene = a;
+        } else {
+            *error = "unexpected argument " + a;
+            return false;
+        }
+    }
+    if (o->scene.empty()) {
+        *error = "run needs a scene name or a scene file";
+        return false;
+    }
+    if (o->frames && o->seconds) {
+        *error = "give --frames or --seconds, not both";
+        return false;
+    }
+    return true;
+}
+
+bool PlainName(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+    return true;
+}
+
+// A registered scene name, a scene file path, or the stem of a file in content/scenes/.
+// Fills the full path, the name shown in errors and the scene's name.
+bool ResolveScene(const std::string& arg, std::string* full, std::string* shown, std::string* name, std::string* error) {
+    std::string file = SceneRegistry::FileOf(arg);
+    if (!file.empty()) {
+        std::string e;
+        if (!ResolveContentPath(file, full, &e)) return *error = e, false;
+        *shown = file;
+        *name = arg;
+        return true;
+    }
+    fs::path p;
+    if (arg.find('/') != std::string::npos || arg.ends_with(".json")) p = arg;
+    else if (PlainName(arg)) p = fs::path(ContentDir()) / "scenes" / (arg + ".json");
+    if (p.empty() || !fs::is_regular_file(p)) {
+        *error = "unknown scene \"" + arg + "\"";
+        return false;
+    }
+    *full = p.string();
+    std::error_code ec;
+    fs::path rel = fs::relative(fs::weakly_canonical(p, ec), fs::weakly_canonical(ContentDir(), ec), ec);
+    std::string relText = rel.generic_string();
+    *shown = !ec && !relText.starts_with("..") ? relText : p.string();
+    std::string registered = SceneRegistry::NameOf(*shown);
+    *name = registered.empty() ? p.stem().string() : registered;
+    return true;
+}
+
+}  // namespace
+
+int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    RunOptions o;
+    std::string error;
+    if (!ParseRunArgs(args, &o, &error)) {
+        err << "bridgehead run: " << error << "\n";
+        return 2;
+    }
+    std::string full, shown, name;
+    if (!ResolveScene(o.scene, &full, &shown, &name, &error)) {
+        err << "bridgehead run: " << error << "\n";
+        return 2;
+    }
+    std::vector<TouchEvent> touches;
+    if (!o.input.empty() && !Input::ReadScript(o.input, &touches, &error)) {
+        err << "bridgehead run: " << error << "\n";
+        return 2;
+    }
+    Log::SetEcho(!o.quiet);
+    Log::Clear();
+    // Headless runs use a fresh in-memory store unless told otherwise, so that the same
+    // arguments give the same snapshot.
+    if (o.prefs.empty()) Prefs::OpenInMemory();
+    else if (!Prefs::Open(o.prefs)) {
+        err << "bridgehead run: cannot open the preferences store " << o.prefs << "\n";
+        return 2;
+    }
+    long long frames = o.frames ? *o.frames : o.seconds ? std::llround(*o.seconds / o.dt) : 600;
+
+    int status = 0;
+    {
+        Engine engine(o.seed);
+        engine.SetScreenSize(o.width, o.height);
+        auto& input = engine.Get<Input>();
+        input.SetScript(std::move(touches));
+        auto& scenes = engine.Get<SceneManager>();
+        if (!scenes.LoadFileNow(full, shown, name)) {
+            err << "bridgehead run: " << shown << " could not be loaded (see the log above)\n";
+            Prefs::Close();
+            return 2;
+        }
+        auto start = std::chrono::steady_clock::now();
+        for (long long f = 0; f < frames; ++f) engine.Step(o.dt);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        size_t active = 0;
+        for (GameObject* g : engine.Objects()) active += g->ActiveInHierarchy() ? 1 : 0;
+        size_t errors = 0;
+        auto lines = Log::Lines();
+        for (const LogLine& l : lines) errors += l.level == LogLevel::Error ? 1 : 0;
+        out << "bridgehead: ran \"" << scenes.ActiveSceneName() << "\" for " << frames << " frames ("
+            << std::fixed << std::setprecision(3) << engine.Time() << " s of game time)\n";
+        out << "objects: " << engine.Objects().size() << " (" << active << " active)\n";
+        out << "log: " << lines.size() << " lines (" << errors << " errors)\n";
+        if (frames > 0)
+            out << "speed: " << std::setprecision(4) << wall * 1000.0 / static_cast<double>(frames) << " ms per frame, "
+                << std::setprecision(1) << (o.dt * static_cast<double>(frames)) / std::max(wall, 1e-9) << "x real time\n";
+        if (!o.snapshot.empty()) {
+            if (Snapshot::Write(engine, scenes.ActiveSceneName(), o.snapshot)) out << "snapshot: " << o.snapshot << "\n";
+            else status = 2;
+        }
+    }
+    Prefs::Close();
+    return status;
+}
+
+int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty()) {
+        err << "bridgehead lint: takes no arguments\n";
+        return 2;
+    }
+    Log::SetEcho(false);
+    int problems = 0, files = 0;
+    fs::path root = ContentDir();
+    auto check = [&](const fs::path& p, bool isTemplate) {
+        ++files;
+        std::string shown = fs::relative(p, root).generic_string();
+        SceneDesc desc;
+        DataError e;
+        if (!ParseSceneFile(p.string(), shown, isTemplate, &desc, &e)) {
+            err << e.Text() << "\n";
+            ++problems;
+        }
+    };
+    std::error_code ec;
+    for (const char* dir : {"scenes", "templates"}) {
+        if (!fs::is_directory(root / dir)) continue;
+        std::vector<fs::path> paths;
+        for (auto& entry : fs::recursive_directory_iterator(root / dir, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json" && entry.path().filename() != "registry.json")
+                paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (auto& p : paths) check(p, std::string(dir) == "templates");
+    }
+    for (const std::string& n : SceneRegistry::Names()) {
+        std::string full, e;
+        if (!ResolveContentPath(SceneRegistry::FileOf(n), &full, &e) || !fs::is_regular_file(full)) {
+            err << "scenes/registry.json: /scenes/" << n << ": no such scene file " << SceneRegistry::FileOf(n) << "\n";
+            ++problems;
+        }
+    }
+    for (const LogLine& l : Log::Lines())
+        if (l.level == LogLevel::Error) {
+            err << l.text << "\n";
+            ++problems;
+        }
+    out << "bridgehead lint: " << files << " files, " << problems << " problems\n";
+    return problems ? 1 : 0;
+}
+
+}  // namespace bh

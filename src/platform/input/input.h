@@ -1,0 +1,67 @@
+#pragma once
+// Touches of the frame and the primary pointer. Positions are screen pixels with the origin at
+// the bottom-left corner. Fed by the device backend or, headless, by an input script.
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace bh {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+const char* TouchPhaseName(TouchPhase phase);
+
+struct Touch {
+    int id = 0;              // stable for the touch's life
+    TouchPhase phase = TouchPhase::Began;
+    Vector2 position;        // pixels, origin bottom-left
+};
+
+// One change of a touch. Only Began, Moved, Ended and Cancelled are events; a touch that did
+// not change in a frame is Stationary.
+struct TouchEvent {
+    double time = 0;  // real seconds since start (scripts); ignored for events fed directly
+    int id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vector2 position;
+};
+
+class Input final : public Service {
+public:
+    explicit Input(Engine& engine);
+
+    // This frame's touches in order of first contact. Touches that ended or were cancelled
+    // stay in the list for the frame in which they did.
+    const std::vector<Touch>& Touches() const { return touches_; }
+    // The events applied this frame, in order (the GUI runs one pass per event).
+    const std::vector<TouchEvent>& FrameEvents() const { return frameEvents_; }
+    // The primary pointer: the first touch of the list.
+    bool PrimaryWentDown() const;
+    bool PrimaryHeld() const { return !touches_.empty(); }
+    Vector2 PrimaryPosition() const;
+
+    // Queues an event for the next frame's input phase.
+    void Feed(const TouchEvent& e) { queued_.push_back(e); }
+    // Cancels every touch that is down (focus lost, application suspended).
+    void CancelAll();
+    // A timed script: events whose time has come are applied at each frame's input phase.
+    void SetScript(std::vector<TouchEvent> events);
+
+    // Reads an input script file: {"touches": [{"t": s, "id": n, "phase": "began", "x": px, "y": px}]}.
+    // False with an error naming the file and the place.
+    static bool ReadScript(const std::string& path, std::vector<TouchEvent>* out, std::string* error);
+
+private:
+    void Apply(const TouchEvent& e);
+    void BeginFrame();
+
+    Engine& engine_;
+    std::vector<Touch> touches_;
+    std::vector<TouchEvent> frameEvents_;
+    std::vector<TouchEvent> queued_;
+    std::vector<TouchEvent> script_;
+    size_t scriptNext_ = 0;
+};
+
+}  // namespace bh
