@@ -162,13 +162,13 @@ ValueType MakeValueType() {
         using E = typename IsVector<V>::Element;
         if constexpr (std::is_same_v<E, bool>) {
             t.kind = ValueKind::BoolList;
-            return t;
+        } else {
+            t.kind = ValueKind::List;
+            t.element = std::make_shared<ValueType>(MakeValueType<E>());
+            t.list.size = [](const void* l) { return static_cast<const V*>(l)->size(); };
+            t.list.resize = [](void* l, size_t n) { static_cast<V*>(l)->resize(n); };
+            t.list.at = [](void* l, size_t i) -> void* { return &(*static_cast<V*>(l))[i]; };
         }
-        t.kind = ValueKind::List;
-        t.element = std::make_shared<ValueType>(MakeValueType<E>());
-        t.list.size = [](const void* l) { return static_cast<const V*>(l)->size(); };
-        t.list.resize = [](void* l, size_t n) { static_cast<V*>(l)->resize(n); };
-        t.list.at = [](void* l, size_t i) -> void* { return &(*static_cast<V*>(l))[i]; };
     } else {
         static_assert(sizeof(V) == 0, "this field type cannot be reflected");
     }

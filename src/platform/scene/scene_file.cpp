@@ -463,7 +463,8 @@ bool ParseSceneText(const std::string& text, const std::string& file, bool isTem
     if (doc.is_discarded()) {
         // Find where it broke for the message: parse again with exceptions off but a callback.
         try {
-            (void)json::parse(text);
+            json strict = json::parse(text);
+            (void)strict;
         } catch (const json::parse_error& e) {
             size_t line = 1, col = 1;
             for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
