@@ -215,6 +215,7 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 2;
     }
     Log::SetEcho(false);
+    Log::Clear();
     int problems = 0, files = 0;
     fs::path root = ContentDir();
     auto check = [&](const fs::path& p, bool isTemplate) {

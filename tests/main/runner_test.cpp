@@ -1,0 +1,105 @@
+#include "main/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace bh {
+namespace {
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result RunRunner(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int status = RunHeadless(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        dir = fs::temp_directory_path() / ("bh-runner-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(Runner, SameArgumentsGiveTheSameSnapshotByteForByte) {
+    auto a = (dir / "a.json").string(), b = (dir / "b.json").string();
+    ASSERT_EQ(RunRunner({"sandbox", "--seconds", "3", "--seed", "7", "--quiet", "--snapshot", a}).status, 0);
+    ASSERT_EQ(RunRunner({"sandbox", "--seconds", "3", "--seed", "7", "--quiet", "--snapshot", b}).status, 0);
+    std::string first = ReadFile(a);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, ReadFile(b));
+    EXPECT_NE(first.find("\"scene\": \"Sandbox\""), std::string::npos);
+    EXPECT_NE(first.find("Fountain spawned Crate #1"), std::string::npos);
+    // Another seed scatters the crates elsewhere.
+    ASSERT_EQ(RunRunner({"sandbox", "--seconds", "3", "--seed", "8", "--quiet", "--snapshot", b}).status, 0);
+    EXPECT_NE(first, ReadFile(b));
+}
+
+TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"no-such-scene"},
+        {"sandbox", "--frames", "-1"},
+        {"sandbox", "--frames", "10", "--seconds", "1"},
+        {"sandbox", "--dt", "0"},
+        {"sandbox", "--width"},
+        {"sandbox", "--bogus"},
+        {"sandbox", "--input", "/nonexistent/taps.json"},
+        {"../../etc/passwd"},
+    };
+    for (const auto& args : cases) {
+        Result r = RunRunner(args);
+        std::string shown;
+        for (auto& a : args) shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << r.err;
+    }
+}
+
+TEST_F(Runner, BrokenSceneFileIsReportedWithItsPlace) {
+    fs::path scene = dir / "broken.json";
+    std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
+    Result r = RunRunner({scene.string(), "--frames", "1"});
+    EXPECT_EQ(r.status, 2);
+    bool found = false;
+    for (const LogLine& l : Log::Lines())
+        found |= l.text.find("/objects/0/components/0/degreesPerSecond: expected a number") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Runner, InputScriptErrorsNameThePlace) {
+    fs::path taps = dir / "taps.json";
+    std::ofstream(taps) << R"({ "touches": [ { "t": 0, "id": 1, "phase": "began", "x": 1, "y": 2 }, { "t": 1, "id": 1, "phase": "lifted" } ] })";
+    Result r = RunRunner({"sandbox", "--frames", "1", "--input", taps.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("/touches/1/phase"), std::string::npos) << r.err;
+}
+
+TEST(Lint, SampleContentIsSound) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLint({}, out, err), 0) << err.str();
+}
+
+}  // namespace
+}  // namespace bh
