@@ -298,11 +298,17 @@ void Engine::DestroySubtreeNow(GameObject* object) {
             Component* c = g->components_[i].get();
             c->destroyPending_ = true;
             c->OnDestroyed();
-            ForgetOwner(c);
+        }
+    // Only once every hook has run: a hook may ask a component of this subtree whose own hook
+    // has already run for a routine or a call, and that work must end with it as well.
+    // Clearing the entries makes StartRoutine and CallLater refuse these components from here on.
+    for (GameObject* g : subtree)
+        for (auto& c : g->components_) {
+            ForgetOwner(c.get());
+            components_[c->listIndex_] = nullptr;
         }
     object->transform_->SetParent(nullptr, true);
     for (GameObject* g : subtree) {
-        for (auto& c : g->components_) components_[c->listIndex_] = nullptr;
         auto& tagged = tagIndex_[g->tag_];
         tagged.erase(std::remove(tagged.begin(), tagged.end(), g), tagged.end());
         g->gone_ = true;
@@ -317,6 +323,9 @@ void Engine::DestroySubtreeNow(GameObject* object) {
 
 void Engine::DestroyComponentNow(Component* c) {
     GameObject* g = c->gameObject_;
+    // Its object went earlier in the same batch (Destroy of the object and of the component in
+    // one frame): the component has had its OnDestroyed already.
+    if (g->gone_) return;
     if (c->enabledNotified_) {
         c->enabledNotified_ = false;
         c->OnDisabled();
@@ -462,8 +471,11 @@ void Engine::EndOfFrame() {
 // ---------------------------------------------------------------- routines
 
 RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
+    // An owner already destroyed (a destruction hook asking it for work) would never end the
+    // routine: it is dropped unstarted.
+    if (!owner || owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return {};
     Routine::Handle h = routine.Release();
-    if (!h || !owner) return {};
+    if (!h) return {};
     uint64_t id = nextRoutineId_++;
     routines_.push_back({id, h, owner});
     ResumeRoutineAt(routines_.size() - 1);
@@ -552,6 +564,8 @@ void Engine::ForgetOwner(Component* owner) {
 // ---------------------------------------------------------------- delayed calls
 
 void Engine::CallLater(Component* owner, std::string_view method, double delay, double interval) {
+    // Destroyed already (its entry is cleared once its OnDestroyed has run): nothing would end the call.
+    if (owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return;
     const MethodInfo* m = owner->Type().FindMethod(method);
     if (!m) {
         Log::Error(owner->Type().name + " has no operation named " + std::string(method));

@@ -153,7 +153,10 @@ Vector3 Quaternion::EulerAngles() const {
     float m12 = 2 * (q.y * q.z - q.w * q.x);    // row 1, col 2
     float pitch = std::asin(Clamp(-m12, -1.0f, 1.0f));
     float yaw, roll;
-    if (std::fabs(m12) < 0.99999f) {
+    // Only a pitch within float precision of +-90 degrees is treated as gimbal lock: a wider
+    // band (0.99999 reaches down to 89.74 degrees) folds a real roll into yaw and reads back
+    // a rotation half a degree off.
+    if (std::fabs(m12) < 0.9999999f) {
         float m02 = 2 * (q.x * q.z + q.w * q.y);
         float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
         float m10 = 2 * (q.x * q.y + q.w * q.z);

@@ -1,5 +1,6 @@
 #include "platform/core/random.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bh {
@@ -62,7 +63,9 @@ float Random::Range(float a, float b) {
         script_.pop_front();
         return static_cast<float>(v);
     }
-    return a + (b - a) * Value();
+    // Held to the range: for a range across zero a + (b - a) * 1 can round past b.
+    float r = a + (b - a) * Value();
+    return a < b ? std::clamp(r, a, b) : std::clamp(r, b, a);
 }
 
 int Random::Index(int n) { return n <= 0 ? 0 : Range(0, n - 1); }
