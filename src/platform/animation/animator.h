@@ -1,0 +1,138 @@
+#pragma once
+// The Animator component plays an AnimatorController on its scene object: named parameters,
+// the current state and its clip, transitions, clip events and transform tracks. Every active,
+// enabled Animator advances in the frame's Animation phase (frame.h) by frame time x speed.
+//
+//   if (Animator* a = handAnim.Get()) a->SetTrigger("Reload");
+//
+// Clip events call the named operation on every component of the animator's own object that
+// registered one (reflection.h `Method`); an event naming no operation does nothing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/animation/animator_controller.h"
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+
+namespace bh {
+
+class Animator : public Component {
+    BH_COMPONENT(Animator, Component)
+public:
+    // The controller played; writing the field directly acts like SetController at the next
+    // advance. Null: no state, parameters read false/0.
+    AssetRef<AnimatorController> controller;
+    // Playback speed: clips advance by game frame time x speed. 0 freezes; negative plays as 0.
+    float speed = 1;
+
+    void OnCreate() override;
+
+    // Parameters. Writing one the controller lacks (or of another kind) does nothing and reads
+    // give false/0; each such name is logged once per controller, as information.
+    void SetBool(std::string_view name, bool value);  // on a trigger: true sets it, false clears it
+    void SetInteger(std::string_view name, int value);
+    void SetFloat(std::string_view name, float value);
+    // A trigger stays set until a transition that tests it is taken; setting it twice is once.
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    bool GetBool(std::string_view name);  // on a trigger: whether it is set
+    int GetInteger(std::string_view name);
+    float GetFloat(std::string_view name);
+    // True when the controller has a parameter of that name (any kind). Logs nothing.
+    bool HasParameter(std::string_view name);
+
+    // Restarts a state at time 0, with no blend and no exit from the state it leaves. An id or
+    // name the controller lacks does nothing (logged once). Id 0 is the entry state in our content.
+    void Play(int stateId);
+    void Play(std::string_view stateName);
+
+    float Speed() const { return speed; }
+    void SetSpeed(float s) { speed = s; }
+
+    // Swaps the controller at run time: parameters whose name and kind match keep their values,
+    // the others start at their defaults; the new controller starts at its entry state, time 0.
+    // The same controller again restarts nothing; null stops playing.
+    void SetController(AssetRef<AnimatorController> c);
+    const AnimatorController* Controller() const { return bound_.get(); }
+
+    // The state being played ("" / -1 without a controller). During a blend it is already the
+    // destination.
+    std::string_view CurrentStateName();
+    int CurrentStateId();
+    bool IsInState(std::string_view name);
+    bool IsInTransition();
+    // Clip seconds since the state was entered (keeps growing across loops), and that time
+    // over the clip's length (1 = one pass).
+    double StateTime();
+    double NormalizedTime();
+
+    // Advances by `seconds` of animator time (frame time x speed, already multiplied): takes
+    // transitions, fires crossed events in time order and poses the tracked objects. Called by
+    // the animation system; tests may call it directly. 0 takes ready transitions only.
+    void Advance(double seconds);
+
+private:
+    struct Value {
+        bool b = false;  // Bool, and Trigger (set)
+        int i = 0;
+        float f = 0;
+    };
+    struct BoundTrack {
+        Ref<Transform> target;
+        Vector3 fromPosition, fromScale;
+        Quaternion fromRotation;
+    };
+
+    // Binds the controller in the field if it changed (or was never bound).
+    void EnsureBound();
+    void Bind(const AssetRef<AnimatorController>& c, bool keepValues);
+    // The parameter's index if it exists with one of the kinds in `kinds` (a bit mask of
+    // 1 << kind); otherwise logs once and returns -1.
+    int Lookup(std::string_view name, unsigned kinds, const char* use);
+    void EnterState(int state, float blend);
+    bool ConditionsHold(const AnimatorTransition& t) const;
+    bool ExitReadyNow(const AnimatorTransition& t) const;
+    // The next exit point (clip seconds) after the current time, or < 0 for none.
+    double NextExitPoint(const AnimatorTransition& t) const;
+    bool Eligible(int transition) const;
+    void Take(int transition);
+    void TakeReadyTransitions();
+    // Fires events in (from, to]; false when a callback changed what plays (stop advancing).
+    bool FireEvents(double from, double to);
+    void BindTracks();
+    void Pose();
+    void ReportOnce(std::string_view name, const std::string& text);
+
+    AssetRef<AnimatorController> boundRef_;
+    std::shared_ptr<const AnimatorController> bound_;
+    bool everBound_ = false;
+    std::vector<Value> values_;
+    int state_ = -1;
+    double time_ = 0;          // clip seconds in the state, unwrapped
+    bool freshStart_ = true;   // events at time 0 of the state have not fired yet
+    float blendDuration_ = 0;  // > 0 while the destination blends in
+    double blendElapsed_ = 0;
+    bool dirty_ = true;        // the pose must be written
+    uint64_t changes_ = 0;     // counts Play / SetController, to notice them from event callbacks
+    std::vector<BoundTrack> tracks_;
+    std::vector<unsigned char> takenThisStep_;
+};
+
+// The animation service: advances every active, enabled Animator, in creation order, in the
+// Animation phase of each frame.
+class AnimationSystem final : public Service {
+public:
+    explicit AnimationSystem(Engine& engine);
+    // Adds an animator to the advance (from its creation step). Twice is once.
+    void Add(Animator* animator);
+    // Animators known, in creation order (destroyed ones gone at the next advance).
+    void Animators(std::vector<Animator*>& out) const;
+
+private:
+    void Update();
+    Engine& engine_;
+    std::vector<Ref<Animator>> animators_;
+};
+
+}  // namespace bh

@@ -1,0 +1,140 @@
+#pragma once
+// Animation data: clips (length, looping, events, transform tracks) and controllers (parameters,
+// states, transitions). Both are read-only assets loaded from JSON under content/; the format is
+// documented in docs/animation-format.md. Parsing is safe off the game thread (background loads).
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/asset.h"
+#include "platform/core/math.h"
+#include "platform/core/reflection.h"
+#include "platform/scene/scene_file.h"
+
+namespace bh {
+
+// Hashing for maps keyed by text that are searched with a string_view (no allocation).
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+// A named call from a clip at a moment of it, into the components of the animator's object.
+struct AnimationEvent {
+    float time = 0;     // seconds into the clip, 0..length
+    std::string call;   // the operation's registered name
+    CallArg arg;        // none, or one float / int / text (a float also carries its int and back)
+};
+
+struct AnimationKey {
+    float time = 0;  // seconds into the clip
+    Vector3 value;   // position, Euler angles in degrees (pitch, yaw, roll), or scale
+};
+
+// Keyframes of one object under the animator's object, found by a path of names.
+struct AnimationTrack {
+    std::string path;                // "Arm/Hand"; "" is the animator's own object
+    std::vector<std::string> names;  // the path split at '/'
+    std::vector<AnimationKey> position, rotation, scale;  // each may be empty; times ascending
+
+    // Linear between keys, the first/last value before/after them. `keys` must not be empty.
+    static Vector3 Sample(const std::vector<AnimationKey>& keys, float time);
+};
+
+class AnimationClip final : public Asset {
+public:
+    static constexpr const char* kAssetType = "AnimationClip";
+    std::string name;       // the key in the controller's "clips", or the file's path
+    float length = 1;       // seconds, > 0
+    bool loop = false;
+    std::vector<AnimationEvent> events;  // in time order (file order among equal times)
+    std::vector<AnimationTrack> tracks;
+};
+
+enum class AnimatorParameterKind { Bool, Trigger, Int, Float };
+const char* AnimatorParameterKindName(AnimatorParameterKind kind);
+
+struct AnimatorParameter {
+    std::string name;
+    AnimatorParameterKind kind = AnimatorParameterKind::Bool;
+    bool boolDefault = false;  // Bool; a trigger always starts unset
+    int intDefault = 0;
+    float floatDefault = 0;
+};
+
+struct AnimatorCondition {
+    enum class Mode { True, False, Set, Greater, Less, Equals, NotEquals };
+    int parameter = 0;  // index into the controller's parameters
+    Mode mode = Mode::True;
+    float threshold = 0;  // Float comparisons
+    int intThreshold = 0;  // Int comparisons
+};
+
+struct AnimatorTransition {
+    int from = -1;  // state index; -1: from any state
+    int to = 0;
+    std::vector<AnimatorCondition> conditions;  // all must hold
+    bool hasExitTime = false;
+    float exitTime = 0;    // normalized time of the source state (1 = one clip length)
+    float duration = 0;    // seconds of animator time over which the destination blends in
+    bool canTransitionToSelf = false;  // any-state transitions only
+};
+
+struct AnimatorState {
+    std::string name;
+    int id = 0;
+    std::shared_ptr<const AnimationClip> clip;  // null: an empty state with a nominal 1-s length
+    float speed = 1;                            // clip seconds per animator second, >= 0
+    std::vector<int> transitions;               // indices into the controller's, in file order
+
+    float Length() const { return clip ? clip->length : 1.0f; }
+    bool Loops() const { return clip && clip->loop; }
+};
+
+class AnimatorController final : public Asset {
+public:
+    static constexpr const char* kAssetType = "AnimatorController";
+    std::vector<AnimatorParameter> parameters;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    std::vector<int> anyStateTransitions;  // indices into transitions, in file order
+    int entry = 0;                         // state index
+
+    // Index of a parameter or state, -1 when there is none.
+    int FindParameter(std::string_view name) const;
+    int FindState(std::string_view name) const;
+    int FindStateById(int id) const;
+    // Builds the lookup tables; called once parsing is done.
+    void Index();
+
+    // Names already reported as missing or of the wrong kind (game thread only): each is
+    // logged once per controller.
+    mutable TextSet reportedNames;
+
+private:
+    TextMap<int> parameterIndex_;
+    TextMap<int> stateIndex_;
+    std::unordered_map<int, int> stateById_;
+};
+
+// Parses a controller or clip from text; `file` names it in errors. Referenced clip files are
+// loaded through the asset cache. False with the file, JSON pointer and problem on failure.
+bool ParseAnimatorController(const std::string& text, const std::string& file, AnimatorController* out,
+                             DataError* error);
+bool ParseAnimationClip(const std::string& text, const std::string& file, AnimationClip* out, DataError* error);
+// Reads and checks a file by full path: a clip when its name ends in ".clip.json", otherwise a
+// controller (for `bridgehead lint`).
+bool CheckAnimationFile(const std::string& fullPath, const std::string& displayName, DataError* error);
+
+// Registers the "AnimatorController" and "AnimationClip" loaders (done at start-up; calling it
+// again does nothing).
+void RegisterAnimationLoaders();
+
+}  // namespace bh

@@ -1,0 +1,517 @@
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "animation_test_util.h"
+#include "platform/core/game_object.h"
+#include "platform/core/transform.h"
+
+namespace bh {
+namespace {
+
+using test::AnimationTest;
+using test::CountLogLines;
+using test::kAnimFrame;
+
+// Records the animation events it receives, with the game time they arrived at.
+class AnimTestProbe : public Component {
+    BH_COMPONENT(AnimTestProbe, Component)
+public:
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> onCall;  // runs after recording (re-entrancy tests)
+
+    void Shoot() { Record("Shoot"); }
+    void Step() { Record("Step"); }
+    void Zoom(float f) {
+        std::ostringstream s;
+        s << "Zoom " << f;
+        Record(s.str());
+    }
+    void Count(int i) { Record("Count " + std::to_string(i)); }
+    void Say(const std::string& text) { Record("Say " + text); }
+
+private:
+    void Record(const std::string& what) {
+        calls.push_back(what);
+        if (onCall) onCall(what);
+    }
+};
+BH_REGISTER(AnimTestProbe)
+void AnimTestProbe::Reflect(TypeBuilder<AnimTestProbe>& t) {
+    t.Method("Shoot", &AnimTestProbe::Shoot);
+    t.Method("Step", &AnimTestProbe::Step);
+    t.Method("Zoom", &AnimTestProbe::Zoom);
+    t.Method("Count", &AnimTestProbe::Count);
+    t.Method("Say", &AnimTestProbe::Say);
+}
+
+// Another component type on the same object, with only one of the operations.
+class AnimTestListener : public Component {
+    BH_COMPONENT(AnimTestListener, Component)
+public:
+    std::vector<std::string> heard;
+    void Say(const std::string& text) { heard.push_back(text); }
+};
+BH_REGISTER(AnimTestListener)
+void AnimTestListener::Reflect(TypeBuilder<AnimTestListener>& t) { t.Method("Say", &AnimTestListener::Say); }
+
+// Sets a trigger in its per-frame step, before the frame's animation phase.
+class AnimTestWriter : public Component {
+    BH_COMPONENT(AnimTestWriter, Component)
+public:
+    Ref<Animator> target;
+    bool armed = false;
+    void OnFrame() override {
+        if (armed && target) target->SetTrigger("Fire");
+        armed = false;
+    }
+};
+BH_REGISTER(AnimTestWriter)
+void AnimTestWriter::Reflect(TypeBuilder<AnimTestWriter>& t) { t.Field("target", &AnimTestWriter::target); }
+
+// A soldier: Animator + probe + listener on the root, Arm/Hand below with a probe on Arm.
+class AnimatorTest : public AnimationTest {
+protected:
+    void Build(AssetRef<AnimatorController> c) {
+        root = engine.CreateObject("Soldier");
+        arm = engine.CreateObject("Arm", root->transform());
+        hand = engine.CreateObject("Hand", arm->transform());
+        anim = root->AddComponent<Animator>();
+        anim->SetController(c);
+        probe = root->AddComponent<AnimTestProbe>();
+        listener = root->AddComponent<AnimTestListener>();
+        armProbe = arm->AddComponent<AnimTestProbe>();
+    }
+    void BuildSoldier() { Build(Load("controllers/soldier.json")); }
+    void Run(double seconds) {
+        int frames = static_cast<int>(std::lround(seconds / kAnimFrame));
+        for (int i = 0; i < frames; ++i) engine.Step(kAnimFrame);
+    }
+    std::vector<std::string> TakeCalls() {
+        std::vector<std::string> c;
+        c.swap(probe->calls);
+        return c;
+    }
+
+    Engine engine;
+    GameObject* root = nullptr;
+    GameObject* arm = nullptr;
+    GameObject* hand = nullptr;
+    Animator* anim = nullptr;
+    AnimTestProbe* probe = nullptr;
+    AnimTestListener* listener = nullptr;
+    AnimTestProbe* armProbe = nullptr;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(AnimatorTest, ParametersOfEachKindReadBackAndMissingOnesReadFalse) {
+    BuildSoldier();
+    EXPECT_FALSE(anim->GetBool("Moving"));
+    EXPECT_EQ(anim->GetInteger("Pose"), 2);  // defaults from the file
+    EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0.5f);
+
+    anim->SetBool("Moving", true);
+    anim->SetInteger("Pose", -7);
+    anim->SetFloat("Speed", 3.25f);
+    EXPECT_TRUE(anim->GetBool("Moving"));
+    EXPECT_EQ(anim->GetInteger("Pose"), -7);
+    EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 3.25f);
+
+    // Triggers read as bools; SetBool sets and clears them.
+    anim->SetTrigger("Dead");
+    EXPECT_TRUE(anim->GetBool("Dead"));
+    anim->ResetTrigger("Dead");
+    EXPECT_FALSE(anim->GetBool("Dead"));
+    anim->SetBool("Dead", true);
+    EXPECT_TRUE(anim->GetBool("Dead"));
+    anim->SetBool("Dead", false);
+    EXPECT_FALSE(anim->GetBool("Dead"));
+
+    // Another kind's write changes nothing.
+    anim->SetFloat("Moving", 0);
+    anim->SetInteger("Speed", 9);
+    anim->SetTrigger("Moving");
+    EXPECT_TRUE(anim->GetBool("Moving"));
+    EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 3.25f);
+    EXPECT_EQ(anim->GetFloat("Pose"), 0.0f);
+
+    // A parameter the controller lacks: nothing happens, reads give false/0, one info line.
+    for (int i = 0; i < 3; ++i) {
+        anim->SetBool("Crouch", true);
+        anim->SetTrigger("Crouch");
+        anim->SetFloat("Crouch", 1);
+        EXPECT_FALSE(anim->GetBool("Crouch"));
+        EXPECT_EQ(anim->GetInteger("Crouch"), 0);
+        EXPECT_EQ(anim->GetFloat("Crouch"), 0.0f);
+    }
+    EXPECT_FALSE(anim->HasParameter("Crouch"));
+    EXPECT_EQ(CountLogLines("has no parameter \"Crouch\"", LogLevel::Info), 1);
+    EXPECT_EQ(CountLogLines("controllers/soldier.json", LogLevel::Error), 0);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Walk");  // the Moving write went through
+}
+
+TEST_F(AnimatorTest, AnimatorWithoutControllerIgnoresEverything) {
+    Build({});
+    anim->SetTrigger("Fire");
+    anim->Play(0);
+    EXPECT_FALSE(anim->GetBool("Fire"));
+    EXPECT_EQ(anim->CurrentStateName(), "");
+    EXPECT_EQ(anim->CurrentStateId(), -1);
+    EXPECT_FALSE(anim->IsInState(""));
+    Run(0.5);
+    EXPECT_TRUE(probe->calls.empty());
+}
+
+TEST_F(AnimatorTest, ParametersWrittenDuringTheFrameAreSeenByThatFramesTransitions) {
+    BuildSoldier();
+    GameObject* w = engine.CreateObject("Writer");
+    auto* writer = w->AddComponent<AnimTestWriter>();
+    writer->target = anim;
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    writer->armed = true;
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Fire");
+    EXPECT_FALSE(anim->GetBool("Fire"));  // consumed
+}
+
+TEST_F(AnimatorTest, ATriggerIsConsumedByTheOneTransitionThatTakesIt) {
+    Build(FromText(R"({
+      "parameters": [ { "name": "Go", "kind": "trigger" } ],
+      "states": [ { "name": "Start", "id": 0 }, { "name": "A", "id": 1 }, { "name": "B", "id": 2 },
+                  { "name": "C", "id": 3 } ],
+      "transitions": [
+        { "from": "Start", "to": "A", "conditions": [ { "parameter": "Go" } ] },
+        { "from": "Start", "to": "B", "conditions": [ { "parameter": "Go" } ] },
+        { "from": "A", "to": "C", "conditions": [ { "parameter": "Go" } ] }
+      ] })"));
+    anim->SetTrigger("Go");
+    anim->SetTrigger("Go");  // twice is once
+    Run(0.25);
+    EXPECT_EQ(anim->CurrentStateName(), "A");  // first listed wins; A -> C found no trigger left
+    EXPECT_FALSE(anim->GetBool("Go"));
+    anim->SetTrigger("Go");
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "C");
+}
+
+TEST_F(AnimatorTest, ATriggerWaitsUntilATransitionUsesItAndBoolFalseClearsIt) {
+    BuildSoldier();
+    // Cleared before the frame's transitions: nothing happens.
+    anim->SetTrigger("Fire");
+    anim->SetBool("Fire", false);
+    Run(0.25);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+
+    // Walk has no use for Fire: it stays set until Idle is back, then Idle -> Fire takes it in
+    // the same advance as Walk -> Idle.
+    anim->SetBool("Moving", true);
+    engine.Step(kAnimFrame);
+    ASSERT_EQ(anim->CurrentStateName(), "Walk");
+    anim->SetTrigger("Fire");
+    Run(0.5);
+    EXPECT_TRUE(anim->GetBool("Fire"));
+    EXPECT_EQ(anim->CurrentStateName(), "Walk");
+    anim->SetBool("Moving", false);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Fire");
+    EXPECT_FALSE(anim->GetBool("Fire"));
+}
+
+TEST_F(AnimatorTest, ExitTimeLeavesWhenTheNormalizedTimePassesIt) {
+    BuildSoldier();
+    anim->SetTrigger("Fire");
+    engine.Step(kAnimFrame);
+    ASSERT_EQ(anim->CurrentStateName(), "Fire");  // 0.5-s clip, exit time 1
+    Run(0.453125);
+    EXPECT_EQ(anim->CurrentStateName(), "Fire");
+    EXPECT_NEAR(anim->NormalizedTime(), 0.9375, 1e-9);
+    Run(0.046875);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+
+    // One long frame: the rest of Fire's events, the exit at 0.5 s, then 0.25 s of Idle, whose
+    // 0.5-s event is not reached yet.
+    anim->SetTrigger("Fire");
+    engine.Step(kAnimFrame);
+    TakeCalls();
+    engine.Step(0.75);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    EXPECT_NEAR(anim->StateTime(), 0.75 - (0.5 - kAnimFrame), 1e-9);
+    EXPECT_EQ(TakeCalls(), (Strings{"Zoom 40.5", "Count 3", "Say bang"}));
+}
+
+TEST_F(AnimatorTest, ExitTimeBelowOneInALoopWaitsForThePointOfTheNextLoop) {
+    Build(FromText(R"({
+      "parameters": [ { "name": "Go", "kind": "bool" } ],
+      "states": [ { "name": "Loop", "id": 0, "clip": { "length": 1, "loop": true } },
+                  { "name": "Next", "id": 1 } ],
+      "transitions": [ { "from": "Loop", "to": "Next", "exitTime": 0.5,
+                         "conditions": [ { "parameter": "Go", "is": true } ] } ] })"));
+    Run(0.75);
+    anim->SetBool("Go", true);  // past 0.5 of this loop: wait for 1.5
+    Run(0.6875);
+    EXPECT_EQ(anim->CurrentStateName(), "Loop");
+    engine.Step(0.125);  // 1.4375 -> 1.5625: leaves at 1.5, 0.0625 s into Next
+    EXPECT_EQ(anim->CurrentStateName(), "Next");
+    EXPECT_NEAR(anim->StateTime(), 0.0625, 1e-9);
+}
+
+TEST_F(AnimatorTest, AnyStateTransitionsComeFirstAndDoNotReenterUnlessAllowed) {
+    BuildSoldier();
+    // Fire (Idle's own) and Dead (any state) both set: the any-state one wins, Fire waits.
+    anim->SetTrigger("Fire");
+    anim->SetTrigger("Dead");
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Dead");
+    EXPECT_TRUE(anim->GetBool("Fire"));
+
+    // A held bool into Dead does not restart Dead every frame.
+    anim->SetBool("Down", true);
+    Run(0.5);
+    EXPECT_EQ(anim->CurrentStateName(), "Dead");
+    EXPECT_NEAR(anim->StateTime(), 0.5 + kAnimFrame, 1e-9);
+
+    Build(FromText(R"({
+      "parameters": [ { "name": "Hit", "kind": "trigger" }, { "name": "Stun", "kind": "trigger" } ],
+      "states": [ { "name": "Idle", "id": 0 }, { "name": "Hit", "id": 1 }, { "name": "Stun", "id": 2 } ],
+      "transitions": [
+        { "from": "any state", "to": "Hit", "canTransitionToSelf": true, "conditions": [ { "parameter": "Hit" } ] },
+        { "from": "any state", "to": "Stun", "conditions": [ { "parameter": "Stun" } ] }
+      ] })"));
+    anim->SetTrigger("Hit");
+    Run(0.25);
+    anim->SetTrigger("Hit");
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Hit");
+    EXPECT_NEAR(anim->StateTime(), kAnimFrame, 1e-9);  // restarted
+    anim->SetTrigger("Stun");
+    Run(0.25);
+    anim->SetTrigger("Stun");
+    engine.Step(kAnimFrame);
+    EXPECT_NEAR(anim->StateTime(), 0.25 + kAnimFrame, 1e-9);  // not restarted
+    EXPECT_TRUE(anim->GetBool("Stun"));                        // nor consumed
+}
+
+TEST_F(AnimatorTest, EventsCallTheNamedOperationWithItsArgumentOnTheAnimatorsObjectOnly) {
+    BuildSoldier();
+    anim->SetTrigger("Fire");
+    Run(0.5);
+    // In time order, whatever the file order; an event naming no operation does nothing.
+    EXPECT_EQ(TakeCalls(), (Strings{"Zoom 40.5", "Count 3", "Say bang"}));
+    EXPECT_EQ(listener->heard, (Strings{"bang"}));
+    EXPECT_TRUE(armProbe->calls.empty());
+    // Back in Idle, whose loop calls Shoot at 0.5 s.
+    Run(0.5);
+    EXPECT_EQ(TakeCalls(), (Strings{"Shoot"}));
+}
+
+TEST_F(AnimatorTest, NothingMovesOrFiresAtTimeScaleZeroOrSpeedZero) {
+    BuildSoldier();
+    anim->SetBool("Moving", true);
+    Run(0.125);  // Walk at state speed 2: clip time 0.25
+    Vector3 at = hand->transform()->LocalPosition();
+    ASSERT_NEAR(at.y, 0.5f, 1e-5f);
+    ASSERT_EQ(TakeCalls(), (Strings{"Step"}));
+
+    struct Freeze {
+        const char* what;
+        float timeScale, speed;
+    };
+    for (Freeze f : {Freeze{"time scale 0", 0, 1}, Freeze{"speed 0", 1, 0}}) {
+        SCOPED_TRACE(f.what);
+        engine.SetTimeScale(f.timeScale);
+        anim->SetSpeed(f.speed);
+        double time = anim->StateTime();
+        Run(2);
+        EXPECT_EQ(anim->StateTime(), time);
+        EXPECT_EQ(hand->transform()->LocalPosition(), at);
+        EXPECT_TRUE(TakeCalls().empty());
+    }
+    engine.SetTimeScale(1);
+    anim->SetSpeed(1);
+    Run(0.125);
+    EXPECT_EQ(TakeCalls(), (Strings{"Step"}));  // the 0.5-s footfall
+}
+
+TEST_F(AnimatorTest, AStateEnteredWhileFrozenHoldsItsFirstPoseAndFiresNothing) {
+    BuildSoldier();
+    hand->transform()->SetLocalPosition({5, 5, 5});
+    anim->SetSpeed(0);
+    anim->SetBool("Moving", true);
+    Run(0.5);
+    EXPECT_EQ(anim->CurrentStateName(), "Walk");
+    EXPECT_EQ(hand->transform()->LocalPosition(), Vector3(0, 0, 0));
+    EXPECT_TRUE(probe->calls.empty());
+    anim->SetSpeed(1);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(TakeCalls(), (Strings{"Step"}));  // the event at time 0, once time moves
+}
+
+TEST_F(AnimatorTest, ALoopingClipFiresItsEventsOncePerLoopAlsoInOneLongFrame) {
+    BuildSoldier();
+    Run(3.25);
+    EXPECT_EQ(TakeCalls(), (Strings{"Shoot", "Shoot", "Shoot"}));
+    engine.Step(3.0);  // 3.25 -> 6.25: loops 3, 4 and 5 pass 0.5
+    EXPECT_EQ(TakeCalls(), (Strings{"Shoot", "Shoot", "Shoot"}));
+    EXPECT_NEAR(anim->StateTime(), 6.25, 1e-9);
+}
+
+TEST_F(AnimatorTest, ReplacingTheControllerKeepsParametersWhoseNameAndKindMatch) {
+    BuildSoldier();
+    anim->SetBool("Moving", true);
+    anim->SetInteger("Pose", 5);
+    anim->SetFloat("Speed", 2);
+    anim->SetTrigger("Fire");
+    anim->SetTrigger("Dead");
+    AssetRef<AnimatorController> other = Load("controllers/other.json");
+    anim->SetController(other);
+    EXPECT_EQ(anim->CurrentStateName(), "Rest");  // its entry, at time 0
+    EXPECT_TRUE(anim->GetBool("Moving"));
+    EXPECT_EQ(anim->GetInteger("Pose"), 5);
+    EXPECT_EQ(anim->GetInteger("Speed"), 7);  // a float before, an int now: its default
+    EXPECT_FALSE(anim->HasParameter("Dead"));
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Aim");  // the pending Fire came along
+    anim->SetController(other);                   // the same again restarts nothing
+    EXPECT_EQ(anim->CurrentStateName(), "Aim");
+
+    // Writing the field is the same as SetController.
+    anim->controller = Load("controllers/soldier.json");
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    EXPECT_TRUE(anim->GetBool("Moving"));
+    EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0.5f);
+}
+
+TEST_F(AnimatorTest, TransformTracksPoseChildrenFoundByPath) {
+    BuildSoldier();
+    anim->SetBool("Moving", true);
+    Run(0.25);  // Walk at state speed 2: clip time 0.5
+    EXPECT_NEAR(hand->transform()->LocalPosition().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(hand->transform()->LocalEulerAngles().y, 45.0f, 1e-3f);
+    EXPECT_NEAR(arm->transform()->LocalScale().x, 2.0f, 1e-5f);  // past its last key: held
+    EXPECT_NEAR(hand->transform()->Position().y, 2.0f, 1e-5f);  // the scaled arm carries it
+    Run(0.375);  // clip time 1.25: looped to 0.25
+    EXPECT_NEAR(hand->transform()->LocalPosition().y, 0.5f, 1e-5f);
+    EXPECT_EQ(root->transform()->LocalPosition(), Vector3(0, 0, 0));
+    // The track whose object is missing: one error naming the file, the clip and the path.
+    EXPECT_EQ(CountLogLines("controllers/soldier.json: clip \"controllers/clips/walk.clip.json\", track "
+                            "\"Arm/Missing\": no such object under \"Soldier\"",
+                            LogLevel::Error),
+              1);
+}
+
+TEST_F(AnimatorTest, ATransitionWithADurationBlendsTheDestinationInFromTheHeldPose) {
+    Build(FromText(R"({
+      "parameters": [ { "name": "Up", "kind": "trigger" } ],
+      "states": [
+        { "name": "Low", "id": 0, "clip": { "length": 1, "tracks": [
+            { "path": "Arm", "position": [ { "time": 0, "value": [0, 0, 0] } ] } ] } },
+        { "name": "High", "id": 1, "clip": { "length": 2, "tracks": [
+            { "path": "Arm", "position": [ { "time": 0, "value": [0, 4, 0] } ] } ] } } ],
+      "transitions": [ { "from": "Low", "to": "High", "duration": 1, "conditions": [ { "parameter": "Up" } ] } ] })"));
+    Run(0.25);
+    anim->SetTrigger("Up");
+    engine.Step(0.5);
+    EXPECT_EQ(anim->CurrentStateName(), "High");
+    EXPECT_TRUE(anim->IsInTransition());
+    EXPECT_NEAR(arm->transform()->LocalPosition().y, 2.0f, 1e-5f);
+    engine.Step(0.75);
+    EXPECT_FALSE(anim->IsInTransition());
+    EXPECT_NEAR(arm->transform()->LocalPosition().y, 4.0f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, PlayRestartsAStateByIdOrName) {
+    BuildSoldier();
+    Run(0.25);
+    anim->Play(2);
+    EXPECT_EQ(anim->CurrentStateName(), "Fire");
+    EXPECT_EQ(anim->StateTime(), 0);
+    anim->Play("Walk");
+    EXPECT_TRUE(anim->IsInState("Walk"));
+    Run(0.25);
+    anim->Play(0);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    EXPECT_EQ(anim->StateTime(), 0);
+    for (int i = 0; i < 2; ++i) {
+        anim->Play(42);
+        anim->Play("Nowhere");
+    }
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    EXPECT_EQ(CountLogLines("has no state with id 42", LogLevel::Info), 1);
+    EXPECT_EQ(CountLogLines("has no state named \"Nowhere\"", LogLevel::Info), 1);
+}
+
+TEST_F(AnimatorTest, EventCallbacksMayPlayChangeParametersSwapControllersOrDestroy) {
+    // Play from a callback: the rest of the old state's events in that advance do not fire.
+    BuildSoldier();
+    probe->onCall = [a = anim](const std::string& what) {
+        if (what.rfind("Zoom", 0) == 0) a->Play("Dead");
+    };
+    anim->SetTrigger("Fire");
+    Run(0.5);
+    EXPECT_EQ(TakeCalls(), (Strings{"Zoom 40.5"}));
+    EXPECT_EQ(anim->CurrentStateName(), "Dead");
+
+    // A callback that sets a parameter: the next frame's transitions see it.
+    Build(Load("controllers/soldier.json"));
+    probe->onCall = [a = anim](const std::string& what) {
+        if (what == "Shoot") a->SetBool("Moving", true);
+    };
+    Run(0.5);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Walk");
+
+    // A controller that only the animator holds, swapped from its own event, with a second
+    // component still to be called for that event.
+    Build(FromText(R"({
+      "states": [ { "name": "Talk", "id": 0, "clip": { "length": 1, "events": [
+        { "time": 0.25, "call": "Say", "text": "first" }, { "time": 0.5, "call": "Say", "text": "second" } ] } } ] })"));
+    probe->onCall = [a = anim](const std::string&) { a->SetController(Load("controllers/other.json")); };
+    Run(1);
+    EXPECT_EQ(TakeCalls(), (Strings{"Say first"}));
+    EXPECT_EQ(listener->heard, (Strings{"first"}));
+    EXPECT_EQ(anim->CurrentStateName(), "Rest");
+
+    // Destroying the object from a callback: it runs out its frame, then every reference is gone.
+    Build(Load("controllers/soldier.json"));
+    Ref<Animator> ref = anim;
+    probe->onCall = [this, r = root](const std::string&) { engine.Destroy(r); };
+    anim->SetTrigger("Fire");
+    Run(0.5);
+    EXPECT_FALSE(ref);
+    Run(0.5);
+}
+
+TEST_F(AnimatorTest, InactiveOrDisabledAnimatorsKeepParametersButDoNotAdvance) {
+    BuildSoldier();
+    root->SetActive(false);
+    anim->SetTrigger("Fire");
+    Run(0.5);
+    EXPECT_EQ(anim->CurrentStateName(), "Idle");
+    EXPECT_EQ(anim->StateTime(), 0);
+    root->SetActive(true);
+    anim->SetEnabled(false);
+    Run(0.5);
+    EXPECT_EQ(anim->StateTime(), 0);
+    anim->SetEnabled(true);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Fire");
+
+    // An animator on an object that has never been active (no creation step yet) takes writes.
+    GameObject* later = engine.CreateObject("Later");
+    later->SetActive(false);
+    auto* a = later->AddComponent<Animator>();
+    a->controller = Load("controllers/soldier.json");
+    a->SetInteger("Pose", 4);
+    a->SetTrigger("Fire");
+    EXPECT_EQ(a->GetInteger("Pose"), 4);
+    later->SetActive(true);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(a->CurrentStateName(), "Fire");
+}
+
+}  // namespace
+}  // namespace bh
