@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/gui/gui.h"
+
 namespace bh {
 
 const char* TouchPhaseName(TouchPhase phase) {
@@ -21,6 +23,8 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 Input::Input(Engine& engine) : engine_(engine) {
     engine_.AddPhaseHandler(FramePhase::Input, 0, [this] { BeginFrame(); });
+    // The GUI runs on this frame's touches: an engine that reads input runs its GUI passes.
+    engine_.Get<GuiSystem>();
 }
 
 bool Input::PrimaryWentDown() const { return !touches_.empty() && touches_.front().phase == TouchPhase::Began; }

@@ -1,0 +1,596 @@
+#include "platform/gui/gui.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/snapshot.h"
+
+namespace bh {
+
+GuiSystem* GuiSystem::active_ = nullptr;
+
+const char* GuiPassName(GuiPass pass) {
+    switch (pass) {
+        case GuiPass::Layout: return "layout";
+        case GuiPass::Pointer: return "pointer";
+        case GuiPass::Draw: return "draw";
+    }
+    return "?";
+}
+
+const char* GuiCommandKindName(GuiCommandKind kind) {
+    switch (kind) {
+        case GuiCommandKind::Box: return "box";
+        case GuiCommandKind::Label: return "label";
+        case GuiCommandKind::Button: return "button";
+        case GuiCommandKind::Toggle: return "toggle";
+        case GuiCommandKind::Slider: return "slider";
+        case GuiCommandKind::SliderThumb: return "thumb";
+        case GuiCommandKind::Texture: return "texture";
+    }
+    return "?";
+}
+
+namespace {
+
+// Layout misuse is a programming mistake that repeats every pass: report each kind once per
+// component type.
+void ReportOnce(const Component* c, const std::string& problem) {
+    static std::vector<std::string> reported;
+    std::string line = (c ? c->Type().name : std::string("GUI")) + ": " + problem;
+    if (std::find(reported.begin(), reported.end(), line) != reported.end()) return;
+    reported.push_back(line);
+    Log::Error(line);
+}
+
+uint64_t Key(Handle h) { return (static_cast<uint64_t>(h.index) << 32) | h.generation; }
+
+nlohmann::json ColorJson(Color c) { return {FloatJson(c.r), FloatJson(c.g), FloatJson(c.b), FloatJson(c.a)}; }
+
+nlohmann::json CommandJson(const GuiDrawCommand& c) {
+    nlohmann::json j;
+    j["kind"] = GuiCommandKindName(c.kind);
+    j["rect"] = {FloatJson(c.rect.x), FloatJson(c.rect.y), FloatJson(c.rect.width), FloatJson(c.rect.height)};
+    j["style"] = c.style;
+    j["text"] = c.text;
+    if (!c.texture.empty()) j["texture"] = c.texture;
+    j["color"] = ColorJson(c.color);
+    j["background"] = ColorJson(c.background);
+    j["textColor"] = ColorJson(c.textColor);
+    j["fontSize"] = c.textLayout.fontSize;
+    j["alignment"] = TextAnchorName(c.textLayout.alignment);
+    j["state"] = GuiStateName(c.state);
+    if (c.kind == GuiCommandKind::Toggle) j["on"] = c.on;
+    j["depth"] = c.depth;
+    return j;
+}
+
+}  // namespace
+
+GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
+    std::string full, error;
+    const char* path = "skins/default.json";
+    if (ResolveContentPath(path, &full, &error) && std::filesystem::is_regular_file(full)) {
+        auto skin = Assets::Get<GuiSkin>(path, &error);
+        if (skin) defaultSkin_ = std::static_pointer_cast<GuiSkin>(skin.Shared());
+        else Log::Error(error);
+    }
+    if (!defaultSkin_) defaultSkin_ = GuiSkin::BuiltIn();
+    invisible_.name = "";
+    engine_.AddPhaseHandler(FramePhase::Gui, 0, [this] { RunFrame(); });
+    Snapshot::AddSection("gui", [](Engine& e) {
+        nlohmann::json j;
+        GuiSystem* g = e.Find<GuiSystem>();
+        nlohmann::json list = nlohmann::json::array();
+        if (g)
+            for (const GuiDrawCommand& c : g->DrawList()) list.push_back(CommandJson(c));
+        j["passes"] = g ? g->PassesLastFrame() : 0;
+        j["drawList"] = std::move(list);
+        return j;
+    });
+}
+
+GuiSystem::~GuiSystem() {
+    if (active_ == this) active_ = nullptr;
+}
+
+// ---------------------------------------------------------------- passes
+
+void GuiSystem::RunFrame() {
+    entries_.clear();
+    const auto& all = engine_.AllComponents();
+    for (size_t i = 0; i < all.size(); ++i) {
+        Component* c = all[i];
+        if (!c || !c->Started() || !c->IsActiveAndEnabled()) continue;
+        if (c == static_cast<Component*>(c->gameObject()->transform())) continue;
+        entries_.push_back({c->GetHandle(), c, c->guiDepth, i});
+    }
+    passesThisFrame_ = 0;
+    Input* input = engine_.Find<Input>();
+    static const std::vector<TouchEvent> kNone;
+    const std::vector<TouchEvent>& events = input ? input->FrameEvents() : kNone;
+
+    RunPass(GuiPass::Layout, nullptr);
+    for (const TouchEvent& e : events) {
+        RunPass(GuiPass::Pointer, &e);
+        if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled)
+            hot_.erase(std::remove_if(hot_.begin(), hot_.end(), [&](const Hot& h) { return h.touchId == e.id; }), hot_.end());
+    }
+    commandCount_ = 0;
+    RunPass(GuiPass::Draw, nullptr);
+    passesLastFrame_ = passesThisFrame_;
+
+    // Forget the layout of components that no longer draw.
+    uint64_t frame = engine_.FrameCount();
+    if (caches_.size() > entries_.size())
+        for (auto it = caches_.begin(); it != caches_.end();)
+            it = it->second.frame + 1 < frame ? caches_.erase(it) : std::next(it);
+}
+
+void GuiSystem::RunPass(GuiPass pass, const TouchEvent* event) {
+    ++passesThisFrame_;
+    pass_ = pass;
+    event_ = event;
+    eventUsed_ = false;
+    // Top first: lower depth, then later creation.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return a.order > b.order;
+    });
+    GuiSystem* outer = active_;
+    active_ = this;
+    size_t n = entries_.size();
+    for (size_t k = 0; k < n; ++k) {
+        Entry& e = entries_[pass == GuiPass::Pointer ? k : n - 1 - k];
+        Component* c = static_cast<Component*>(ObjectTable::Get(e.handle));
+        if (c != e.component || !c->IsActiveAndEnabled()) continue;
+        BeginCallback(e);
+        c->OnGui();
+        EndCallback(e);
+    }
+    active_ = outer;
+    current_ = nullptr;
+    event_ = nullptr;
+}
+
+void GuiSystem::BeginCallback(Entry& e) {
+    current_ = &e;
+    skin_ = defaultSkin_.get();
+    color_ = Color::White();
+    controlCounter_ = 0;
+    groupCounter_ = 0;
+    groups_.clear();
+    cache_ = &caches_[Key(e.handle)];
+    cache_->frame = engine_.FrameCount();
+}
+
+void GuiSystem::EndCallback(Entry& e) {
+    if (!groups_.empty()) {
+        ReportOnce(e.component, "a GUI pass ended with " + std::to_string(groups_.size()) + " layout group(s) left open");
+        groups_.clear();
+    }
+    e.depth = e.component->guiDepth;
+    current_ = nullptr;
+    cache_ = nullptr;
+}
+
+// ---------------------------------------------------------------- drawing
+
+const GuiStyle* GuiSystem::Resolve(const GuiStyleRef& ref, const GuiStyle& fallback, std::string_view* name) const {
+    if (ref.Style()) {
+        *name = ref.Style()->name;
+        return ref.Style();
+    }
+    if (ref.Named()) {
+        *name = ref.Name();
+        const GuiStyle* s = skin_->FindStyle(ref.Name());
+        return s ? s : &invisible_;
+    }
+    *name = fallback.name;
+    return &fallback;
+}
+
+GuiDrawCommand& GuiSystem::Append(GuiCommandKind kind, Rect rect, const GuiStyle* style, std::string_view styleName,
+                                  std::string_view text, bool on, GuiState state) {
+    if (commandCount_ == commands_.size()) commands_.emplace_back();
+    GuiDrawCommand& c = commands_[commandCount_++];
+    const GuiStyleState& look = style->State(state, on);
+    c.kind = kind;
+    c.rect = rect;
+    c.style.assign(styleName);
+    c.text.assign(text);
+    c.texture.assign(look.backgroundTexture);
+    c.color = color_;
+    c.background = look.background;
+    c.textColor = look.textColor;
+    c.textLayout = style->TextLayout();
+    c.state = state;
+    c.on = on;
+    c.depth = current_ ? current_->component->guiDepth : 0;
+    return c;
+}
+
+// ---------------------------------------------------------------- pointer
+
+Vector2 GuiSystem::ToGui(Vector2 p) const { return {p.x, static_cast<float>(engine_.ScreenHeight()) - p.y}; }
+
+GuiSystem::Hot* GuiSystem::FindHot(int touchId) {
+    for (Hot& h : hot_)
+        if (h.touchId == touchId) return &h;
+    return nullptr;
+}
+
+bool GuiSystem::IsHot(int control, int* touchId) const {
+    for (const Hot& h : hot_)
+        if (h.component == current_->handle && h.control == control) {
+            *touchId = h.touchId;
+            return true;
+        }
+    return false;
+}
+
+bool GuiSystem::Clickable(Rect rect, int control, GuiState* state) {
+    bool clicked = false;
+    if (pass_ == GuiPass::Pointer && event_) {
+        Vector2 at = ToGui(event_->position);
+        switch (event_->phase) {
+            case TouchPhase::Began:
+                if (!eventUsed_ && rect.Contains(at)) {
+                    eventUsed_ = true;
+                    if (Hot* h = FindHot(event_->id)) *h = {event_->id, current_->handle, control};
+                    else hot_.push_back({event_->id, current_->handle, control});
+                }
+                break;
+            case TouchPhase::Ended: {
+                Hot* h = FindHot(event_->id);
+                if (h && h->component == current_->handle && h->control == control) {
+                    clicked = rect.Contains(at);
+                    eventUsed_ = true;
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    *state = GuiState::Normal;
+    if (pass_ == GuiPass::Draw) {
+        int touch = 0;
+        if (IsHot(control, &touch))
+            if (Input* input = engine_.Find<Input>())
+                for (const Touch& t : input->Touches())
+                    if (t.id == touch && rect.Contains(ToGui(t.position))) *state = GuiState::Active;
+    }
+    return clicked;
+}
+
+// ---------------------------------------------------------------- layout
+
+GuiSystem::Group& GuiSystem::TopGroup() {
+    if (groups_.empty()) {
+        Group g;
+        g.rect = {0, 0, static_cast<float>(engine_.ScreenWidth()), static_cast<float>(engine_.ScreenHeight())};
+        g.area = true;
+        g.ordinal = groupCounter_++;
+        groups_.push_back(g);
+    }
+    return groups_.back();
+}
+
+const GuiSystem::GroupStats* GuiSystem::PreviousStats(int ordinal) const {
+    if (!cache_ || ordinal < 0 || static_cast<size_t>(ordinal) >= cache_->groups.size()) return nullptr;
+    return &cache_->groups[static_cast<size_t>(ordinal)];
+}
+
+Rect GuiSystem::Place(float width, float height, bool fixedWidth, bool fixedHeight) {
+    (void)fixedHeight;
+    Group& g = TopGroup();
+    Rect r;
+    if (!g.horizontal) {
+        r = {g.rect.x, g.rect.y + g.cursor, fixedWidth ? width : g.rect.width, height};
+        g.cursor += height;
+        g.fixedTotal += height;
+        g.cross = std::max(g.cross, r.width);
+    } else {
+        float w = width;
+        if (fixedWidth) {
+            g.fixedTotal += width;
+        } else {
+            g.expandCount++;
+            const GroupStats* s = PreviousStats(g.ordinal);
+            if (s && s->expandCount > 0) w = std::max(0.0f, (g.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount));
+        }
+        r = {g.rect.x + g.cursor, g.rect.y, w, height};
+        g.cursor += w;
+        g.cross = std::max(g.cross, height);
+    }
+    return r;
+}
+
+void GuiSystem::BeginGroup(bool horizontal, GuiLayoutOptions o) {
+    Group& parent = TopGroup();
+    Group g;
+    g.horizontal = horizontal;
+    g.ordinal = groupCounter_++;
+    if (!parent.horizontal) {
+        g.rect = {parent.rect.x, parent.rect.y + parent.cursor, o.width >= 0 ? o.width : parent.rect.width, o.height >= 0 ? o.height : 0};
+    } else {
+        float w = o.width;
+        if (w < 0) {
+            parent.expandCount++;
+            const GroupStats* s = PreviousStats(parent.ordinal);
+            w = s && s->expandCount > 0 ? std::max(0.0f, (parent.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount)) : 0;
+        } else {
+            parent.fixedTotal += w;
+        }
+        g.rect = {parent.rect.x + parent.cursor, parent.rect.y, w, o.height >= 0 ? o.height : 0};
+    }
+    g.fixedCross = horizontal ? o.height : o.width;
+    groups_.push_back(g);
+}
+
+void GuiSystem::EndGroup(bool horizontal) {
+    if (groups_.empty() || groups_.back().area || groups_.back().horizontal != horizontal) {
+        ReportOnce(current_ ? current_->component : nullptr,
+                   std::string(horizontal ? "EndHorizontal" : "EndVertical") + " without a matching begin");
+        return;
+    }
+    Group g = groups_.back();
+    groups_.pop_back();
+    if (g.horizontal && cache_) {
+        if (cache_->groups.size() <= static_cast<size_t>(g.ordinal)) cache_->groups.resize(static_cast<size_t>(g.ordinal) + 1);
+        cache_->groups[static_cast<size_t>(g.ordinal)] = {g.fixedTotal, g.expandCount};
+    }
+    Group& parent = TopGroup();
+    // The group's extent along the parent's flow.
+    float along = parent.horizontal ? g.rect.width : (g.horizontal ? (g.fixedCross >= 0 ? g.fixedCross : g.cross) : g.cursor);
+    float across = parent.horizontal ? (g.horizontal ? (g.fixedCross >= 0 ? g.fixedCross : g.cross) : g.cursor) : g.rect.width;
+    parent.cursor += along;
+    if (!parent.horizontal) parent.fixedTotal += along;
+    parent.cross = std::max(parent.cross, across);
+}
+
+Rect GuiSystem::LayoutRect(std::string_view text, const GuiStyle& style, GuiLayoutOptions o) {
+    bool fixedW = o.width >= 0 || style.fixedWidth > 0;
+    bool fixedH = o.height >= 0 || style.fixedHeight > 0;
+    Vector2 natural{0, 0};
+    if (!fixedW || !fixedH) natural = style.CalcSize(text);
+    float w = o.width >= 0 ? o.width : style.fixedWidth > 0 ? style.fixedWidth : natural.x;
+    float h = o.height >= 0 ? o.height : style.fixedHeight > 0 ? style.fixedHeight : natural.y;
+    return Place(w, h, fixedW, fixedH);
+}
+
+// ---------------------------------------------------------------- GUI
+
+void GUI::Box(Rect rect, std::string_view text, GuiStyleRef style) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_ || g->pass_ != GuiPass::Draw) return;
+    std::string_view name;
+    const GuiStyle* s = g->Resolve(style, g->skin_->box, &name);
+    g->Append(GuiCommandKind::Box, rect, s, name, text, false, GuiState::Normal);
+}
+
+void GUI::Label(Rect rect, std::string_view text, GuiStyleRef style) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_ || g->pass_ != GuiPass::Draw) return;
+    std::string_view name;
+    const GuiStyle* s = g->Resolve(style, g->skin_->label, &name);
+    g->Append(GuiCommandKind::Label, rect, s, name, text, false, GuiState::Normal);
+}
+
+bool GUI::Button(Rect rect, std::string_view text, GuiStyleRef style) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return false;
+    int id = g->controlCounter_++;
+    GuiState state;
+    bool clicked = g->Clickable(rect, id, &state);
+    if (g->pass_ == GuiPass::Draw) {
+        std::string_view name;
+        const GuiStyle* s = g->Resolve(style, g->skin_->button, &name);
+        g->Append(GuiCommandKind::Button, rect, s, name, text, false, state);
+    }
+    return clicked;
+}
+
+bool GUI::Toggle(Rect rect, bool value, std::string_view text, GuiStyleRef style) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return value;
+    int id = g->controlCounter_++;
+    GuiState state;
+    if (g->Clickable(rect, id, &state)) value = !value;
+    if (g->pass_ == GuiPass::Draw) {
+        std::string_view name;
+        const GuiStyle* s = g->Resolve(style, g->skin_->toggle, &name);
+        g->Append(GuiCommandKind::Toggle, rect, s, name, text, value, state);
+    }
+    return value;
+}
+
+float GUI::HorizontalSlider(Rect rect, float value, float left, float right, GuiStyleRef slider, GuiStyleRef thumb) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return value;
+    int id = g->controlCounter_++;
+    std::string_view trackName, thumbName;
+    const GuiStyle* ts = g->Resolve(slider, g->skin_->horizontalSlider, &trackName);
+    const GuiStyle* hs = g->Resolve(thumb, g->skin_->horizontalSliderThumb, &thumbName);
+    Rect track{rect.x, rect.y, rect.width, ts->fixedHeight > 0 ? ts->fixedHeight : rect.height};
+    float thumbH = hs->fixedHeight > 0 ? hs->fixedHeight : track.height;
+    float thumbW = hs->fixedWidth > 0 ? hs->fixedWidth : thumbH;
+    float usable = rect.width - thumbW;
+    auto valueAt = [&](float x) {
+        if (usable <= 0 || right == left) return left;
+        float t = Clamp01((x - rect.x - thumbW * 0.5f) / usable);
+        return left + t * (right - left);
+    };
+    if (g->pass_ == GuiPass::Pointer && g->event_) {
+        const TouchEvent& e = *g->event_;
+        Vector2 at = g->ToGui(e.position);
+        GuiSystem::Hot* h = g->FindHot(e.id);
+        bool mine = h && h->component == g->current_->handle && h->control == id;
+        if (e.phase == TouchPhase::Began && !g->eventUsed_ && rect.Contains(at)) {
+            g->eventUsed_ = true;
+            if (h) *h = {e.id, g->current_->handle, id};
+            else g->hot_.push_back({e.id, g->current_->handle, id});
+            value = valueAt(at.x);
+        } else if (mine && (e.phase == TouchPhase::Moved || e.phase == TouchPhase::Ended)) {
+            g->eventUsed_ = true;
+            value = valueAt(at.x);
+        }
+    }
+    if (g->pass_ == GuiPass::Draw) {
+        int touch = 0;
+        bool held = g->IsHot(id, &touch);
+        float lo = std::min(left, right), hi = std::max(left, right);
+        float shown = right == left ? 0 : (Clamp(value, lo, hi) - left) / (right - left);
+        Rect thumbRect{rect.x + shown * std::max(usable, 0.0f), track.y, thumbW, thumbH};
+        g->Append(GuiCommandKind::Slider, track, ts, trackName, {}, false, held ? GuiState::Active : GuiState::Normal);
+        g->Append(GuiCommandKind::SliderThumb, thumbRect, hs, thumbName, {}, false, held ? GuiState::Active : GuiState::Normal);
+    }
+    return value;
+}
+
+void GUI::DrawTexture(Rect rect, const Asset* texture) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_ || g->pass_ != GuiPass::Draw || !texture) return;
+    static const GuiStyle plain = [] {
+        GuiStyle s;
+        s.normal.background = Color::White();
+        return s;
+    }();
+    GuiDrawCommand& c = g->Append(GuiCommandKind::Texture, rect, &plain, {}, {}, false, GuiState::Normal);
+    c.texture.assign(texture->Path());
+}
+
+Color GUI::GetColor() { return GuiSystem::active_ ? GuiSystem::active_->color_ : Color::White(); }
+void GUI::SetColor(Color color) {
+    if (GuiSystem::active_) GuiSystem::active_->color_ = color;
+}
+
+int GUI::Depth() {
+    GuiSystem* g = GuiSystem::active_;
+    return g && g->current_ ? g->current_->component->guiDepth : 0;
+}
+void GUI::SetDepth(int depth) {
+    GuiSystem* g = GuiSystem::active_;
+    if (g && g->current_) g->current_->component->guiDepth = depth;
+}
+
+GuiSkin& GUI::DefaultSkin() {
+    if (GuiSystem::active_) return GuiSystem::active_->DefaultSkin();
+    if (Engine* e = Engine::CurrentOrNull()) return e->Get<GuiSystem>().DefaultSkin();
+    static std::shared_ptr<GuiSkin> fallback = GuiSkin::BuiltIn();
+    return *fallback;
+}
+
+GuiSkin& GUI::Skin() {
+    GuiSystem* g = GuiSystem::active_;
+    return g && g->skin_ ? *g->skin_ : DefaultSkin();
+}
+void GUI::SetSkin(GuiSkin* skin) {
+    GuiSystem* g = GuiSystem::active_;
+    if (g) g->skin_ = skin ? skin : g->defaultSkin_.get();
+}
+
+GuiPass GUI::CurrentPass() { return GuiSystem::active_ ? GuiSystem::active_->pass_ : GuiPass::Layout; }
+int GUI::PassIndex() { return GuiSystem::active_ ? GuiSystem::active_->passesThisFrame_ - 1 : 0; }
+bool GUI::IsFirstPassOfFrame() { return GuiSystem::active_ && GuiSystem::active_->passesThisFrame_ == 1; }
+bool GUI::IsDrawPass() { return GuiSystem::active_ && GuiSystem::active_->pass_ == GuiPass::Draw; }
+const TouchEvent* GUI::CurrentEvent() { return GuiSystem::active_ ? GuiSystem::active_->event_ : nullptr; }
+
+bool GUI::IsTouchOnControl(int touchId) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g) {
+        Engine* e = Engine::CurrentOrNull();
+        g = e ? e->Find<GuiSystem>() : nullptr;
+    }
+    return g && g->FindHot(touchId) != nullptr;
+}
+
+// ---------------------------------------------------------------- GuiLayout
+
+void GuiLayout::BeginArea(Rect rect) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return;
+    GuiSystem::Group a;
+    a.rect = rect;
+    a.area = true;
+    a.ordinal = g->groupCounter_++;
+    g->groups_.push_back(a);
+}
+
+void GuiLayout::EndArea() {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return;
+    if (g->groups_.empty() || !g->groups_.back().area) {
+        ReportOnce(g->current_->component, "EndArea without a matching BeginArea (or with a group open)");
+        // Close what is open up to and including the innermost area.
+        while (!g->groups_.empty() && !g->groups_.back().area) g->groups_.pop_back();
+    }
+    if (!g->groups_.empty()) g->groups_.pop_back();
+}
+
+void GuiLayout::BeginHorizontal(GuiLayoutOptions o) {
+    if (GuiSystem* g = GuiSystem::active_; g && g->current_) g->BeginGroup(true, o);
+}
+void GuiLayout::EndHorizontal() {
+    if (GuiSystem* g = GuiSystem::active_; g && g->current_) g->EndGroup(true);
+}
+void GuiLayout::BeginVertical(GuiLayoutOptions o) {
+    if (GuiSystem* g = GuiSystem::active_; g && g->current_) g->BeginGroup(false, o);
+}
+void GuiLayout::EndVertical() {
+    if (GuiSystem* g = GuiSystem::active_; g && g->current_) g->EndGroup(false);
+}
+
+void GuiLayout::Space(float pixels) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return;
+    GuiSystem::Group& top = g->TopGroup();
+    top.cursor += pixels;
+    top.fixedTotal += pixels;
+}
+
+Rect GuiLayout::GetRect(std::string_view text, GuiStyleRef style, GuiLayoutOptions options) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return {};
+    std::string_view name;
+    return g->LayoutRect(text, *g->Resolve(style, g->skin_->label, &name), options);
+}
+
+void GuiLayout::Box(std::string_view text, GuiStyleRef style, GuiLayoutOptions options) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return;
+    std::string_view name;
+    const GuiStyle* s = g->Resolve(style, g->skin_->box, &name);
+    GUI::Box(g->LayoutRect(text, *s, options), text, style);
+}
+
+void GuiLayout::Label(std::string_view text, GuiStyleRef style, GuiLayoutOptions options) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return;
+    std::string_view name;
+    const GuiStyle* s = g->Resolve(style, g->skin_->label, &name);
+    GUI::Label(g->LayoutRect(text, *s, options), text, style);
+}
+
+bool GuiLayout::Button(std::string_view text, GuiStyleRef style, GuiLayoutOptions options) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return false;
+    std::string_view name;
+    const GuiStyle* s = g->Resolve(style, g->skin_->button, &name);
+    return GUI::Button(g->LayoutRect(text, *s, options), text, style);
+}
+
+bool GuiLayout::Toggle(bool value, std::string_view text, GuiStyleRef style, GuiLayoutOptions options) {
+    GuiSystem* g = GuiSystem::active_;
+    if (!g || !g->current_) return value;
+    std::string_view name;
+    const GuiStyle* s = g->Resolve(style, g->skin_->toggle, &name);
+    return GUI::Toggle(g->LayoutRect(text, *s, options), value, text, style);
+}
+
+}  // namespace bh
