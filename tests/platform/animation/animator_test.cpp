@@ -450,7 +450,8 @@ TEST_F(AnimatorTest, EventCallbacksMayPlayChangeParametersSwapControllersOrDestr
         if (what.rfind("Zoom", 0) == 0) a->Play("Dead");
     };
     anim->SetTrigger("Fire");
-    Run(0.5);
+    engine.Step(kAnimFrame);
+    engine.Step(0.45);  // one frame over all of Fire's events
     EXPECT_EQ(TakeCalls(), (Strings{"Zoom 40.5"}));
     EXPECT_EQ(anim->CurrentStateName(), "Dead");
 
@@ -470,7 +471,7 @@ TEST_F(AnimatorTest, EventCallbacksMayPlayChangeParametersSwapControllersOrDestr
       "states": [ { "name": "Talk", "id": 0, "clip": { "length": 1, "events": [
         { "time": 0.25, "call": "Say", "text": "first" }, { "time": 0.5, "call": "Say", "text": "second" } ] } } ] })"));
     probe->onCall = [a = anim](const std::string&) { a->SetController(Load("controllers/other.json")); };
-    Run(1);
+    engine.Step(1);
     EXPECT_EQ(TakeCalls(), (Strings{"Say first"}));
     EXPECT_EQ(listener->heard, (Strings{"first"}));
     EXPECT_EQ(anim->CurrentStateName(), "Rest");
