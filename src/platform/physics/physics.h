@@ -2,7 +2,7 @@
 // Physics: colliders, rigid bodies, triggers, contacts, ray casts and the character mover.
 // The simulation runs in fixed steps in the frame's physics phase (see frame.h); trigger and
 // contact events are delivered after each step. The backend (physics/bullet/) is the only
-// place that knows the library.
+// place that knows the library. docs/physics.md states which pairs raise which events.
 #include <limits>
 #include <vector>
 
@@ -29,26 +29,29 @@ struct RaycastHit {
 };
 
 // A contact between a rigid body (or mover) and another collider, delivered to the components
-// of both objects.
+// of both objects when the two begin to touch.
 struct Contact {
     Collider* other = nullptr;     // the collider that was touched
     Collider* self = nullptr;      // this side's collider
-    Vector3 point;
-    Vector3 normal;
-    Vector3 relativeVelocity;
+    Vector3 point;                 // world point between the two surfaces
+    Vector3 normal;                // unit, pointing from `other` towards `self`
+    Vector3 relativeVelocity;      // self's velocity minus other's, just before they touched
 };
 
-// The base of the collider shapes. `center` is in the object's local frame. A disabled
-// collider takes no part in the simulation, ray casts or triggers.
+// The base of the collider shapes. `center` is in the object's local frame (scaled with it).
+// A disabled collider, or one on an inactive object, takes no part in the simulation, ray
+// casts or triggers. Shapes, `center`, `isTrigger` and the object's layer may change at any
+// time; the world picks the change up before its next step or query frame.
 class Collider : public Component {
     BH_COMPONENT(Collider, Component)
 public:
     bool isTrigger = false;
     Vector3 center;
 
-    // The world axis-aligned box around the collider.
+    // The world axis-aligned box around the collider, from its transform as it is now.
     virtual Bounds WorldBounds() const = 0;
-    // The rigid body that moves this collider: on its own object or the nearest ancestor.
+    // The rigid body that moves this collider: the nearest enabled one on its own object or an
+    // ancestor. Null for a static collider.
     Rigidbody* AttachedRigidbody() const;
 
     void OnEnabled() override;
@@ -65,6 +68,7 @@ public:
     Bounds WorldBounds() const override;
 };
 
+// Its radius is scaled by the largest of the object's three scale factors.
 class SphereCollider final : public Collider {
     BH_COMPONENT(SphereCollider, Collider)
 public:
@@ -72,6 +76,7 @@ public:
     Bounds WorldBounds() const override;
 };
 
+// Its height is scaled along `direction`, its radius by the larger of the other two factors.
 class CapsuleCollider final : public Collider {
     BH_COMPONENT(CapsuleCollider, Collider)
 public:
@@ -84,7 +89,8 @@ public:
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 // Moves its object (and the colliders under it) by simulation. A kinematic body follows its
-// transform and pushes others; it is not moved by forces.
+// transform and pushes others; it is not moved by forces. A disabled rigid body is absent: its
+// colliders are static until it comes back.
 class Rigidbody final : public Component {
     BH_COMPONENT(Rigidbody, Component)
 public:
@@ -94,38 +100,44 @@ public:
     // Continuous collision detection: a fast small body does not pass through thin walls.
     bool continuous = false;
 
+    // World velocity in units per second of game time.
     Vector3 Velocity() const;
+    // Ignored by a kinematic body.
     void SetVelocity(Vector3 v);
-    // Force mode: the velocity changes by force / mass x the fixed step, applied over the next
-    // physics step (not an impulse).
+    // Force: the velocity changes by force / mass x the fixed step, applied over the next physics
+    // step (not an impulse). Acceleration: by force x the fixed step over the next step. Impulse:
+    // by force / mass at once. VelocityChange: by force at once. Kinematic bodies ignore it.
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
 
     void OnEnabled() override;
     void OnDisabled() override;
 
     void* backend = nullptr;
+
+private:
+    Vector3 velocity_;  // kept while the body is not in the world
 };
 
 // The capsule that moves the player: Move slides it along colliders (walls, floor, slopes up
-// to `slopeLimit`), stepping up to `stepOffset`. It is itself a collider for contacts and triggers.
-class CharacterMover final : public Component {
-    BH_COMPONENT(CharacterMover, Component)
+// to `slopeLimit`), stepping up to `stepOffset`. It is itself a collider for contacts and
+// triggers (bullets hit it, trigger volumes see it), always upright and never a trigger;
+// dynamic bodies bounce off it without pushing it.
+class CharacterMover final : public Collider {
+    BH_COMPONENT(CharacterMover, Collider)
 public:
+    CharacterMover() { center = Vector3{0, 0.9f, 0}; }
+
     float radius = 0.3f;
-    float height = 1.8f;
-    Vector3 center{0, 0.9f, 0};
-    float slopeLimit = 45;  // degrees
+    float height = 1.8f;    // end to end, caps included
+    float slopeLimit = 45;  // degrees from level ground that can be walked up
     float stepOffset = 0.3f;
 
-    // Moves by a world displacement; returns the displacement actually made. Does nothing while
-    // the mover is disabled.
+    // Moves by a world displacement; returns the displacement actually made. Does nothing (and
+    // returns zero) while the mover is disabled or its object inactive.
     Vector3 Move(Vector3 displacement);
+    // Whether the last Move ended standing on walkable ground.
     bool IsGrounded() const { return grounded; }
-
-    void OnEnabled() override;
-    void OnDisabled() override;
-
-    void* backend = nullptr;
+    Bounds WorldBounds() const override;
 
 private:
     bool grounded = false;
@@ -136,10 +148,15 @@ class Physics {
 public:
     // The nearest hit along a ray within `maxDistance`, on colliders whose object's layer is in
     // `layerMask`. Triggers are not hit. A ray that starts inside a collider does not report it.
+    // A zero direction hits nothing; lengths beyond a million units are cut to a million.
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit,
                         float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = kAllLayers);
     // The fixed physics step in seconds of game time (default 0.02).
     static float FixedStep();
+    // Queries see colliders where their transforms were at the first query of the frame or at
+    // the last physics step; call this after moving colliders to have this frame's queries see
+    // the move at once.
+    static void SyncTransforms();
 };
 
 }  // namespace bh

@@ -1,0 +1,867 @@
+// PhysicsWorld on Bullet: registration, the sync of components into Bullet objects, fixed steps,
+// trigger and contact events, ray casts.
+#include "platform/physics/bullet/bullet_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/transform.h"
+
+namespace bh {
+namespace {
+
+constexpr float kTouchDistance = 0.01f;  // a new contact begins once the surfaces are this close
+constexpr float kMinDimension = 0.001f;  // Bullet shapes are never thinner than this
+constexpr float kMinMass = 1e-4f;
+constexpr float kMaxRay = 1e6f;
+
+BodyRec* BodyOf(const btCollisionObject* o) { return o ? static_cast<BodyRec*>(o->getUserPointer()) : nullptr; }
+
+// Changes whenever an ancestor of the transform is replaced.
+uintptr_t ChainSignature(const Transform* t) {
+    uintptr_t s = 0;
+    for (const Transform* p = t->Parent(); p; p = p->Parent()) s = s * 31 + reinterpret_cast<uintptr_t>(p);
+    return s;
+}
+
+// An object whose destruction has taken effect (it is only waiting to be freed).
+bool IsGone(const GameObject* g) { return g->DestroyPending() && !g->ActiveInHierarchy(); }
+
+std::unique_ptr<btConvexShape> MakeShape(const ShapeGeometry& g) {
+    switch (g.kind) {
+        case ShapeGeometry::Kind::Box: {
+            btVector3 h(std::max(g.halfExtents.x, kMinDimension), std::max(g.halfExtents.y, kMinDimension),
+                        std::max(g.halfExtents.z, kMinDimension));
+            auto s = std::make_unique<btBoxShape>(h);
+            s->setMargin(std::min(btScalar(0.04), std::min(h.x(), std::min(h.y(), h.z())) * btScalar(0.5)));
+            return s;
+        }
+        case ShapeGeometry::Kind::Sphere: return std::make_unique<btSphereShape>(std::max(g.radius, kMinDimension));
+        case ShapeGeometry::Kind::Capsule: {
+            float r = std::max(g.radius, kMinDimension), h = 2 * g.halfHeight;
+            if (g.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+            if (g.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+            return std::make_unique<btCapsuleShape>(r, h);
+        }
+    }
+    return nullptr;
+}
+
+// The smallest distance from the shape's centre to its surface (CCD's swept sphere fits in it).
+float InnerRadius(const ShapeGeometry& g) {
+    if (g.kind == ShapeGeometry::Kind::Box)
+        return std::max(kMinDimension, std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z)));
+    return std::max(kMinDimension, g.radius);
+}
+
+bool NearlyIdentity(const btTransform& t) {
+    return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(t.getRotation().w()) - 1) < 1e-7f;
+}
+
+void EraseValue(std::vector<ColliderRec*>& v, ColliderRec* r) {
+    auto it = std::find(v.begin(), v.end(), r);
+    if (it != v.end()) v.erase(it);
+}
+
+bool ById(const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; }
+
+// Solid colliders overlapping a trigger, each reported once per touching shape pair.
+struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
+    TriggerOverlapCallback(ColliderRec* t, std::vector<ColliderRec*>& o) : trigger(t), out(o) {}
+    ColliderRec* trigger;
+    std::vector<ColliderRec*>& out;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        BodyRec* b = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return b && b != trigger->body && b->kind != BodyRec::Kind::Trigger;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() >= 0) return 0;
+        bool triggerFirst = w0->getCollisionObject() == trigger->body->object.get();
+        BodyRec* other = BodyOf(triggerFirst ? w1->getCollisionObject() : w0->getCollisionObject());
+        ColliderRec* c = other ? other->ColliderAt(triggerFirst ? i1 : i0) : nullptr;
+        if (!c) return 0;
+        if (c->collider->gameObject() == trigger->collider->gameObject()) return 0;
+        if (trigger->attached && c->attached == trigger->attached) return 0;
+        out.push_back(c);
+        return 0;
+    }
+};
+
+// The broadphase walk of a ray; exact tests on each collider whose box the ray crosses.
+struct RayCallback : btBroadphaseRayCallback {
+    RayCallback(Vector3 o, Vector3 d, float length, int m) : origin(o), dir(d), best(length), mask(m) {
+        for (int i = 0; i < 3; ++i) {
+            float c = i == 0 ? d.x : (i == 1 ? d.y : d.z);
+            m_rayDirectionInverse[i] = c == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / c;
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        BodyRec* b = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!b || b->kind == BodyRec::Kind::Trigger) return true;
+        for (ColliderRec* r : b->colliders) {
+            int layer = r->collider->gameObject()->Layer();
+            if (!((static_cast<unsigned>(mask) >> layer) & 1u)) continue;
+            float t;
+            Vector3 n;
+            if (RayGeometry(r->Geometry(), origin, dir, best, &t, &n) && (!hit || t < best)) {
+                best = t;
+                normal = n;
+                hit = r;
+            }
+        }
+        return true;
+    }
+    Vector3 origin, dir;
+    float best;
+    int mask;
+    ColliderRec* hit = nullptr;
+    Vector3 normal;
+};
+
+}  // namespace
+
+// ================================================================ the service
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
+    engine.AddPhaseHandler(FramePhase::Physics, 0, [this] { RunFrame(); });
+    // Before the scene manager's end-of-frame work, while destroyed colliders can still be read.
+    engine.AddPhaseHandler(FramePhase::EndOfFrame, 0, [this] { DeliverEvents(); });
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::Current() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? e->Find<PhysicsWorld>() : nullptr;
+}
+
+void PhysicsWorld::SetGravity(Vector3 gravity) {
+    impl_->world.setGravity(ToBt(gravity));
+    for (BodyRec* b : impl_->rigidbodies)
+        if (b->built && b->kind == BodyRec::Kind::Dynamic && b->gravity) b->Rigid()->setGravity(ToBt(gravity));
+}
+Vector3 PhysicsWorld::Gravity() const { return FromBt(impl_->world.getGravity()); }
+
+void PhysicsWorld::RunFrame() {
+    Impl& w = *impl_;
+    w.stepsLastFrame = 0;
+    w.Deliver();
+    w.accumulator += engine_.DeltaTimeExact();
+    w.SyncAll();
+    w.syncAfterEvents = false;
+    while (w.accumulator + 1e-9 >= kFixedStep && w.stepsLastFrame < kMaxStepsPerFrame) {
+        w.accumulator -= kFixedStep;
+        w.Step();
+        ++w.stepsLastFrame;
+    }
+    // Behind by more than the cap: drop the backlog rather than fall further behind.
+    if (w.accumulator >= kFixedStep) w.accumulator = std::fmod(w.accumulator, double(kFixedStep));
+}
+
+void PhysicsWorld::StepOnce() {
+    impl_->SyncAll();
+    impl_->syncAfterEvents = false;
+    impl_->Step();
+}
+
+int PhysicsWorld::StepsLastFrame() const { return impl_->stepsLastFrame; }
+void PhysicsWorld::SyncTransforms() { impl_->SyncAll(); }
+void PhysicsWorld::DeliverEvents() { impl_->Deliver(); }
+size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(impl_->world.getNumCollisionObjects()); }
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask) {
+    return impl_->Raycast(origin, direction, hit, maxDistance, layerMask);
+}
+
+void PhysicsWorld::AddCollider(Collider* collider) {
+    if (collider->backend) return;
+    Impl& w = *impl_;
+    auto* r = new ColliderRec;
+    r->id = w.nextId++;
+    r->collider = collider;
+    if (dynamic_cast<CharacterMover*>(collider)) r->kind = ColliderRec::Kind::Mover;
+    else if (dynamic_cast<SphereCollider*>(collider)) r->kind = ColliderRec::Kind::Sphere;
+    else if (dynamic_cast<CapsuleCollider*>(collider)) r->kind = ColliderRec::Kind::Capsule;
+    else r->kind = ColliderRec::Kind::Box;
+    r->index = w.colliders.size();
+    w.colliders.push_back(r);
+    w.pendingColliders.push_back(r);
+    w.pending = true;
+    collider->backend = r;
+}
+
+void PhysicsWorld::RemoveCollider(Collider* collider) {
+    auto* r = static_cast<ColliderRec*>(collider->backend);
+    if (!r) return;
+    Impl& w = *impl_;
+    w.DropOverlaps(r);
+    w.Detach(r);
+    if (r->pending) EraseValue(w.pendingColliders, r);
+    if (r->trigger) EraseValue(w.triggers, r);
+    w.colliders[r->index] = w.colliders.back();
+    w.colliders[r->index]->index = r->index;
+    w.colliders.pop_back();
+    collider->backend = nullptr;
+    delete r;
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody* body, Vector3 velocity) {
+    if (body->backend) return;
+    Impl& w = *impl_;
+    auto* b = new BodyRec;
+    b->id = w.nextId++;
+    b->kind = body->isKinematic ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
+    b->rigidbody = body;
+    b->initialVelocity = velocity;
+    b->index = w.rigidbodies.size();
+    w.rigidbodies.push_back(b);
+    body->backend = b;
+    // Colliders below it may now belong to it.
+    w.colliderScratch.clear();
+    body->gameObject()->GetComponentsInChildren<Collider>(w.colliderScratch);
+    for (Collider* c : w.colliderScratch) {
+        auto* r = static_cast<ColliderRec*>(c->backend);
+        if (r && !r->pending) {
+            r->pending = true;
+            w.pendingColliders.push_back(r);
+        }
+    }
+    w.pending = true;
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody* body) {
+    auto* b = static_cast<BodyRec*>(body->backend);
+    if (!b) return;
+    Impl& w = *impl_;
+    w.RemoveFromWorld(b);
+    auto requeue = [&w](ColliderRec* r) {
+        r->attached = nullptr;
+        if (!r->pending) {
+            r->pending = true;
+            w.pendingColliders.push_back(r);
+        }
+    };
+    for (ColliderRec* r : b->colliders) {
+        r->body = nullptr;
+        r->child = -1;
+        requeue(r);
+    }
+    for (ColliderRec* t : w.triggers)
+        if (t->attached == body) requeue(t);
+    w.rigidbodies[b->index] = w.rigidbodies.back();
+    w.rigidbodies[b->index]->index = b->index;
+    w.rigidbodies.pop_back();
+    w.pending = true;
+    body->backend = nullptr;
+    delete b;
+}
+
+Vector3 PhysicsWorld::Velocity(const Rigidbody* body) const {
+    auto* b = static_cast<const BodyRec*>(body->backend);
+    if (!b->built) return b->initialVelocity;
+    return FromBt(b->Rigid()->getLinearVelocity());
+}
+
+void PhysicsWorld::SetVelocity(Rigidbody* body, Vector3 velocity) {
+    auto* b = static_cast<BodyRec*>(body->backend);
+    if (!b->built) {
+        b->initialVelocity = velocity;
+        return;
+    }
+    if (b->kind != BodyRec::Kind::Dynamic) return;
+    b->Rigid()->setLinearVelocity(ToBt(velocity));
+    b->Rigid()->activate(true);
+}
+
+void PhysicsWorld::AddForce(Rigidbody* body, Vector3 force, ForceMode mode) {
+    auto* b = static_cast<BodyRec*>(body->backend);
+    float m = b->built ? b->mass : std::max(body->mass, kMinMass);
+    switch (mode) {
+        case ForceMode::Force: b->pendingForce += force; return;
+        case ForceMode::Acceleration: b->pendingForce += force * m; return;
+        case ForceMode::Impulse: SetVelocity(body, Velocity(body) + force / m); return;
+        case ForceMode::VelocityChange: SetVelocity(body, Velocity(body) + force); return;
+    }
+}
+
+Vector3 PhysicsWorld::Move(CharacterMover* mover, Vector3 displacement, bool* grounded) {
+    auto* r = static_cast<ColliderRec*>(mover->backend);
+    if (!r) return {};
+    return impl_->Move(r, displacement, grounded);
+}
+
+// ================================================================ the world
+
+PhysicsWorld::Impl::Impl(Engine& e) : engine(e) {
+    world.setGravity(btVector3(0, btScalar(-9.81), 0));
+    // Only moving objects have their boxes refreshed by a step; moved static ones are
+    // refreshed by the sync.
+    world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (ColliderRec* r : colliders) {
+        r->collider->backend = nullptr;
+        if (r->body && !r->body->IsRigid()) {
+            RemoveFromWorld(r->body);
+            delete r->body;
+        }
+    }
+    for (BodyRec* b : rigidbodies) {
+        RemoveFromWorld(b);
+        b->rigidbody->backend = nullptr;
+        delete b;
+    }
+    for (ColliderRec* r : colliders) delete r;
+}
+
+ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r) const {
+    ShapeKey k;
+    const Collider* c = r->collider;
+    switch (r->kind) {
+        case ColliderRec::Kind::Box: k.dims = static_cast<const BoxCollider*>(c)->size; break;
+        case ColliderRec::Kind::Sphere: k.dims = {static_cast<const SphereCollider*>(c)->radius, 0, 0}; break;
+        case ColliderRec::Kind::Capsule: {
+            auto* cap = static_cast<const CapsuleCollider*>(c);
+            k.dims = {cap->radius, cap->height, static_cast<float>(cap->direction)};
+            break;
+        }
+        case ColliderRec::Kind::Mover: {
+            auto* m = static_cast<const CharacterMover*>(c);
+            k.dims = {m->radius, m->height, 0};
+            break;
+        }
+    }
+    k.center = c->center;
+    k.scale = c->transform()->LossyScale();
+    return k;
+}
+
+void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
+    if (b->inWorld || b->kind == BodyRec::Kind::Trigger) return;
+    int group = kGroupSolid, mask = kGroupDynamic;
+    if (b->kind == BodyRec::Kind::Dynamic) {
+        group = kGroupDynamic;
+        mask = b->colliders.empty() ? 0 : (kGroupDynamic | kGroupSolid);
+    }
+    if (b->IsRigid()) world.addRigidBody(b->Rigid(), group, mask);
+    else world.addCollisionObject(b->object.get(), group, mask);
+    if (b->kind == BodyRec::Kind::Static) b->object->setActivationState(ISLAND_SLEEPING);
+    b->inWorld = true;
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b) {
+    if (!b->inWorld) return;
+    if (b->IsRigid()) world.removeRigidBody(b->Rigid());
+    else world.removeCollisionObject(b->object.get());
+    b->inWorld = false;
+}
+
+void PhysicsWorld::Impl::QueueOverlap(PhysicsEvent::Kind kind, ColliderRec* trigger, ColliderRec* other) {
+    auto bodyObject = [](ColliderRec* r) -> GameObject* {
+        if (!r->attached) return nullptr;
+        GameObject* g = r->attached->gameObject();
+        return g == r->collider->gameObject() ? nullptr : g;
+    };
+    PhysicsEvent e;
+    e.kind = kind;
+    e.a = trigger->collider;
+    e.b = other->collider;
+    e.aBody = bodyObject(trigger);
+    e.bBody = bodyObject(other);
+    events.push_back(std::move(e));
+}
+
+void PhysicsWorld::Impl::DropOverlaps(ColliderRec* r) {
+    if (r->trigger) {
+        for (ColliderRec* o : r->overlaps) {
+            EraseValue(o->overlaps, r);
+            QueueOverlap(PhysicsEvent::Kind::Leave, r, o);
+        }
+    } else {
+        for (ColliderRec* t : r->overlaps) {
+            EraseValue(t->overlaps, r);
+            QueueOverlap(PhysicsEvent::Kind::Leave, t, r);
+        }
+    }
+    r->overlaps.clear();
+}
+
+void PhysicsWorld::Impl::Detach(ColliderRec* r) {
+    BodyRec* b = r->body;
+    if (!b) return;
+    r->body = nullptr;
+    r->child = -1;
+    if (b->IsRigid()) {
+        auto it = std::find(b->colliders.begin(), b->colliders.end(), r);
+        if (it != b->colliders.end()) b->colliders.erase(it);
+        // The body may hold this collider's shape: rebuild it before the shape can go.
+        RebuildRigid(b);
+    } else {
+        RemoveFromWorld(b);
+        delete b;
+    }
+}
+
+void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
+    BodyRec* b = r->body;
+    r->geomValid = false;
+    const ShapeGeometry& g = r->Geometry();
+    if (b->built && g.position == b->pos && g.rotation == b->rot) return;
+    b->pos = g.position;
+    b->rot = g.rotation;
+    b->built = true;
+    b->object->setWorldTransform(ToBt(g.position, g.rotation));
+    b->object->setInterpolationWorldTransform(b->object->getWorldTransform());
+    if (b->inWorld) world.updateSingleAabb(b->object.get());
+}
+
+void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
+    ShapeKey key = KeyOf(r);
+    if (r->shape && key == r->key) return;
+    r->key = key;
+    r->geomValid = false;
+    std::unique_ptr<btConvexShape> old = std::move(r->shape);
+    r->shape = MakeShape(r->Geometry());
+    r->shape->setUserPointer(r);
+    BodyRec* b = r->body;
+    if (!b) return;
+    if (b->IsRigid()) {
+        b->shapeDirty = true;
+        RebuildRigid(b);  // before `old` goes
+        return;
+    }
+    bool was = b->inWorld;
+    RemoveFromWorld(b);
+    b->object->setCollisionShape(r->shape.get());
+    if (was) AddToWorld(b);
+}
+
+void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r) {
+    Collider* c = r->collider;
+    bool trig = r->kind != ColliderRec::Kind::Mover && c->isTrigger;
+    uintptr_t chain = ChainSignature(c->transform());
+    if (!r->pending && r->body && trig == r->trigger && chain == r->chain) return;
+    r->pending = false;
+    r->chain = chain;
+    Rigidbody* rb = r->kind == ColliderRec::Kind::Mover ? nullptr : c->AttachedRigidbody();
+    BodyRec* rbRec = rb ? static_cast<BodyRec*>(rb->backend) : nullptr;
+    r->attached = rbRec ? rb : nullptr;
+    if (trig != r->trigger) {
+        DropOverlaps(r);
+        r->trigger = trig;
+        if (trig) triggers.insert(std::upper_bound(triggers.begin(), triggers.end(), r, ById), r);
+        else EraseValue(triggers, r);
+        Detach(r);
+    }
+    BodyRec* want = (trig || !rbRec) ? nullptr : rbRec;
+    if (r->body) {
+        if (want ? r->body == want : !r->body->IsRigid()) return;
+        Detach(r);
+    }
+    UpdateColliderShape(r);
+    if (want) {
+        auto& list = want->colliders;
+        list.insert(std::upper_bound(list.begin(), list.end(), r, ById), r);
+        r->body = want;
+        want->shapeDirty = true;
+        return;
+    }
+    auto* b = new BodyRec;
+    b->id = nextId++;
+    b->kind = r->kind == ColliderRec::Kind::Mover ? BodyRec::Kind::Mover
+              : trig                               ? BodyRec::Kind::Trigger
+                                                   : BodyRec::Kind::Static;
+    b->object = std::make_unique<btCollisionObject>();
+    b->object->setUserPointer(b);
+    b->object->setCollisionShape(r->shape.get());
+    if (b->kind == BodyRec::Kind::Mover) {
+        b->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        b->object->forceActivationState(DISABLE_DEACTIVATION);
+    } else if (b->kind == BodyRec::Kind::Trigger) {
+        b->object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    } else {
+        b->object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    }
+    b->colliders.push_back(r);
+    r->body = b;
+    UpdateOwnPose(r);
+    AddToWorld(b);
+}
+
+void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
+    Rigidbody* rb = b->rigidbody;
+    bool kin = rb->isKinematic;
+    RemoveFromWorld(b);
+    Transform* t = rb->transform();
+    b->pos = t->Position();
+    b->rot = t->Rotation();
+    btTransform bodyTr = ToBt(b->pos, b->rot);
+    btTransform inv = bodyTr.inverse();
+    float inner = std::numeric_limits<float>::infinity();
+    for (ColliderRec* c : b->colliders) {
+        c->geomValid = false;
+        const ShapeGeometry& g = c->Geometry();
+        c->local = inv * ToBt(g.position, g.rotation);
+        inner = std::min(inner, InnerRadius(g));
+    }
+    std::unique_ptr<btCompoundShape> oldCompound = std::move(b->compound);
+    btCollisionShape* shape = nullptr;
+    static btEmptyShape emptyShape;
+    if (b->colliders.empty()) {
+        shape = &emptyShape;
+    } else if (b->colliders.size() == 1 && NearlyIdentity(b->colliders[0]->local)) {
+        b->colliders[0]->child = -1;
+        shape = b->colliders[0]->shape.get();
+    } else {
+        b->compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b->colliders.size()));
+        for (size_t i = 0; i < b->colliders.size(); ++i) {
+            b->colliders[i]->child = static_cast<int>(i);
+            b->compound->addChildShape(b->colliders[i]->local, b->colliders[i]->shape.get());
+        }
+        shape = b->compound.get();
+    }
+    bool first = !b->object;
+    if (first) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+        b->object = std::make_unique<btRigidBody>(info);
+        b->object->setUserPointer(b);
+    } else {
+        b->object->setCollisionShape(shape);
+    }
+    btRigidBody* body = b->Rigid();
+    float mass = rb->mass;
+    if (!kin && !(mass >= kMinMass)) {
+        if (!b->loggedMass) {
+            Log::Error("Rigidbody on " + rb->gameObject()->Name() + ": mass must be above zero; using " +
+                       std::to_string(kMinMass));
+            b->loggedMass = true;
+        }
+        mass = kMinMass;
+    }
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (kin) {
+        body->setMassProps(0, btVector3(0, 0, 0));
+        body->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+        btVector3 inertia(0, 0, 0);
+        if (!b->colliders.empty()) shape->calculateLocalInertia(mass, inertia);
+        body->setCollisionFlags(flags);
+        body->setMassProps(mass, inertia);
+        body->forceActivationState(ACTIVE_TAG);
+        body->activate(true);
+        if (rb->useGravity) {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(world.getGravity());
+        } else {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+    }
+    body->updateInertiaTensor();
+    body->setDamping(0, btScalar(0.05));
+    if (rb->continuous && !kin && !b->colliders.empty()) {
+        body->setCcdMotionThreshold(inner * btScalar(0.5));
+        body->setCcdSweptSphereRadius(inner * btScalar(0.8));
+    } else {
+        body->setCcdMotionThreshold(0);
+    }
+    body->setWorldTransform(bodyTr);
+    body->setInterpolationWorldTransform(bodyTr);
+    if (first && !kin) body->setLinearVelocity(ToBt(b->initialVelocity));
+    b->kind = kin ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
+    b->mass = kin ? 0 : mass;
+    b->massField = rb->mass;
+    b->kinematic = kin;
+    b->gravity = rb->useGravity;
+    b->continuous = rb->continuous;
+    b->built = true;
+    b->shapeDirty = false;
+    AddToWorld(b);
+}
+
+void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
+    Transform* t = b->rigidbody->transform();
+    Vector3 p = t->Position();
+    Quaternion q = t->Rotation();
+    if (p == b->pos && q == b->rot) return;
+    b->pos = p;
+    b->rot = q;
+    btRigidBody* body = b->Rigid();
+    body->setWorldTransform(ToBt(p, q));
+    // A kinematic body keeps its previous pose for the step to turn the move into velocity;
+    // a dynamic one is teleported.
+    if (b->kind == BodyRec::Kind::Dynamic) {
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+        body->activate(true);
+    }
+    if (b->inWorld) world.updateSingleAabb(body);
+    for (ColliderRec* c : b->colliders) c->geomValid = false;
+}
+
+void PhysicsWorld::Impl::Flush() {
+    if (!pending) return;
+    pending = false;
+    // Index loop: resolving may queue nothing new, but stay safe if it does.
+    for (size_t i = 0; i < pendingColliders.size(); ++i) ResolveCollider(pendingColliders[i]);
+    pendingColliders.clear();
+    for (BodyRec* b : rigidbodies)
+        if (!b->built || b->shapeDirty) RebuildRigid(b);
+}
+
+void PhysicsWorld::Impl::SyncAll() {
+    Flush();
+    for (BodyRec* b : rigidbodies) {
+        const Rigidbody* rb = b->rigidbody;
+        bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
+        if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
+            !sameMass)
+            b->shapeDirty = true;
+        else SyncRigidPose(b);
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRec* r = colliders[i];
+        ResolveCollider(r);
+        UpdateColliderShape(r);
+        BodyRec* b = r->body;
+        if (!b) continue;
+        if (!b->IsRigid()) {
+            UpdateOwnPose(r);
+        } else if (!b->shapeDirty && r->collider->transform() != b->rigidbody->transform()) {
+            // A collider on a child object may have moved within the body (animated parts).
+            r->geomValid = false;
+            const ShapeGeometry& g = r->Geometry();
+            btTransform local = ToBt(b->pos, b->rot).inverse() * ToBt(g.position, g.rotation);
+            if (!(local.getOrigin() - r->local.getOrigin()).fuzzyZero() ||
+                std::fabs(std::fabs(local.getRotation().dot(r->local.getRotation())) - 1) > 1e-6f)
+                b->shapeDirty = true;
+        }
+    }
+    for (BodyRec* b : rigidbodies)
+        if (b->shapeDirty || !b->built) RebuildRigid(b);
+    lastSyncFrame = engine.FrameCount();
+}
+
+// ================================================================ stepping
+
+void PhysicsWorld::Impl::Step() {
+    if (syncAfterEvents) {
+        // The last events' handlers may have moved, switched or spawned anything.
+        SyncAll();
+        syncAfterEvents = false;
+    } else {
+        Flush();
+    }
+    for (BodyRec* b : rigidbodies) {
+        if (b->kind != BodyRec::Kind::Dynamic) continue;
+        btRigidBody* body = b->Rigid();
+        if (b->pendingForce != Vector3{}) {
+            body->applyCentralForce(ToBt(b->pendingForce));
+            body->activate(true);
+            b->pendingForce = {};
+        }
+        b->preStepVelocity = FromBt(body->getLinearVelocity());
+    }
+    world.stepSimulation(PhysicsWorld::kFixedStep, 0, PhysicsWorld::kFixedStep);
+    for (BodyRec* b : rigidbodies) {
+        btRigidBody* body = b->Rigid();
+        if (b->kind == BodyRec::Kind::Kinematic) {
+            b->preStepVelocity = FromBt(body->getLinearVelocity());
+            continue;
+        }
+        if (!body->isActive()) continue;
+        const btTransform& tr = body->getWorldTransform();
+        Transform* t = b->rigidbody->transform();
+        t->SetPosition(FromBt(tr.getOrigin()));
+        t->SetRotation(FromBt(tr.getRotation()));
+        // What the transform reads back, so that rounding is not taken for a teleport.
+        b->pos = t->Position();
+        b->rot = t->Rotation();
+        for (ColliderRec* c : b->colliders) c->geomValid = false;
+        // The step refreshed the box before moving the body; queries after it need the new one.
+        world.updateSingleAabb(body);
+    }
+    FindTriggerOverlaps();
+    FindContacts();
+    if (!events.empty()) {
+        Deliver();
+        syncAfterEvents = true;
+    }
+}
+
+void PhysicsWorld::Impl::FindTriggerOverlaps() {
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        ColliderRec* t = triggers[i];
+        if (!t->body) continue;
+        UpdateOwnPose(t);  // it may ride on a body that just moved
+        overlapScratch.clear();
+        TriggerOverlapCallback cb(t, overlapScratch);
+        world.contactTest(t->body->object.get(), cb);
+        std::sort(overlapScratch.begin(), overlapScratch.end(), ById);
+        overlapScratch.erase(std::unique(overlapScratch.begin(), overlapScratch.end()), overlapScratch.end());
+        // Both lists are sorted by id: walk them together.
+        size_t a = 0, b = 0;
+        const std::vector<ColliderRec*>& was = t->overlaps;
+        while (a < was.size() || b < overlapScratch.size()) {
+            if (b == overlapScratch.size() || (a < was.size() && was[a]->id < overlapScratch[b]->id)) {
+                EraseValue(was[a]->overlaps, t);
+                QueueOverlap(PhysicsEvent::Kind::Leave, t, was[a]);
+                ++a;
+            } else if (a == was.size() || overlapScratch[b]->id < was[a]->id) {
+                overlapScratch[b]->overlaps.push_back(t);
+                QueueOverlap(PhysicsEvent::Kind::Enter, t, overlapScratch[b]);
+                ++b;
+            } else {
+                ++a;
+                ++b;
+            }
+        }
+        t->overlaps.assign(overlapScratch.begin(), overlapScratch.end());
+    }
+}
+
+void PhysicsWorld::Impl::FindContacts() {
+    auto velocityOf = [](const ColliderRec* c) -> Vector3 {
+        const BodyRec* b = c->body;
+        if (b->kind == BodyRec::Kind::Mover) return c->moverVelocity;
+        return b->IsRigid() ? b->preStepVelocity : Vector3{};
+    };
+    touchScratch.clear();
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        BodyRec* b0 = BodyOf(o0);
+        BodyRec* b1 = BodyOf(o1);
+        if (!b0 || !b1) continue;
+        // Distances as the bodies stand after the step (speculative contacts of fast bodies
+        // were made before they moved).
+        m->refreshContactPoints(o0->getWorldTransform(), o1->getWorldTransform());
+        int deepest = -1;
+        for (int p = 0; p < m->getNumContacts(); ++p)
+            if (deepest < 0 || m->getContactPoint(p).getDistance() < m->getContactPoint(deepest).getDistance())
+                deepest = p;
+        if (deepest < 0) continue;
+        btManifoldPoint& pt = m->getContactPoint(deepest);
+        ColliderRec* c0 = b0->ColliderAt(pt.m_index0);
+        ColliderRec* c1 = b1->ColliderAt(pt.m_index1);
+        if (!c0 || !c1 || c0 == c1) continue;
+        bool swapped = c1->id < c0->id;
+        Touch touch{{swapped ? c1->id : c0->id, swapped ? c0->id : c1->id}, c0, c1, &pt, swapped};
+        touchScratch.push_back(touch);
+    }
+    std::stable_sort(touchScratch.begin(), touchScratch.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    keyScratch.clear();
+    const PairKey* prevKey = nullptr;
+    for (const Touch& t : touchScratch) {
+        if (prevKey && *prevKey == t.key) continue;  // the same pair through another manifold
+        bool was = std::binary_search(touching.begin(), touching.end(), t.key);
+        if (!was && t.point->getDistance() > kTouchDistance) continue;
+        keyScratch.push_back(t.key);
+        prevKey = &keyScratch.back();
+        if (was) continue;
+        PhysicsEvent e;
+        e.kind = PhysicsEvent::Kind::Contact;
+        e.a = t.a->collider;
+        e.b = t.b->collider;
+        auto bodyObject = [](ColliderRec* r) -> GameObject* {
+            if (!r->attached) return nullptr;
+            GameObject* g = r->attached->gameObject();
+            return g == r->collider->gameObject() ? nullptr : g;
+        };
+        e.aBody = bodyObject(t.a);
+        e.bBody = bodyObject(t.b);
+        e.point = FromBt((t.point->getPositionWorldOnA() + t.point->getPositionWorldOnB()) * btScalar(0.5));
+        e.normal = FromBt(t.point->m_normalWorldOnB).Normalized();
+        e.relativeVelocity = velocityOf(t.a) - velocityOf(t.b);
+        events.push_back(std::move(e));
+    }
+    touching.swap(keyScratch);
+}
+
+// ================================================================ events
+
+namespace {
+
+// Hands an event to every component of the object and of the rigid body's object (when that
+// is another one), unless their destruction has taken effect. Components added by a handler
+// hear only later events.
+template <class Fn>
+void Tell(GameObject* own, GameObject* bodyObject, Fn&& fn) {
+    for (GameObject* g : {own, bodyObject}) {
+        if (!g || IsGone(g)) continue;
+        size_t n = g->Components().size();
+        for (size_t i = 0; i < n && i < g->Components().size(); ++i) fn(g->Components()[i].get());
+    }
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::Deliver() {
+    // A handler may cause more events (switching a collider off inside a trigger): they join
+    // the running delivery, in order.
+    if (inDelivery) return;
+    inDelivery = true;
+    for (size_t i = 0; i < events.size(); ++i) {
+        PhysicsEvent e = events[i];  // a copy: handlers may grow the queue
+        Collider* a = e.a.Get();
+        Collider* b = e.b.Get();
+        if (!a || !b) continue;
+        GameObject* aObj = a->gameObject();
+        GameObject* bObj = b->gameObject();
+        switch (e.kind) {
+            case PhysicsEvent::Kind::Enter:
+                Tell(aObj, e.aBody.Get(), [b](Component* c) { c->OnTriggerEnter(b); });
+                Tell(bObj, e.bBody.Get(), [a](Component* c) { c->OnTriggerEnter(a); });
+                break;
+            case PhysicsEvent::Kind::Leave:
+                Tell(aObj, e.aBody.Get(), [b](Component* c) { c->OnTriggerLeave(b); });
+                Tell(bObj, e.bBody.Get(), [a](Component* c) { c->OnTriggerLeave(a); });
+                break;
+            case PhysicsEvent::Kind::Contact: {
+                Contact ca{b, a, e.point, e.normal, e.relativeVelocity};
+                Contact cb{a, b, e.point, -e.normal, -e.relativeVelocity};
+                Tell(aObj, e.aBody.Get(), [&ca](Component* c) { c->OnContact(ca); });
+                Tell(bObj, e.bBody.Get(), [&cb](Component* c) { c->OnContact(cb); });
+                break;
+            }
+        }
+    }
+    events.clear();
+    inDelivery = false;
+}
+
+// ================================================================ queries
+
+bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance,
+                                 int layerMask) {
+    Vector3 dir = direction.Normalized();
+    if (dir == Vector3{} || !(maxDistance >= 0)) return false;
+    if (lastSyncFrame != engine.FrameCount()) SyncAll();
+    else Flush();
+    float length = std::min(maxDistance, kMaxRay);
+    RayCallback cb(origin, dir, length, layerMask);
+    broadphase.rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    if (!cb.hit) return false;
+    if (hit) {
+        hit->point = origin + dir * cb.best;
+        hit->normal = cb.normal;
+        hit->distance = cb.best;
+        hit->collider = cb.hit->collider;
+    }
+    return true;
+}
+
+}  // namespace bh

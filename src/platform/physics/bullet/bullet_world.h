@@ -1,0 +1,184 @@
+#pragma once
+// The Bullet side of PhysicsWorld: the records that tie components to Bullet objects, shared by
+// the world (bullet_world.cpp) and the character mover (bullet_mover.cpp). Only files in this
+// folder include it.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/shape_geometry.h"
+
+namespace bh {
+
+// Broadphase groups. Solid = static colliders, kinematic bodies and movers: they only pair
+// with dynamic bodies, so no work is spent on pairs that can never move apart by simulation.
+// Triggers never enter the simulation; their overlaps are queried after each step.
+inline constexpr int kGroupDynamic = 1;
+inline constexpr int kGroupSolid = 2;
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+struct BodyRec;
+
+// What a collider's shape depends on, to notice changes without rebuilding.
+struct ShapeKey {
+    Vector3 dims;    // box size; sphere (radius); capsule (radius, height, direction); mover (radius, height)
+    Vector3 center;
+    Vector3 scale;   // lossy scale of the object
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct ColliderRec {
+    enum class Kind { Box, Sphere, Capsule, Mover };
+    uint64_t id = 0;            // registration order: events and overlaps are ordered by it
+    Collider* collider = nullptr;
+    Kind kind = Kind::Box;
+    size_t index = 0;           // position in Impl::colliders
+    bool pending = true;        // attachment to be (re)resolved at the next flush
+    bool trigger = false;       // role as built
+    BodyRec* body = nullptr;    // the Bullet object that holds the shape
+    int child = -1;             // index in the body's compound, -1 when the body holds the shape itself
+    Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
+    uintptr_t chain = 0;        // signature of the parent chain at attachment
+    ShapeKey key;
+    bool hasKey = false;
+    std::unique_ptr<btConvexShape> shape;
+    btTransform local = btTransform::getIdentity();  // pose in the body's frame
+    ShapeGeometry geom;         // world geometry for ray tests
+    bool geomValid = false;
+    // Overlaps: for a trigger, the solid colliders inside it; for a solid one, the triggers it is in.
+    std::vector<ColliderRec*> overlaps;
+    Vector3 moverVelocity;      // movers: last Move's displacement over its frame time
+
+    const ShapeGeometry& Geometry() {
+        if (!geomValid) {
+            geom = WorldGeometry(*collider);
+            geomValid = true;
+        }
+        return geom;
+    }
+};
+
+struct BodyRec {
+    enum class Kind { Static, Trigger, Mover, Kinematic, Dynamic };
+    uint64_t id = 0;
+    Kind kind = Kind::Static;
+    Rigidbody* rigidbody = nullptr;  // kinematic and dynamic
+    size_t index = 0;                // position in Impl::rigidbodies (rigid bodies only)
+    std::unique_ptr<btCollisionObject> object;  // a btRigidBody for rigid bodies
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<ColliderRec*> colliders;
+    bool inWorld = false;
+    bool shapeDirty = true;
+    bool loggedMass = false;
+    Vector3 pos;       // the pose last taken from or written to the transform
+    Quaternion rot;
+    // rigid bodies: what the Bullet body was built with
+    float mass = 0;       // as used (never below the minimum)
+    float massField = 0;  // the component's field as built
+    bool kinematic = false, gravity = true, continuous = false;
+    bool built = false;
+    Vector3 pendingForce;       // Force and Acceleration, applied over the next step
+    Vector3 preStepVelocity;    // for the relative velocity of contacts
+    Vector3 initialVelocity;    // until the Bullet body exists
+
+    btRigidBody* Rigid() const { return static_cast<btRigidBody*>(object.get()); }
+    bool IsRigid() const { return kind == Kind::Kinematic || kind == Kind::Dynamic; }
+    // The collider of a shape index reported by Bullet (a compound child, or the only shape).
+    ColliderRec* ColliderAt(int shapeIndex) const {
+        if (!compound) return colliders.empty() ? nullptr : colliders.front();
+        for (ColliderRec* c : colliders)
+            if (c->child == shapeIndex) return c;
+        return nullptr;
+    }
+};
+
+struct PhysicsEvent {
+    enum class Kind { Enter, Leave, Contact };
+    Kind kind = Kind::Enter;
+    Ref<Collider> a, b;              // trigger and other; or the two sides of a contact
+    Ref<GameObject> aBody, bBody;    // rigid-body objects that also hear of it (null when the same object)
+    Vector3 point, normal, relativeVelocity;  // contacts: normal from b towards a, velocity a minus b
+};
+
+struct PhysicsWorld::Impl {
+    explicit Impl(Engine& engine);
+    ~Impl();
+
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    uint64_t nextId = 1;
+    std::vector<ColliderRec*> colliders;        // registered, any order
+    std::vector<ColliderRec*> triggers;         // built as triggers, by id
+    std::vector<BodyRec*> rigidbodies;          // registered rigid bodies
+    std::vector<ColliderRec*> pendingColliders;
+    bool pending = false;                       // registrations to flush
+    uint64_t lastSyncFrame = ~0ull;
+
+    double accumulator = 0;
+    int stepsLastFrame = 0;
+
+    std::vector<PhysicsEvent> events;
+    size_t delivering = 0;      // next event to deliver while a delivery runs
+    bool inDelivery = false;
+    bool syncAfterEvents = false;
+
+    // Contact pairs touching after the last step, as (smaller id, larger id).
+    struct PairKey {
+        uint64_t lo, hi;
+        bool operator==(const PairKey&) const = default;
+        bool operator<(const PairKey& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+    };
+    std::vector<PairKey> touching;
+    // Scratch, kept to avoid allocating every step.
+    struct Touch {
+        PairKey key;
+        ColliderRec* a;
+        ColliderRec* b;
+        btManifoldPoint* point;
+        bool swapped;
+    };
+    std::vector<Touch> touchScratch;
+    std::vector<PairKey> keyScratch;
+    std::vector<ColliderRec*> overlapScratch;
+    std::vector<Collider*> colliderScratch;
+
+    // ----- registration and sync (bullet_world.cpp) -----
+    void Flush();
+    void SyncAll();
+    void ResolveCollider(ColliderRec* r);
+    void UpdateColliderShape(ColliderRec* r);
+    void UpdateOwnPose(ColliderRec* r);
+    void Detach(ColliderRec* r);
+    void RebuildRigid(BodyRec* b);
+    void SyncRigidPose(BodyRec* b);
+    void AddToWorld(BodyRec* b);
+    void RemoveFromWorld(BodyRec* b);
+    void DropOverlaps(ColliderRec* r);
+    ShapeKey KeyOf(const ColliderRec* r) const;
+    // ----- stepping and events -----
+    void Step();
+    void FindTriggerOverlaps();
+    void FindContacts();
+    void Deliver();
+    void QueueOverlap(PhysicsEvent::Kind kind, ColliderRec* trigger, ColliderRec* other);
+    // ----- queries -----
+    bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask);
+    // ----- the mover (bullet_mover.cpp) -----
+    Vector3 Move(ColliderRec* r, Vector3 displacement, bool* grounded);
+};
+
+}  // namespace bh
