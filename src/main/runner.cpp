@@ -7,10 +7,12 @@
 #include <iomanip>
 #include <optional>
 
+#include "platform/app/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/gl/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/snapshot.h"
@@ -28,6 +30,8 @@ struct RunOptions {
     uint64_t seed = 1;
     int width = 1920, height = 1080;
     std::string input, snapshot, prefs;
+    std::string screenshot;                 // PNG of a frame drawn offscreen
+    std::optional<double> screenshotAt;     // seconds of real time; default: the last frame
     bool quiet = false;
 };
 
@@ -82,6 +86,11 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::stri
             if (!value(&o->input)) return false;
         } else if (a == "--snapshot") {
             if (!value(&o->snapshot)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(&o->screenshot)) return false;
+        } else if (a == "--screenshot-at") {
+            if (!value(&v) || !ParseNumber(v, &d) || d < 0) return *error = error->empty() ? "--screenshot-at needs a number of seconds from 0" : *error, false;
+            o->screenshotAt = d;
         } else if (a == "--prefs") {
             if (!value(&o->prefs)) return false;
         } else if (a == "--quiet") {
@@ -98,6 +107,10 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::stri
     }
     if (o->scene.empty()) {
         *error = "run needs a scene name or a scene file";
+        return false;
+    }
+    if (o->screenshotAt && o->screenshot.empty()) {
+        *error = "--screenshot-at needs --screenshot OUT.png";
         return false;
     }
     if (o->frames && o->seconds) {
@@ -184,9 +197,33 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             Prefs::Close();
             return 2;
         }
+        // The screenshot is drawn after its frame; drawing only reads the scene, and the
+        // renderer's complaints go to standard error, not the log, so the snapshot is unchanged.
+        bool shot = false;
+        std::string shotError;
+        DrawStats shotStats;
+        double shotTime = 0;
+        double shotWall = 0;  // kept out of the speed figure
+        auto capture = [&] {
+            auto began = std::chrono::steady_clock::now();
+            shot = true;
+            shotTime = engine.RealTime();
+            auto s = Screenshotter::Create(&shotError, [&err](const std::string& m) { err << m << "\n"; });
+            if (s && s->Capture(engine, o.screenshot, &shotError)) shotStats = s->LastFrame();
+            else if (shotError.empty()) shotError = "not drawn";
+            shotWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        };
+        App::ResetQuit();
         auto start = std::chrono::steady_clock::now();
-        for (long long f = 0; f < frames; ++f) engine.Step(o.dt);
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        long long ran = 0;
+        if (!o.screenshot.empty() && o.screenshotAt && *o.screenshotAt <= 0) capture();
+        for (; ran < frames && !App::QuitRequested(); ++ran) {
+            engine.Step(o.dt);
+            if (!shot && !o.screenshot.empty() && o.screenshotAt && engine.RealTime() + 1e-9 >= *o.screenshotAt) capture();
+        }
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - shotWall;
+        if (!o.screenshot.empty() && !shot) capture();
+        frames = ran;
 
         size_t active = 0;
         for (GameObject* g : engine.Objects()) active += g->ActiveInHierarchy() ? 1 : 0;
@@ -200,6 +237,16 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         if (frames > 0)
             out << "speed: " << std::setprecision(4) << wall * 1000.0 / static_cast<double>(frames) << " ms per frame, "
                 << std::setprecision(1) << (o.dt * static_cast<double>(frames)) / std::max(wall, 1e-9) << "x real time\n";
+        if (!o.screenshot.empty()) {
+            if (shotError.empty())
+                out << "screenshot: " << o.screenshot << " (at " << std::setprecision(3) << shotTime << " s, "
+                    << shotStats.drawCalls << " draw calls: " << shotStats.sceneDrawCalls << " scene, "
+                    << shotStats.guiDrawCalls << " GUI)\n";
+            else {
+                err << "bridgehead run: no screenshot: " << shotError << "\n";
+                status = 1;
+            }
+        }
         if (!o.snapshot.empty()) {
             if (Snapshot::Write(engine, scenes.ActiveSceneName(), o.snapshot)) out << "snapshot: " << o.snapshot << "\n";
             else status = 2;
