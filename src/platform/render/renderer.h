@@ -79,4 +79,8 @@ public:
 
 }  // namespace bh
 
-BH_ENUM_NAMES(bh::PrimitiveMesh, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad")
+// Spelt out rather than BH_ENUM_NAMES so scene errors name the type without its namespace.
+template <>
+struct bh::EnumNames<bh::PrimitiveMesh> {
+    static EnumInfo Get() { return {"PrimitiveMesh", {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"}}; }
+};
