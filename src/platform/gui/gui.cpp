@@ -103,8 +103,9 @@ GuiSystem::~GuiSystem() {
 
 void GuiSystem::RunFrame() {
     entries_.clear();
+    // Newest first, which is the order among equal depths.
     const auto& all = engine_.AllComponents();
-    for (size_t i = 0; i < all.size(); ++i) {
+    for (size_t i = all.size(); i-- > 0;) {
         Component* c = all[i];
         if (!c || !c->Started() || !c->IsActiveAndEnabled()) continue;
         if (c == static_cast<Component*>(c->gameObject()->transform())) continue;
@@ -137,11 +138,13 @@ void GuiSystem::RunPass(GuiPass pass, const TouchEvent* event) {
     pass_ = pass;
     event_ = event;
     eventUsed_ = false;
-    // Top first: lower depth, then later creation.
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    // Top first: lower depth, then later creation. Depths rarely change, so the list is
+    // usually in order already.
+    auto above = [](const Entry& a, const Entry& b) {
         if (a.depth != b.depth) return a.depth < b.depth;
         return a.order > b.order;
-    });
+    };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), above)) Order();
     GuiSystem* outer = active_;
     active_ = this;
     size_t n = entries_.size();
@@ -158,6 +161,33 @@ void GuiSystem::RunPass(GuiPass pass, const TouchEvent* event) {
     event_ = nullptr;
 }
 
+void GuiSystem::Order() {
+    // A scene uses a handful of depths (HUD 1, overlays 0, pause 1000): a stable pass per
+    // depth keeps the newest-first order within each without a general sort.
+    int depths[8];
+    int distinct = 0;
+    for (const Entry& e : entries_) {
+        bool known = false;
+        for (int k = 0; k < distinct && !known; ++k) known = depths[k] == e.depth;
+        if (known) continue;
+        if (distinct == 8) {
+            std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+                if (a.depth != b.depth) return a.depth < b.depth;
+                return a.order > b.order;
+            });
+            return;
+        }
+        depths[distinct++] = e.depth;
+    }
+    for (int i = 1; i < distinct; ++i)  // at most eight values
+        for (int j = i; j > 0 && depths[j - 1] > depths[j]; --j) std::swap(depths[j - 1], depths[j]);
+    scratch_.clear();
+    for (int k = 0; k < distinct; ++k)
+        for (const Entry& e : entries_)
+            if (e.depth == depths[k]) scratch_.push_back(e);
+    entries_.swap(scratch_);
+}
+
 void GuiSystem::BeginCallback(Entry& e) {
     current_ = &e;
     skin_ = defaultSkin_.get();
@@ -165,8 +195,15 @@ void GuiSystem::BeginCallback(Entry& e) {
     controlCounter_ = 0;
     groupCounter_ = 0;
     groups_.clear();
-    cache_ = &caches_[Key(e.handle)];
-    cache_->frame = engine_.FrameCount();
+    cache_ = nullptr;  // looked up on the first layout call: most components have no layout
+}
+
+GuiSystem::LayoutCache* GuiSystem::Cache() {
+    if (!cache_ && current_) {
+        cache_ = &caches_[Key(current_->handle)];
+        cache_->frame = engine_.FrameCount();
+    }
+    return cache_;
 }
 
 void GuiSystem::EndCallback(Entry& e) {
@@ -281,9 +318,10 @@ GuiSystem::Group& GuiSystem::TopGroup() {
     return groups_.back();
 }
 
-const GuiSystem::GroupStats* GuiSystem::PreviousStats(int ordinal) const {
-    if (!cache_ || ordinal < 0 || static_cast<size_t>(ordinal) >= cache_->groups.size()) return nullptr;
-    return &cache_->groups[static_cast<size_t>(ordinal)];
+const GuiSystem::GroupStats* GuiSystem::PreviousStats(int ordinal) {
+    LayoutCache* cache = Cache();
+    if (!cache || ordinal < 0 || static_cast<size_t>(ordinal) >= cache->groups.size()) return nullptr;
+    return &cache->groups[static_cast<size_t>(ordinal)];
 }
 
 Rect GuiSystem::Place(float width, float height, bool fixedWidth, bool fixedHeight) {
@@ -341,9 +379,9 @@ void GuiSystem::EndGroup(bool horizontal) {
     }
     Group g = groups_.back();
     groups_.pop_back();
-    if (g.horizontal && cache_) {
-        if (cache_->groups.size() <= static_cast<size_t>(g.ordinal)) cache_->groups.resize(static_cast<size_t>(g.ordinal) + 1);
-        cache_->groups[static_cast<size_t>(g.ordinal)] = {g.fixedTotal, g.expandCount};
+    if (LayoutCache* cache = g.horizontal ? Cache() : nullptr) {
+        if (cache->groups.size() <= static_cast<size_t>(g.ordinal)) cache->groups.resize(static_cast<size_t>(g.ordinal) + 1);
+        cache->groups[static_cast<size_t>(g.ordinal)] = {g.fixedTotal, g.expandCount};
     }
     Group& parent = TopGroup();
     // The group's extent along the parent's flow.

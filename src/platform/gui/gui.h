@@ -209,6 +209,7 @@ private:
 
     void RunFrame();
     void RunPass(GuiPass pass, const TouchEvent* event);
+    void Order();
     void BeginCallback(Entry& e);
     void EndCallback(Entry& e);
     GuiDrawCommand& Append(GuiCommandKind kind, Rect rect, const GuiStyle* style, std::string_view styleName,
@@ -222,7 +223,8 @@ private:
     // Layout.
     Group& TopGroup();
     Rect Place(float width, float height, bool fixedWidth, bool fixedHeight);
-    const GroupStats* PreviousStats(int ordinal) const;
+    const GroupStats* PreviousStats(int ordinal);
+    LayoutCache* Cache();
     void BeginGroup(bool horizontal, GuiLayoutOptions options);
     void EndGroup(bool horizontal);
     Rect LayoutRect(std::string_view text, const GuiStyle& style, GuiLayoutOptions options);
@@ -231,7 +233,7 @@ private:
 
     Engine& engine_;
     std::shared_ptr<GuiSkin> defaultSkin_;
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_, scratch_;
     std::vector<GuiDrawCommand> commands_;
     size_t commandCount_ = 0;
     std::vector<Hot> hot_;

@@ -57,6 +57,9 @@ struct FontData {
     // Advances of the ASCII glyphs in font units, looked up often.
     int asciiAdvance[128] = {};
     int asciiGlyph[128] = {};
+    // Kerning between printable ASCII glyphs in font units, looked up once (the font's
+    // positioning tables are slow to search).
+    int16_t asciiKern[96][96] = {};
 };
 
 const FontData& Data() {
@@ -77,6 +80,9 @@ const FontData& Data() {
             stbtt_GetGlyphHMetrics(&d.info, d.asciiGlyph[c], &advance, &bearing);
             d.asciiAdvance[c] = advance;
         }
+        for (int a = 32; a < 128; ++a)
+            for (int b = 32; b < 128; ++b)
+                d.asciiKern[a - 32][b - 32] = static_cast<int16_t>(stbtt_GetGlyphKernAdvance(&d.info, d.asciiGlyph[a], d.asciiGlyph[b]));
     });
     return d;
 }
@@ -85,6 +91,11 @@ float Scale(const FontData& d, float size) { return stbtt_ScaleForMappingEmToPix
 
 int GlyphOf(const FontData& d, uint32_t cp) {
     return cp < 128 ? d.asciiGlyph[cp] : stbtt_FindGlyphIndex(&d.info, static_cast<int>(cp));
+}
+
+int Kern(const FontData& d, uint32_t a, int glyphA, uint32_t b) {
+    if (a >= 32 && a < 128 && b >= 32 && b < 128) return d.asciiKern[a - 32][b - 32];
+    return stbtt_GetGlyphKernAdvance(&d.info, glyphA, GlyphOf(d, b));
 }
 
 }  // namespace
@@ -112,7 +123,7 @@ float Font::Advance(uint32_t cp, uint32_t next, float size) {
         int bearing = 0;
         stbtt_GetGlyphHMetrics(&d.info, glyph, &advance, &bearing);
     }
-    if (next) advance += stbtt_GetGlyphKernAdvance(&d.info, glyph, GlyphOf(d, next));
+    if (next) advance += Kern(d, cp, glyph, next);
     return static_cast<float>(advance) * Scale(d, size);
 }
 
@@ -135,7 +146,7 @@ float Font::LineWidth(std::string_view line, float size) {
         }
         units += advance;
         if (!next) break;
-        units += stbtt_GetGlyphKernAdvance(&d.info, glyph, GlyphOf(d, next));
+        units += Kern(d, cp, glyph, next);
         cp = next;
     }
     return static_cast<float>(units) * Scale(d, size);
