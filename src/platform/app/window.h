@@ -37,6 +37,10 @@ public:
     virtual bool Fullscreen() const = 0;
     // Shows the frame drawn into the default framebuffer (waits for vsync when it is on).
     virtual void SwapBuffers() = 0;
+    // Minimised or hidden: nothing on screen to draw for.
+    virtual bool Hidden() const = 0;
+    // Sleeps until an event arrives or `maxSeconds` pass (a hidden window's loop idles here).
+    virtual void WaitForEvents(double maxSeconds) = 0;
     // Real seconds from a monotonic clock; only differences mean anything.
     virtual double Seconds() const = 0;
     // The GL function of this name in the window's context, or null.

@@ -93,6 +93,13 @@ public:
     }
     bool Fullscreen() const override { return fullscreen_; }
     void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
+    bool Hidden() const override {
+        return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    }
+    void WaitForEvents(double maxSeconds) override {
+        // Leaves the event in the queue for the next PollEvents.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(maxSeconds * 1000));
+    }
     double Seconds() const override {
         return static_cast<double>(SDL_GetPerformanceCounter() - start_) / frequency_;
     }
