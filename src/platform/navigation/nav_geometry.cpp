@@ -115,6 +115,10 @@ void NavGeometry::AddBox(const Vector3 corners[8], const Vector3 axes[3]) {
         verts.push_back(c.y);
         verts.push_back(c.z);
     }
+    NavSolid solid;
+    solid.origin = (corners[0] + corners[7]) * 0.5f;
+    for (int k = 0; k < 3; ++k) solid.axes[k] = (corners[1 << k] - corners[0]) * 0.5f;
+    solids.push_back(solid);
     for (int k = 0; k < 3; ++k) {
         int u = (k + 1) % 3, v = (k + 2) % 3;
         for (int side = 0; side < 2; ++side) {

@@ -29,11 +29,21 @@ struct NavBakeSettings {
     float detailMaxError = 0.1f;        // metres the detail surface may stray from the ground
 };
 
+// A solid box in world space: the points origin + u0 axes[0] + u1 axes[1] + u2 axes[2] with
+// each |u| <= 1 (a parallelepiped, so skewing parent scales are kept too).
+struct NavSolid {
+    Vector3 origin;
+    Vector3 axes[3];
+};
+
 // Triangles in world space (metres). Each triangle's vertices follow the order for which
 // Cross(b - a, c - a) points out of the solid, so upward-facing tops are the walkable faces.
+// Triangles are only surfaces; `solids` fill the insides, so the ground under a crate is not
+// mistaken for a room below its top.
 struct NavGeometry {
     std::vector<float> verts;  // x, y, z per vertex
     std::vector<int> tris;     // three vertex indices per triangle
+    std::vector<NavSolid> solids;
     Vector3 min, max;          // bounds of all vertices (zero when empty)
 
     bool Empty() const { return tris.empty(); }

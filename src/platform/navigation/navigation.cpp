@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,7 +230,12 @@ std::string Navigation::CacheFolder() const {
 
 bool Navigation::SamplePosition(Vector3 point, float maxDistance, Vector3* onMesh) const {
     if (!mesh_ || !(maxDistance > 0)) return false;
-    return mesh_->NearestPoint(point, {maxDistance, maxDistance, maxDistance}, onMesh);
+    Vector3 found;
+    if (!mesh_->NearestPoint(point, {maxDistance, maxDistance, maxDistance}, &found) ||
+        (found - point).SqrMagnitude() > maxDistance * maxDistance)
+        return false;
+    *onMesh = found;
+    return true;
 }
 
 void Navigation::Bake() {
@@ -347,13 +353,19 @@ void Navigation::TakeOff(NavAgent* a) {
 bool Navigation::PlanPath(NavAgent* a) {
     if (!crowd_->SetTarget(a->crowdIndex_, a->destination_)) return false;
     float stop = std::max(a->stoppingDistance, kArriveSlack);
-    a->arrived_ = crowd_->RemainingDistance(a->crowdIndex_) <= stop;
+    float d = crowd_->RemainingDistance(a->crowdIndex_);
+    a->arrived_ = d <= stop;
+    a->approach_ = d - stop;
     ApplyParams(a);
     return true;
 }
 
 void Navigation::ApplyParams(NavAgent* a) {
-    float speed = a->isStopped || a->arrived_ ? 0 : a->speed;
+    float speed = a->isStopped || a->arrived_ ? 0 : std::max(0.0f, a->speed);
+    // Braking ahead of the stopping point, so the agent comes to rest there rather than a
+    // braking distance inside it.
+    if (a->stoppingDistance > kArriveSlack && speed > 0 && a->approach_ < 1e29f)
+        speed = std::min(speed, std::sqrt(2 * std::max(0.0f, a->acceleration) * std::max(0.0f, a->approach_)));
     if (speed == a->appliedSpeed_ && a->radius == a->appliedRadius_ && a->height == a->appliedHeight_ &&
         a->acceleration == a->appliedAcceleration_)
         return;
@@ -365,17 +377,24 @@ void Navigation::ApplyParams(NavAgent* a) {
 }
 
 void Navigation::UpdateArrival(NavAgent* a) {
+    a->approach_ = 1e30f;
     if (!crowd_->HasPath(a->crowdIndex_)) {
         a->arrived_ = false;
         return;
     }
     float stop = std::max(a->stoppingDistance, kArriveSlack);
     float limit = a->arrived_ ? stop + kArriveHysteresis : stop;
+    // Beyond this the agent runs at full speed whatever the exact distance.
+    float brakeReach = stop + a->speed * a->speed / (2 * std::max(0.1f, a->acceleration)) + 1;
     bool whole = false;
     float d = crowd_->LookAheadDistance(a->crowdIndex_, &whole);
     // The corners the crowd looked at fall short of the end: only a full measure can tell.
-    if (!whole && d <= limit) d = crowd_->RemainingDistance(a->crowdIndex_);
+    if (!whole && d <= brakeReach) {
+        d = crowd_->RemainingDistance(a->crowdIndex_);
+        whole = true;
+    }
     a->arrived_ = d <= limit;
+    if (whole) a->approach_ = d - stop;
 }
 
 void Navigation::Update() {

@@ -74,6 +74,7 @@ private:
     int crowdIndex_ = -1;         // index in the crowd, -1 while not on the mesh
     bool hasDestination_ = false;
     bool arrived_ = false;        // within the stopping distance of the path's end
+    float approach_ = 1e30f;      // metres of path left before the stopping point, last measured
     bool warnedOffMesh_ = false;
     Vector3 destination_;
     Vector3 lastPosition_;        // object position as the agent last wrote or saw it
@@ -114,7 +115,7 @@ public:
     // The file the last bake read or wrote ("" when nothing was cached).
     const std::string& LastCacheFile() const { return lastCacheFile_; }
 
-    // The mesh point nearest `point`, at most `maxDistance` metres away along each axis.
+    // The mesh point nearest `point`, if one lies within `maxDistance` metres of it.
     bool SamplePosition(Vector3 point, float maxDistance, Vector3* onMesh) const;
 
     // Agents switched on, and the crowd's current capacity.

@@ -97,9 +97,50 @@ TileLayout LayOut(const NavGeometry& g, const NavBakeSettings& s) {
     return l;
 }
 
+// Fills the inside of a solid box in the heightfield, column by column at cell centres. The
+// fill has no walkable area of its own; where its top meets a walkable top face, Recast's span
+// merge keeps the face's area.
+void FillSolid(rcContext& ctx, const NavSolid& solid, const rcConfig& cfg, rcHeightfield& hf) {
+    const Vector3 &a = solid.axes[0], &b = solid.axes[1], &c = solid.axes[2];
+    float det = Dot(a, Cross(b, c));
+    if (std::fabs(det) < 1e-9f) return;  // flat: its faces are all there is
+    // Rows of the inverse of the matrix whose columns are the axes.
+    const Vector3 rows[3] = {Cross(b, c) / det, Cross(c, a) / det, Cross(a, b) / det};
+    float reachX = std::fabs(a.x) + std::fabs(b.x) + std::fabs(c.x);
+    float reachZ = std::fabs(a.z) + std::fabs(b.z) + std::fabs(c.z);
+    int x0 = std::max(0, static_cast<int>(std::floor((solid.origin.x - reachX - cfg.bmin[0]) / cfg.cs)));
+    int x1 = std::min(cfg.width - 1, static_cast<int>(std::floor((solid.origin.x + reachX - cfg.bmin[0]) / cfg.cs)));
+    int z0 = std::max(0, static_cast<int>(std::floor((solid.origin.z - reachZ - cfg.bmin[2]) / cfg.cs)));
+    int z1 = std::min(cfg.height - 1, static_cast<int>(std::floor((solid.origin.z + reachZ - cfg.bmin[2]) / cfg.cs)));
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+            Vector3 rel{cfg.bmin[0] + (static_cast<float>(x) + 0.5f) * cfg.cs - solid.origin.x, -solid.origin.y,
+                        cfg.bmin[2] + (static_cast<float>(z) + 0.5f) * cfg.cs - solid.origin.z};
+            // The vertical line through the cell centre meets the box where every |u| <= 1.
+            float lo = -1e30f, hi = 1e30f;
+            bool inside = true;
+            for (const Vector3& r : rows) {
+                float u0 = Dot(r, rel), du = r.y;
+                if (std::fabs(du) < 1e-12f) {
+                    if (std::fabs(u0) > 1) inside = false;
+                    continue;
+                }
+                float t1 = (-1 - u0) / du, t2 = (1 - u0) / du;
+                lo = std::max(lo, std::min(t1, t2));
+                hi = std::min(hi, std::max(t1, t2));
+            }
+            if (!inside || lo > hi || hi < cfg.bmin[1] || lo > cfg.bmax[1]) continue;
+            int smin = Clamp(static_cast<int>(std::floor((lo - cfg.bmin[1]) / cfg.ch)), 0, RC_SPAN_MAX_HEIGHT - 1);
+            int smax = Clamp(static_cast<int>(std::ceil((hi - cfg.bmin[1]) / cfg.ch)), smin + 1, RC_SPAN_MAX_HEIGHT);
+            rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax),
+                      RC_NULL_AREA, cfg.walkableClimb);
+        }
+}
+
 // Bakes one tile; false with no data when the tile has nothing walkable.
-bool BakeTile(BakeContext& ctx, const NavGeometry& g, const std::vector<int>& tileTris, const NavBakeSettings& s,
-              const TileLayout& layout, int tx, int tz, unsigned char** data, int* size) {
+bool BakeTile(BakeContext& ctx, const NavGeometry& g, const std::vector<int>& tileTris,
+              const std::vector<int>& tileSolids, const NavBakeSettings& s, const TileLayout& layout, int tx, int tz,
+              unsigned char** data, int* size) {
     *data = nullptr;
     *size = 0;
     if (tileTris.empty()) return false;
@@ -146,6 +187,7 @@ bool BakeTile(BakeContext& ctx, const NavGeometry& g, const std::vector<int>& ti
     if (!rcRasterizeTriangles(&ctx, g.verts.data(), g.VertexCount(), tris.data(), areas.data(), nt, *solid,
                               cfg.walkableClimb))
         return false;
+    for (int i : tileSolids) FillSolid(ctx, g.solids[static_cast<size_t>(i)], cfg, *solid);
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
@@ -301,6 +343,9 @@ std::unique_ptr<RecastMesh> RecastMesh::Bake(const NavGeometry& g, const NavBake
     // Each triangle goes to every tile its footprint (grown by the tile border) touches.
     std::vector<std::vector<int>> perTile(static_cast<size_t>(layout.tilesX) * static_cast<size_t>(layout.tilesZ));
     float border = (std::ceil(s.agentRadius / s.cellSize) + 3) * s.cellSize;
+    auto tileOf = [&](float v, float origin, int count) {
+        return Clamp(static_cast<int>(std::floor((v - origin) / layout.tileWorld)), 0, count - 1);
+    };
     for (int t = 0; t < g.TriangleCount(); ++t) {
         float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;
         for (int k = 0; k < 3; ++k) {
@@ -310,24 +355,38 @@ std::unique_ptr<RecastMesh> RecastMesh::Bake(const NavGeometry& g, const NavBake
             minZ = std::min(minZ, v[2]);
             maxZ = std::max(maxZ, v[2]);
         }
-        auto tileOf = [&](float v, float origin, int count) {
-            return Clamp(static_cast<int>(std::floor((v - origin) / layout.tileWorld)), 0, count - 1);
-        };
         int x0 = tileOf(minX - border, layout.originX, layout.tilesX), x1 = tileOf(maxX + border, layout.originX, layout.tilesX);
         int z0 = tileOf(minZ - border, layout.originZ, layout.tilesZ), z1 = tileOf(maxZ + border, layout.originZ, layout.tilesZ);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) perTile[static_cast<size_t>(z) * static_cast<size_t>(layout.tilesX) + static_cast<size_t>(x)].push_back(t);
     }
 
+    std::vector<std::vector<int>> solidsPerTile(perTile.size());
+    for (size_t i = 0; i < g.solids.size(); ++i) {
+        const NavSolid& solid = g.solids[i];
+        float reachX = border, reachZ = border;
+        for (const Vector3& a : solid.axes) {
+            reachX += std::fabs(a.x);
+            reachZ += std::fabs(a.z);
+        }
+        int x0 = tileOf(solid.origin.x - reachX, layout.originX, layout.tilesX);
+        int x1 = tileOf(solid.origin.x + reachX, layout.originX, layout.tilesX);
+        int z0 = tileOf(solid.origin.z - reachZ, layout.originZ, layout.tilesZ);
+        int z1 = tileOf(solid.origin.z + reachZ, layout.originZ, layout.tilesZ);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                solidsPerTile[static_cast<size_t>(z) * static_cast<size_t>(layout.tilesX) + static_cast<size_t>(x)]
+                    .push_back(static_cast<int>(i));
+    }
+
     BakeContext ctx;
     for (int z = 0; z < layout.tilesZ; ++z)
         for (int x = 0; x < layout.tilesX; ++x) {
-            auto& tris = perTile[static_cast<size_t>(z) * static_cast<size_t>(layout.tilesX) + static_cast<size_t>(x)];
+            size_t at = static_cast<size_t>(z) * static_cast<size_t>(layout.tilesX) + static_cast<size_t>(x);
             unsigned char* data = nullptr;
             int size = 0;
-            if (!BakeTile(ctx, g, tris, s, layout, x, z, &data, &size)) continue;
+            if (!BakeTile(ctx, g, perTile[at], solidsPerTile[at], s, layout, x, z, &data, &size)) continue;
             if (dtStatusFailed(m->mesh_->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(data);
-            std::vector<int>().swap(tris);
         }
     m->CountContents();
     return m;
@@ -418,6 +477,9 @@ bool RecastMesh::NearestPoint(Vector3 point, Vector3 halfExtents, Vector3* neare
     Copy(halfExtents, e);
     dtPolyRef ref = 0;
     if (dtStatusFailed(query_->findNearestPoly(c, e, filter_.get(), &ref, n)) || !ref) return false;
+    // Detour picks among polygons whose bounds meet the box; the point itself may lie outside.
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(n[k] - c[k]) > e[k]) return false;
     *nearest = ToVector(n);
     return true;
 }
