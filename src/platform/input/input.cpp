@@ -50,9 +50,10 @@ void Input::BeginFrame() {
     frameEvents_.clear();
     while (scriptNext_ < script_.size() && script_[scriptNext_].time <= engine_.RealTime() + 1e-9)
         Apply(script_[scriptNext_++]);
-    std::vector<TouchEvent> q;
-    q.swap(queued_);
-    for (const TouchEvent& e : q) Apply(e);
+    // Swap with a kept buffer: both keep their storage, so a frame with input allocates nothing.
+    applying_.swap(queued_);
+    for (const TouchEvent& e : applying_) Apply(e);
+    applying_.clear();
 }
 
 void Input::Apply(const TouchEvent& e) {
@@ -74,6 +75,13 @@ void Input::Apply(const TouchEvent& e) {
             it->phase = e.phase;
             break;
         case TouchPhase::Stationary: return;
+    }
+    // Moves of one touch in a row are one move to where it ended (the GUI runs a pass per event;
+    // a mouse reports many moves a frame).
+    if (e.phase == TouchPhase::Moved && !frameEvents_.empty() && frameEvents_.back().phase == TouchPhase::Moved &&
+        frameEvents_.back().id == e.id) {
+        frameEvents_.back() = e;
+        return;
     }
     frameEvents_.push_back(e);
 }

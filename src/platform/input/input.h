@@ -34,7 +34,8 @@ public:
     // This frame's touches in order of first contact. Touches that ended or were cancelled
     // stay in the list for the frame in which they did.
     const std::vector<Touch>& Touches() const { return touches_; }
-    // The events applied this frame, in order (the GUI runs one pass per event).
+    // The events applied this frame, in order (the GUI runs one pass per event). Moves of one
+    // touch that follow each other are merged into one, at the last position.
     const std::vector<TouchEvent>& FrameEvents() const { return frameEvents_; }
     // The primary pointer: the first touch of the list.
     bool PrimaryWentDown() const;
@@ -60,6 +61,7 @@ private:
     std::vector<Touch> touches_;
     std::vector<TouchEvent> frameEvents_;
     std::vector<TouchEvent> queued_;
+    std::vector<TouchEvent> applying_;
     std::vector<TouchEvent> script_;
     size_t scriptNext_ = 0;
 };

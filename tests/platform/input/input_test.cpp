@@ -71,6 +71,22 @@ TEST_F(InputTest, TouchesKeepTheOrderOfFirstContact) {
     EXPECT_EQ(Phases(), "2:cancelled ");
 }
 
+TEST_F(InputTest, MovesInARowMergeIntoOne) {
+    input_->Feed({0, 1, TouchPhase::Began, {0, 0}});
+    input_->Feed({0, 2, TouchPhase::Began, {0, 0}});
+    Step();
+    for (int x = 1; x <= 5; ++x) input_->Feed({0, 1, TouchPhase::Moved, {static_cast<float>(x), 0}});
+    input_->Feed({0, 2, TouchPhase::Moved, {9, 9}});
+    input_->Feed({0, 1, TouchPhase::Moved, {7, 0}});
+    Step();
+    const auto& events = input_->FrameEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].position, (Vector2{5, 0}));
+    EXPECT_EQ(events[1].id, 2);
+    EXPECT_EQ(events[2].position, (Vector2{7, 0}));
+    EXPECT_EQ(input_->Touches()[0].position, (Vector2{7, 0}));
+}
+
 TEST_F(InputTest, ScriptEventsArriveByRealTimeAlsoWhilePaused) {
     input_->SetScript({{0.25, 1, TouchPhase::Ended, {5, 5}}, {0.05, 1, TouchPhase::Began, {5, 5}}});
     engine_->SetTimeScale(0);
