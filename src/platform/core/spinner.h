@@ -38,4 +38,19 @@ private:
     int spawned = 0;
 };
 
+// Spawns a template at its own position and rotation every `interval` seconds of game time
+// (the first one at its first frame).
+class Repeater : public Component {
+    BH_COMPONENT(Repeater, Component)
+public:
+    TemplateRef templ;
+    float interval = 1;
+
+    void OnStart() override;
+
+private:
+    Routine Run();
+    int spawned = 0;
+};
+
 }  // namespace bh
