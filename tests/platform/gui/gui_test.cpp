@@ -87,6 +87,28 @@ TEST_F(GuiTest, PassesPerFrameAreLayoutOnePerEventAndDraw) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(GuiTest, ATouchTestInTheFirstPassActsOncePerTap) {
+    // A HUD-style touch test on the raw touch list: every pass of the frame sees the touch as
+    // began; gated on the first pass it toggles once, while a button on the same spot clicks once.
+    bool crouched = false;
+    int seenBegan = 0, clicks = 0;
+    Probe([&](GuiTestProbe&) {
+        clicks += GUI::Button({0, 0, 100, 100}, "", "Crouch") ? 1 : 0;
+        for (const bh::Touch& t : input_->Touches()) {
+            if (t.phase != TouchPhase::Began) continue;
+            ++seenBegan;
+            if (GUI::IsFirstPassOfFrame()) crouched = !crouched;
+        }
+    });
+    Touch(1, TouchPhase::Began, 50, 50);
+    Step();
+    Touch(1, TouchPhase::Ended, 50, 50);
+    Step();
+    EXPECT_EQ(seenBegan, 3);  // layout, the began pass, drawing
+    EXPECT_TRUE(crouched);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(GuiTest, DisabledAndInactiveComponentsGetNoPass) {
     int calls = 0;
     GuiTestProbe* p = Probe([&](GuiTestProbe&) { ++calls; });
