@@ -126,9 +126,9 @@ void GuiSystem::RunFrame() {
     RunPass(GuiPass::Draw, nullptr);
     passesLastFrame_ = passesThisFrame_;
 
-    // Forget the layout of components that no longer draw.
+    // Now and then, forget the layout of components that no longer lay out.
     uint64_t frame = engine_.FrameCount();
-    if (caches_.size() > entries_.size())
+    if (frame % 64 == 0)
         for (auto it = caches_.begin(); it != caches_.end();)
             it = it->second.frame + 1 < frame ? caches_.erase(it) : std::next(it);
 }
@@ -207,10 +207,9 @@ GuiSystem::LayoutCache* GuiSystem::Cache() {
 }
 
 void GuiSystem::EndCallback(Entry& e) {
-    if (!groups_.empty()) {
-        ReportOnce(e.component, "a GUI pass ended with " + std::to_string(groups_.size()) + " layout group(s) left open");
-        groups_.clear();
-    }
+    size_t open = groups_.size() - (!groups_.empty() && groups_.front().implicit ? 1 : 0);
+    if (open > 0) ReportOnce(e.component, "a GUI pass ended with " + std::to_string(open) + " layout group(s) left open");
+    groups_.clear();
     e.depth = e.component->guiDepth;
     current_ = nullptr;
     cache_ = nullptr;
@@ -312,6 +311,7 @@ GuiSystem::Group& GuiSystem::TopGroup() {
         Group g;
         g.rect = {0, 0, static_cast<float>(engine_.ScreenWidth()), static_cast<float>(engine_.ScreenHeight())};
         g.area = true;
+        g.implicit = true;
         g.ordinal = groupCounter_++;
         groups_.push_back(g);
     }
@@ -563,12 +563,12 @@ void GuiLayout::BeginArea(Rect rect) {
 void GuiLayout::EndArea() {
     GuiSystem* g = GuiSystem::active_;
     if (!g || !g->current_) return;
-    if (g->groups_.empty() || !g->groups_.back().area) {
+    if (g->groups_.empty() || !g->groups_.back().area || g->groups_.back().implicit) {
         ReportOnce(g->current_->component, "EndArea without a matching BeginArea (or with a group open)");
         // Close what is open up to and including the innermost area.
         while (!g->groups_.empty() && !g->groups_.back().area) g->groups_.pop_back();
     }
-    if (!g->groups_.empty()) g->groups_.pop_back();
+    if (!g->groups_.empty() && !g->groups_.back().implicit) g->groups_.pop_back();
 }
 
 void GuiLayout::BeginHorizontal(GuiLayoutOptions o) {

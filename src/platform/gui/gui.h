@@ -199,6 +199,7 @@ private:
         Rect rect;
         bool horizontal = false;
         bool area = false;
+        bool implicit = false;  // the whole screen, for layout calls outside an area
         float cursor = 0;  // along the flow
         float cross = 0;   // largest size across the flow
         int ordinal = -1;

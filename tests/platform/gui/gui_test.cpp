@@ -392,6 +392,19 @@ TEST_F(GuiTest, ColumnsAndNaturalSizes) {
     EXPECT_FLOAT_EQ(seen[3].height, Font::LineHeight(20));
 }
 
+TEST_F(GuiTest, LayoutOutsideAnAreaUsesTheScreen) {
+    std::vector<Rect> seen;
+    Probe([&](GuiTestProbe&) {
+        seen.clear();
+        seen.push_back(GuiLayout::GetRect("", "box", GuiLayout::Height(40)));
+        GuiLayout::Space(10);
+        seen.push_back(GuiLayout::GetRect("", "box", GuiLayout::Height(40).Width(300)));
+    });
+    Step();
+    EXPECT_EQ(seen, (std::vector<Rect>{{0, 0, 1920, 40}, {0, 50, 300, 40}}));
+    for (const LogLine& l : Log::Lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+}
+
 TEST_F(GuiTest, AnUnclosedGroupIsReportedOnceAndClosed) {
     Probe([&](GuiTestProbe&) {
         GuiLayout::BeginArea({0, 0, 10, 10});
