@@ -132,11 +132,16 @@ bool Quality::Load() {
     QualityState& s = RawState();
     std::string full, error, text;
     bool ok = false;
-    if (!ResolveContentPath(kFile, &full, &error)) error = Where(kFile, "", error);
-    else if (!render_data::ReadText(full, &text)) error = Where(kFile, "", "cannot open file");
-    else ok = LoadText(text, kFile, &error);
+    if (!ResolveContentPath(kFile, &full, &error)) {
+        error = Where(kFile, "", error);
+    } else if (!render_data::ReadText(full, &text)) {
+        // No table at all (a test's own content folder): the built-in one, without complaint.
+        error.clear();
+    } else {
+        ok = LoadText(text, kFile, &error);
+    }
     if (!ok) {
-        Log::Error(error + " (using the built-in quality levels)");
+        if (!error.empty()) Log::Error(error + " (using the built-in quality levels)");
         s.levels = BuiltInLevels();
         s.level = s.applied = 0;
         s.loaded = true;

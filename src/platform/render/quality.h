@@ -7,8 +7,9 @@
 //     "levels": [ { "name": "High", "lodBias": 2, "shadows": true, "textureQuality": 0, "antiAliasing": 4 },
 //                 ... ] }
 //
-// The table needs at least three levels. A broken or missing table logs one error naming the
-// file and the place, and the built-in table (High, Medium, Low) is used instead.
+// The table needs at least three levels. A broken table logs one error naming the file and the
+// place, and the built-in table (High, Medium, Low) is used instead; so is a content folder
+// without a table (no error: the built-in table is a complete one).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +44,8 @@ public:
     // Goes up whenever the level or the applied expensive settings change.
     static uint64_t Generation();
 
-    // (Re)reads content/quality.json and goes to its default level. False (and an error line)
-    // when the file is broken; the built-in table is used then.
+    // (Re)reads content/quality.json and goes to its default level. False when the file is
+    // broken (with an error line) or absent; the built-in table is used then.
     static bool Load();
     // Reads a table from text; `file` names it in errors. False leaves the table as it was.
     static bool LoadText(const std::string& text, const std::string& file, std::string* error);

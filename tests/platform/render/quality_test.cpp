@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "platform/core/asset.h"
 #include "platform/core/log.h"
 #include "platform/render/quality.h"
@@ -96,12 +101,24 @@ TEST_F(QualityTest, BrokenTablesNameFileAndPlace) {
     }
 }
 
-TEST_F(QualityTest, MissingTableFallsBackToTheBuiltInLevels) {
+TEST_F(QualityTest, MissingOrBrokenTableFallsBackToTheBuiltInLevels) {
     SetContentDir("/nonexistent-content");
     EXPECT_FALSE(Quality::Load());
-    EXPECT_TRUE(Log::Contains("quality.json: cannot open file (using the built-in quality levels)"));
+    EXPECT_TRUE(Log::Lines().empty());  // a content folder may do without a table
     EXPECT_EQ(Quality::Count(), 3);
     EXPECT_EQ(Quality::Names()[2], "Low");
+
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("bh_quality_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream(dir / "quality.json") << R"({ "levels": [ {"name": "Only"} ] })";
+    }
+    SetContentDir(dir.string());
+    EXPECT_FALSE(Quality::Load());
+    EXPECT_TRUE(Log::Contains("quality.json: /levels: needs at least 3 levels, has 1 (using the built-in quality levels)"));
+    EXPECT_EQ(Quality::Names()[0], "High");
+    fs::remove_all(dir);
 }
 
 }  // namespace
