@@ -117,10 +117,14 @@ void GuiSystem::RunFrame() {
     const std::vector<TouchEvent>& events = input ? input->FrameEvents() : kNone;
 
     RunPass(GuiPass::Layout, nullptr);
+    auto release = [this](int touchId) {
+        hot_.erase(std::remove_if(hot_.begin(), hot_.end(), [&](const Hot& h) { return h.touchId == touchId; }), hot_.end());
+    };
     for (const TouchEvent& e : events) {
+        // A touch that goes down afresh (its end was never seen) lets go of what it held.
+        if (e.phase == TouchPhase::Began) release(e.id);
         RunPass(GuiPass::Pointer, &e);
-        if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled)
-            hot_.erase(std::remove_if(hot_.begin(), hot_.end(), [&](const Hot& h) { return h.touchId == e.id; }), hot_.end());
+        if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) release(e.id);
     }
     commandCount_ = 0;
     RunPass(GuiPass::Draw, nullptr);

@@ -169,6 +169,7 @@ const TapCase kTaps[] = {
     {"cancelled", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Cancelled, 150, 120}}, 0},
     {"right and bottom edges are outside", {{0, TouchPhase::Began, 300, 150}, {1, TouchPhase::Ended, 300, 150}}, 0},
     {"top-left corner is inside", {{0, TouchPhase::Began, 100, 100}, {1, TouchPhase::Ended, 100, 100}}, 1},
+    {"a lost end, then a new press elsewhere", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Began, 500, 500}, {2, TouchPhase::Moved, 150, 120}, {3, TouchPhase::Ended, 150, 120}}, 0},
 };
 
 TEST_F(GuiTest, AClickIsReportedOncePerTap) {
