@@ -21,6 +21,12 @@ float& MasterStorage() {
     return volume;
 }
 
+// Pitch and gain as voices get them: pitch 0..3 and gain 0..1; a NaN from game arithmetic is
+// silence.
+constexpr float kMaxPitch = 3;
+float VoicePitch(float pitch) { return pitch > 0 ? (pitch < kMaxPitch ? pitch : kMaxPitch) : 0; }
+float VoiceGain(float volume) { return volume > 0 ? (volume < 1 ? volume : 1) : 0; }
+
 // The plays kept in the snapshot: the last few, enough to see what a scene just did.
 constexpr size_t kSnapshotPlays = 20;
 
@@ -123,8 +129,8 @@ VoiceId Audio::StartVoice(AudioSource* source, std::shared_ptr<const AudioClip> 
     v.position = startTime;
     v.volumeScale = volumeScale;
     v.oneShot = oneShot;
-    v.pitchSent = std::max(source->pitch, 0.0f);
-    v.gainSent = Clamp01(source->volume) * volumeScale;
+    v.pitchSent = VoicePitch(source->pitch);
+    v.gainSent = VoiceGain(source->volume) * volumeScale;
     v.loopSent = !oneShot && source->loop;
     VoiceDesc d;
     d.clip = v.clip;
@@ -179,8 +185,8 @@ void Audio::Advance(float realSeconds) {
         Voice& v = voices_[i];
         if (v.dead) continue;
         AudioSource* s = v.source;
-        float pitch = std::max(s->pitch, 0.0f);
-        float gain = Clamp01(s->volume) * v.volumeScale;
+        float pitch = VoicePitch(s->pitch);
+        float gain = VoiceGain(s->volume) * v.volumeScale;
         bool loops = !v.oneShot && s->loop;
         if (pitch != v.pitchSent) backend_->SetPitch(v.id, v.pitchSent = pitch);
         if (gain != v.gainSent) backend_->SetGain(v.id, v.gainSent = gain);

@@ -96,7 +96,7 @@ void AudioSource::UnPause() {
 void AudioSource::PlayOneShot(const AssetRef<AudioClip>& oneShot, float volumeScale) {
     if (!IsActiveAndEnabled() || !oneShot) return;
     engine().Get<Audio>().StartVoice(this, std::static_pointer_cast<const AudioClip>(oneShot.Shared()),
-                                     std::max(volumeScale, 0.0f), true, 0);
+                                     volumeScale > 0 ? volumeScale : 0, true, 0);
 }
 
 void AudioSource::SetTime(float seconds) {

@@ -19,7 +19,7 @@ class AudioSource final : public Component {
 public:
     AssetRef<AudioClip> clip;
     float volume = 1;          // 0..1
-    float pitch = 1;           // playback speed; values below 0 play as 0 (frozen)
+    float pitch = 1;           // playback speed, played within 0 (frozen)..3
     bool loop = false;         // the main sound wraps at the clip's end
     bool playOnAwake = false;  // starts playing whenever it becomes active-and-enabled
 

@@ -115,8 +115,6 @@ void LODGroup::OnCreate() {
     engine().Get<RenderWorld>().Add(this);
 }
 
-void LODGroup::OnEnabled() {}
-
 void LODGroup::OnDisabled() { ClearCulling(); }
 
 void LODGroup::OnDestroyed() {

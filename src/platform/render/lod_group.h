@@ -52,7 +52,6 @@ public:
     int LevelForHeight(float relativeHeight) const;
 
     void OnCreate() override;
-    void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
 

@@ -100,6 +100,24 @@ TEST_F(AudioSourceTest, PositionAdvancesByRealTimeTimesPitch) {
     EXPECT_FLOAT_EQ(Recorder().Voice(Recorder().Plays()[1].voice)->pitch, 0.5f);
 }
 
+TEST_F(AudioSourceTest, OutOfRangePitchAndVolumePlayWithinLimits) {
+    const struct {
+        float pitch, volume;
+        float advanced, gain;  // after one second
+    } rows[] = {{-1, 0.5f, 0, 0.5f}, {NAN, NAN, 0, 0}, {10, 2, 3, 1}, {INFINITY, -1, 3, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pitch);
+        AudioSource* s = MakeSource("S", Clip("a", 100));
+        s->pitch = row.pitch;
+        s->volume = row.volume;
+        s->Play();
+        Run(1);
+        EXPECT_NEAR(s->Time(), row.advanced, 1e-3);
+        EXPECT_FLOAT_EQ(Recorder().Plays().back().volume, row.gain);
+        s->Stop();
+    }
+}
+
 TEST_F(AudioSourceTest, ClipEndStopsOrWraps) {
     AudioSource* once = MakeSource("Once", Clip("a", 1));
     AudioSource* looped = MakeSource("Loop", Clip("b", 1));
