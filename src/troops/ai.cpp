@@ -1,8 +1,553 @@
 #include "troops/ai.h"
 
+#include <cmath>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/scene/scene_manager.h"
+#include "player/gun.h"
+#include "troops/battlefield.h"
+#include "troops/medic.h"
+#include "troops/objective_zone.h"
+
 namespace bh {
 
+int AI::number = 0;
+bool AI::following = false;
+std::shared_ptr<ObjectiveList> AI::objectives;
+
+namespace {
+
+constexpr const char* kIntroScene = "Level 1";
+constexpr float kTurnRate = 180;       // degrees per second of game time
+constexpr float kFacing = 0.8f;        // cosine: about 36.87 degrees either side
+constexpr float kHealReach = 2;        // metres from medic to patient to start healing
+constexpr float kArrival = 3;          // metres of path left that count as arrived in an objective
+constexpr double kBleedOut = 20;       // game seconds an injured troop lives unhealed
+constexpr int kInjuryCeiling = 30;     // a fall draw 0..30 of 0..99 leaves the troop injured
+constexpr int kDropFloor = 66;         // a death draw 66..99 drops the weapon
+
+const bool kResetRegistered = [] {
+    ProcessState::RegisterReset(&AI::ResetStatics);
+    return true;
+}();
+
+const std::string& ActiveScene(Engine& engine) {
+    static const std::string none;
+    SceneManager* scenes = engine.Find<SceneManager>();
+    return scenes ? scenes->ActiveSceneName() : none;
+}
+
+// The start pose for a draw r of 1..99: 1-4 give 4, 5 gives 5, 6-9 give 7, 10-99 give r div 10.
+int StartPose(int r) {
+    if (r <= 4) return 4;
+    if (r == 5) return 5;
+    if (r <= 9) return 7;
+    return r / 10;
+}
+
+AI* TroopOf(const Transform* t) { return t ? t->gameObject()->GetComponent<AI>() : nullptr; }
+
+}  // namespace
+
 BH_REGISTER(AI)
-void AI::Reflect(TypeBuilder<AI>& t) { t.Field("attackTarget", &AI::attackTarget); }
+void AI::Reflect(TypeBuilder<AI>& t) {
+    t.Field("targetTag", &AI::targetTag);
+    t.Field("troopType", &AI::troopType);
+    t.Field("agent", &AI::agent);
+    t.Field("attackTarget", &AI::attackTarget);
+    t.Field("healTarget", &AI::healTarget);
+    t.Field("nextObjective", &AI::nextObjective);
+    t.Field("runSpeed", &AI::runSpeed);
+    t.Field("attackRange", &AI::attackRange);
+    t.Field("healRange", &AI::healRange);
+    t.Field("stopDistance", &AI::stopDistance);
+    t.Private("targetRotation", &AI::targetRotation);
+    t.Field("currentAnim", &AI::currentAnim);
+    t.Field("mainGun", &AI::mainGun);
+    t.Field("injured", &AI::injured);
+    t.Field("healing", &AI::healing);
+    t.Field("movingToObjective", &AI::movingToObjective);
+    t.Field("standingInObjective", &AI::standingInObjective);
+    t.Field("beingHealed", &AI::beingHealed);
+    t.Private("obj", &AI::obj);
+    t.Field("gunToSpawn", &AI::gunToSpawn);
+    t.Private("patient", &AI::patient);
+    t.Method("Shoot", &AI::Shoot);
+    t.Method("LeaveObjective", &AI::LeaveObjective);
+    t.Method("HealOther", &AI::HealOther);
+}
+
+ObjectiveZone* AI::CurrentObjective() const { return obj.Get(); }
+
+void AI::ResetStatics() {
+    number = 0;
+    following = false;
+    objectives.reset();
+}
+
+// ---------------------------------------------------------------- creation and start
+
+void AI::OnCreate() {
+    engine().Get<Battlefield>();  // the tally counts from the first troop on
+    const bool intro = ActiveScene(engine()) == kIntroScene;
+    if (transform()->HasParent() && intro) {
+        following = true;
+        if (NavAgent* a = agent.Get()) a->SetEnabled(false);
+    } else if (!intro) {
+        following = false;
+    } else if (following) {
+        if (NavAgent* a = agent.Get()) a->SetEnabled(false);
+    }
+
+    std::vector<Rigidbody*> bodies;
+    gameObject()->GetComponentsInChildren(bodies, true);
+    for (Rigidbody* body : bodies) body->isKinematic = true;
+
+    if (!agent) agent = gameObject()->GetComponent<NavAgent>();
+    capsule = gameObject()->GetComponent<CapsuleCollider>();
+    health = maxHealth;
+    if (NavAgent* a = agent.Get()) {
+        a->speed = runSpeed;
+        a->stoppingDistance = stopDistance;
+    }
+    if (currentAnim.empty())
+        Log::Error("AI on \"" + gameObject()->Name() + "\": currentAnim is empty; the troop shows no animation");
+}
+
+void AI::OnStart() { StartRoutine(StartUp()); }
+
+Routine AI::StartUp() {
+    if (ActiveScene(engine()) != kIntroScene) following = false;
+    StartRoutine(FindBoi());
+    if (gameObject()->CompareTag("Ally") && following) {
+        int pose = StartPose(engine().random().Range(1, 99));
+        if (pose == 4 || pose == 7) {
+            ++number;
+            if (number >= 4) pose = 0;
+        }
+        for (const Ref<Animator>& entry : currentAnim) {
+            if (Animator* a = entry.Get()) {
+                a->SetTrigger("Starting");
+                a->SetInteger("RandomStart", pose);
+                a->SetSpeed(0);
+            }
+        }
+        co_await WaitRealSeconds{static_cast<double>(engine().random().Range(0, 1))};
+        for (const Ref<Animator>& entry : currentAnim)
+            if (Animator* a = entry.Get()) a->SetSpeed(1);
+    }
+    StartRoutine(UnChild());
+    if (troopType == TroopType::Static) {
+        if (NavAgent* a = agent.Get()) a->SetEnabled(false);
+    } else {
+        StartRoutine(RunAtEnemy());
+    }
+    if (troopType != TroopType::SAD && objectives && !objectives->empty()) {
+        nextObjective = objectives->front();
+        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveZone>() : nullptr;
+    }
+}
+
+// Releases the troop from the intro ride's parent 3 real seconds after the ride ends.
+Routine AI::UnChild() {
+    while (following) co_await NextFrame{};
+    co_await WaitRealSeconds{3};
+    transform()->SetParent(nullptr, true);
+    if (NavAgent* a = agent.Get()) a->SetEnabled(true);
+    for (const Ref<Animator>& entry : currentAnim) {
+        Animator* a = entry.Get();
+        if (a && a->gameObject()->ActiveInHierarchy()) a->Play(0);
+    }
+    movingToObjective = false;
+    following = false;
+}
+
+// Re-picks the nearest target once a real second, for the troop's whole life (also while paused).
+Routine AI::FindBoi() {
+    for (;;) {
+        if (GameObject* target = FindClosestTarget(targetTag)) attackTarget = target->transform();
+        co_await WaitRealSeconds{1};
+    }
+}
+
+GameObject* AI::FindClosestTarget(const std::string& tag) const {
+    return engine().Get<Battlefield>().NearestTagged(tag, transform()->Position());
+}
+
+// ---------------------------------------------------------------- animation parameters
+
+void AI::SetBoolAll(const char* name, bool value) {
+    for (const Ref<Animator>& entry : currentAnim) {
+        Animator* a = entry.Get();
+        if (a && a->gameObject()->ActiveInHierarchy()) a->SetBool(name, value);
+    }
+}
+
+void AI::SetTriggerAll(const char* name) {
+    for (const Ref<Animator>& entry : currentAnim) {
+        Animator* a = entry.Get();
+        if (a && a->gameObject()->ActiveInHierarchy()) a->SetTrigger(name);
+    }
+}
+
+void AI::SetFloatAll(const char* name, float value) {
+    for (const Ref<Animator>& entry : currentAnim) {
+        Animator* a = entry.Get();
+        if (a && a->gameObject()->ActiveInHierarchy()) a->SetFloat(name, value);
+    }
+}
+
+bool AI::ReadBool(const char* name) const {
+    if (currentAnim.empty()) return false;
+    Animator* a = currentAnim.back().Get();
+    return a && a->GetBool(name);
+}
+
+bool AI::AgentOn() const {
+    NavAgent* a = agent.Get();
+    return a && a->IsActiveAndEnabled();
+}
+
+// ---------------------------------------------------------------- the combat step
+
+void AI::OnFrame() {
+    if (AgentOn()) AgentAnim();
+    if (injured) return;
+    if (following && gameObject()->CompareTag("Ally")) return;
+    // The heal start comes before the target checks, so medics go on healing once no enemy is left.
+    HealStart();
+    Transform* target = attackTarget.Get();
+    if (!target || !target->gameObject()->CompareTag(targetTag)) return;
+    if (troopType == TroopType::Medic && (healTarget || healing)) return;
+    if (GetDistance(target) > attackRange) return;
+
+    if (!ReadBool("Fighting")) {
+        SetBoolAll("Fighting", true);
+        if (troopType == TroopType::Static) StartCrouchCycle();
+    }
+    Transform* self = transform();
+    Vector3 targetPosition = target->Position();
+    targetRotation = Quaternion::LookRotation(targetPosition - self->Position(), Vector3::Up());
+
+    float current = self->EulerAngles().y;
+    float wanted = targetRotation.EulerAngles().y;
+    float delta = std::fmod(wanted - current, 360.0f);
+    if (delta < 0) delta += 360.0f;
+    if (delta > 180.0f) delta -= 360.0f;
+    float step = kTurnRate * engine().DeltaTime();
+    float yaw = std::fabs(delta) < step ? wanted : current + (delta < 0 ? -step : step);
+    self->SetRotation(Quaternion::Euler(0, yaw, 0));
+
+    if (Direction(targetPosition) > kFacing) {
+        if (troopType != TroopType::Static) {
+            if (ReadBool("Moving")) Shoot();
+            else SetTriggerAll("Fire");
+        } else if (!ReadBool("Crouch")) {
+            Shoot();
+        }
+    }
+}
+
+void AI::HealStart() {
+    if (troopType != TroopType::Medic || healing) return;
+    Transform* heal = healTarget.Get();
+    if (!heal || GetDistance(heal) > kHealReach) return;
+    AI* other = TroopOf(heal);
+    if (!other || other->beingHealed || !other->injured) return;
+    SetTriggerAll("Healing");
+    healing = true;
+    other->beingHealed = true;
+    patient = heal;
+}
+
+void AI::Shoot() {
+    Transform* target = attackTarget.Get();
+    if (target && !target->gameObject()->CompareTag(targetTag)) {
+        attackTarget.Reset();
+        target = nullptr;
+    }
+    if (!target) return;
+    for (const Ref<Gun>& entry : mainGun) {
+        Gun* gun = entry.Get();
+        if (gun && gun->gameObject()->ActiveInHierarchy()) gun->Shoot();
+    }
+}
+
+void AI::SetShape(float capsuleHeight, float agentHeight) {
+    if (CapsuleCollider* c = capsule.Get()) {
+        if (c->height != capsuleHeight) c->height = capsuleHeight;
+        Vector3 centre{0, capsuleHeight * 0.5f, 0};
+        if (!(c->center == centre)) c->center = centre;
+    }
+    if (NavAgent* a = agent.Get(); a && a->height != agentHeight) a->height = agentHeight;
+}
+
+void AI::AgentAnim() {
+    NavAgent* a = agent.Get();
+    if (!a || !a->IsActiveAndEnabled()) return;
+    if (a->Velocity().SqrMagnitude() >= 1e-10f) {
+        corners.clear();
+        a->PathCorners(corners);
+        const bool corner = corners.size() >= 2;
+        const float direction = corner ? Direction(corners[1]) : 0;
+        const float angle = corner ? AngleBoi(corners[1]) : 0;
+        for (const Ref<Animator>& entry : currentAnim) {
+            Animator* anim = entry.Get();
+            if (!anim || !anim->gameObject()->ActiveInHierarchy()) continue;
+            anim->SetBool("Moving", true);
+            anim->SetBool("Crouch", false);
+            anim->SetBool("Prone", false);
+            if (troopType != TroopType::Static) anim->SetBool("Fire", false);
+            if (corner) {
+                anim->SetFloat("Direction", direction);
+                anim->SetFloat("Angle", angle);
+            }
+        }
+        SetShape(0.22f, 0.2f);
+        return;
+    }
+    ObjectiveZone* zone = obj.Get();
+    for (const Ref<Animator>& entry : currentAnim) {
+        Animator* anim = entry.Get();
+        const bool active = anim && anim->gameObject()->ActiveInHierarchy();
+        if (active) anim->SetBool("Moving", false);
+        if (!standingInObjective || !zone) continue;
+        if (zone->idleType == IdleType::Prone) {
+            if (active) anim->SetBool("Prone", true);
+            SetShape(0.1f, 0.1f);
+        } else if (zone->idleType == IdleType::Crouch) {
+            if (active) anim->SetBool("Crouch", true);
+            SetShape(0.16f, 0.14f);
+        }
+    }
+}
+
+void AI::StartCrouchCycle() {
+    // One cycle at a time: a last controller that never reads "Fighting" back must not start a
+    // new cycle every frame.
+    if (crouchCycle && !engine().RoutineFinished(crouchCycle.id)) return;
+    crouchCycle = StartRoutine(ChangeCrouch());
+}
+
+// A Static troop crouches and stands in turn every 3 to 5 real seconds.
+Routine AI::ChangeCrouch() {
+    for (;;) {
+        SetBoolAll("Crouch", !ReadBool("Crouch"));
+        co_await WaitRealSeconds{static_cast<double>(engine().random().Range(3, 5))};
+    }
+}
+
+// ---------------------------------------------------------------- geometry
+
+float AI::GetDistance(const Transform* t) const { return Distance(transform()->Position(), t->Position()); }
+
+float AI::Direction(Vector3 p) const {
+    const Transform* self = transform();
+    return Dot(self->Forward(), (p - self->Position()).Normalized());
+}
+
+float AI::AngleBoi(Vector3 p) const {
+    float x = transform()->InverseTransformPoint(p).x;
+    return x < 0 ? -1.0f : (x > 0 ? 1.0f : 0.0f);
+}
+
+// ---------------------------------------------------------------- where the troop walks
+
+// Decides once a second of game time where the agent goes.
+Routine AI::RunAtEnemy() {
+    for (;;) {
+        RunAtEnemyOnce();
+        co_await WaitSeconds{1};
+    }
+}
+
+void AI::RunAtEnemyOnce() {
+    NavAgent* a = agent.Get();
+    Transform* self = transform();
+    const Vector3 position = self->Position();
+    Transform* target = attackTarget.Get();
+    if (target && troopType == TroopType::SAD && a) a->SetDestination(target->Position());
+
+    Transform* heal = healTarget.Get();
+    AI* patientAI = TroopOf(heal);
+    if (heal && (!patientAI || !patientAI->injured)) {
+        healTarget.Reset();
+        heal = nullptr;
+        patientAI = nullptr;
+    }
+    const bool on = AgentOn();
+    auto go = [a](Vector3 where, float stopping) {
+        if (!a) return;
+        a->SetDestination(where);
+        a->stoppingDistance = stopping;
+    };
+
+    if (healing) {
+        go(position, 0);
+    } else if (standingInObjective) {
+        if (a && a->RemainingDistance() < kArrival) go(position, 0);
+        if (heal && on && !patientAI->beingHealed && GetDistance(heal) < healRange) {
+            movingToObjective = false;
+            go(heal->Position(), kHealReach);
+        }
+    } else {
+        Transform* objective = nextObjective.Get();
+        Vector3 box = position;
+        if (objective) {
+            auto* zoneBox = objective->gameObject()->GetComponent<BoxCollider>();
+            box = zoneBox ? zoneBox->WorldBounds().ClosestPoint(position) : objective->Position();
+        }
+        const float toTarget = target ? Distance(position, target->Position()) : 0;
+        const float toBox = objective ? Distance(position, box) : 0;
+        if (target && (!objective || toTarget < toBox) && on && toTarget <= attackRange) {
+            movingToObjective = false;
+            go(target->Position(), stopDistance);
+        }
+        if (gameObject()->CompareTag("Ally") && objective && (!target || toTarget > toBox) && on &&
+            (!heal || !patientAI->beingHealed) && !movingToObjective) {
+            movingToObjective = true;
+            Random& random = engine().random();
+            int x = random.Range(-10, 9);
+            int z = random.Range(-10, 9);
+            go(box + self->Forward() * 4 + Vector3{static_cast<float>(x), 0, static_cast<float>(z)}, 0);
+        }
+        if (heal && on && !patientAI->beingHealed && GetDistance(heal) <= healRange) {
+            movingToObjective = false;
+            go(heal->Position(), kHealReach);
+        }
+    }
+    if ((troopType == TroopType::SwordGuy || troopType == TroopType::BayonetteGuy) && target && a)
+        a->SetDestination(target->Position());
+}
+
+void AI::LeaveObjective() {
+    movingToObjective = false;
+    standingInObjective = false;
+    if (objectives && !objectives->empty()) {
+        nextObjective = objectives->front();
+        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveZone>() : nullptr;
+    }
+    SetBoolAll("Crouch", false);
+    SetBoolAll("Prone", false);
+}
+
+// ---------------------------------------------------------------- falling, healing, dying
+
+void AI::Die() {
+    if (dead && !injured) return;
+    Battlefield& field = engine().Get<Battlefield>();
+    if (injured) {
+        if (beingHealed) return;
+        dead = true;
+        ++field.tally.bleedOuts;
+        engine().Destroy(gameObject());
+        return;
+    }
+    // The fall.
+    StopAllRoutines();
+    bleedOut = {};
+    crouchCycle = {};
+    ReleasePatient();
+    ++field.tally.falls;
+    int r = engine().random().Range(0, 99);
+    if (r <= kInjuryCeiling && troopType != TroopType::SwordGuy && troopType != TroopType::BayonetteGuy) {
+        injured = true;
+        ++field.tally.injuries;
+        StartRoutine(FindMedic());
+        gameObject()->SetTag(gameObject()->Tag() + "Injured");
+        if (CapsuleCollider* c = capsule.Get()) c->SetEnabled(false);
+        if (NavAgent* a = agent.Get()) a->SetEnabled(false);
+        SetBoolAll("Injured", true);
+        bleedOut = StartRoutine(BleedOut());
+        return;
+    }
+    Transform* self = transform();
+    if (r >= kDropFloor && gunToSpawn) {
+        engine().Spawn(gunToSpawn, self->Position(), self->Rotation());
+        ++field.tally.weaponDrops;
+    }
+    dead = true;
+    ++field.tally.deaths;
+    if (deathPrefab) engine().Spawn(deathPrefab, self->Position(), self->Rotation());
+    engine().Destroy(gameObject());
+}
+
+// The bleed-out: 20 game seconds after the fall, unless a heal cancels it first.
+Routine AI::BleedOut() {
+    co_await WaitSeconds{kBleedOut};
+    Die();
+}
+
+// Calls the nearest medic every 2 real seconds while the troop lies injured.
+Routine AI::FindMedic() {
+    for (;;) {
+        if (GameObject* found = FindClosestMedic()) {
+            AI* medic = found->GetComponent<AI>();
+            // A medic busy healing keeps its patient; it is called again once it is free.
+            if (medic && !medic->healing) medic->healTarget = transform();
+        }
+        co_await WaitRealSeconds{2};
+        if (!injured) co_return;
+    }
+}
+
+GameObject* AI::FindClosestMedic() const {
+    const Vector3 position = transform()->Position();
+    GameObject* best = nullptr;
+    float bestDistance = 0;
+    for (Medic* medic : engine().Get<Battlefield>().Medics()) {
+        GameObject* g = medic->gameObject();
+        if (!g->ActiveInHierarchy() || g->CompareTag(targetTag) || !g->GetComponent<AI>()) continue;
+        float d = Distance(position, g->transform()->Position());
+        if (!best || d < bestDistance) {
+            best = g;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void AI::HealOther() {
+    if (!healing) return;
+    if (AI* other = TroopOf(patient.Get())) {
+        other->injured = false;
+        other->health = other->maxHealth;
+        if (NavAgent* a = other->agent.Get()) a->SetEnabled(true);
+        other->gameObject()->SetTag(gameObject()->Tag());
+        if (CapsuleCollider* c = other->capsule.Get()) c->SetEnabled(true);
+        other->beingHealed = false;
+        other->movingToObjective = false;
+        for (const Ref<Animator>& entry : other->currentAnim) {
+            Animator* a = entry.Get();
+            if (!a || !a->gameObject()->ActiveInHierarchy()) continue;
+            a->SetTrigger("BeenHealed");
+            a->SetBool("Injured", false);
+            a->SetBool("Dead", false);
+        }
+        // Healed for good: the bleed-out is cancelled and the troop gets its routines back.
+        other->StopRoutine(other->bleedOut);
+        other->bleedOut = {};
+        other->StartLifeRoutines();
+        ++engine().Get<Battlefield>().tally.heals;
+    }
+    healTarget.Reset();
+    patient.Reset();
+    healing = false;
+}
+
+void AI::StartLifeRoutines() {
+    StartRoutine(FindBoi());
+    if (troopType == TroopType::Static) StartCrouchCycle();
+    else StartRoutine(RunAtEnemy());
+}
+
+void AI::ReleasePatient() {
+    if (AI* other = TroopOf(patient.Get())) other->beingHealed = false;
+    patient.Reset();
+    healing = false;
+}
+
+void AI::OnDestroyed() { ReleasePatient(); }
 
 }  // namespace bh

@@ -1,13 +1,140 @@
 #pragma once
-// An allied or enemy troop. For now: the target its guns aim at.
+// An allied or enemy troop: finds the nearest enemy, turns, crouches and fires, runs from
+// objective to objective, falls injured and is healed by medics, or dies.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "combat/entity.h"
+#include "platform/animation/animator.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 
 namespace bh {
+
+class Gun;
+class ObjectiveZone;
+
+// The role of a troop.
+enum class TroopType {
+    Soldier,       // plain infantry: fights, closes in, runs at objectives when allied
+    Medic,         // heals injured troops; does not fight while it has a heal target or heals
+    Static,        // does not walk; crouches and stands in turn once engaged, fires standing
+    SwordGuy,      // charges its target every second; never falls injured
+    BayonetteGuy,  // as SwordGuy
+    SAD,           // heads for its target every second; takes no objective at start
+};
+
+// The pose a troop takes when it stands still inside its objective.
+enum class IdleType { Crouch, Prone, Stand };
+
+// The level's objective zones in the order the troops take them. Shared: the level's objective
+// list owns it jointly with AI::objectives, so it outlives the component that installed it.
+using ObjectiveList = std::vector<Ref<Transform>>;
 
 class AI : public Entity {
     BH_COMPONENT(AI, Entity)
 public:
-    Ref<Transform> attackTarget;  // the enemy this troop fights; guns aim 1 unit above it
+    std::string targetTag;                 // tag of the objects this troop fights
+    TroopType troopType = TroopType::Soldier;
+    Ref<NavAgent> agent;                   // own object's agent when empty at creation
+    Ref<Transform> attackTarget;           // the enemy fought; guns aim 1 unit above it
+    Ref<Transform> healTarget;             // on a medic: the injured troop to heal
+    Ref<Transform> nextObjective;          // the objective zone this troop runs at
+    float runSpeed = 3.5f;                 // agent speed, metres per second of game time
+    float attackRange = 30;                // metres within which the troop fights its target
+    float healRange = 20;                  // metres within which a medic walks to its heal target
+    float stopDistance = 10;               // metres: the agent's stopping distance when closing in
+    std::vector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
+    std::vector<Ref<Gun>> mainGun;         // fired by Shoot
+    // How many allied troops of this process drew start pose 4 or 7. Never reset in a run.
+    static int number;
+    // True while the troops of "Level 1" ride with their parent object.
+    static bool following;
+    bool injured = false;                  // fallen, waiting for a medic
+    bool healing = false;                  // on a medic: busy healing
+    bool movingToObjective = false;        // running at nextObjective
+    bool standingInObjective = false;      // inside a listed objective (written by the zone)
+    bool beingHealed = false;              // a medic has started healing this troop
+    // The level's objective list (null: none installed). Entries read null once destroyed.
+    static std::shared_ptr<ObjectiveList> objectives;
+    TemplateRef gunToSpawn;                // weapon pickup dropped on death; may be empty
+
+    // Creation step: the intro-ride rule, kinematic bodies, agent speed and stopping distance.
+    void OnCreate() override;
+    // Launches the start routine (target search, release, movement, first objective).
+    void OnStart() override;
+    // The combat step: animation upkeep, heal start, turn and fire.
+    void OnFrame() override;
+    // Releases the troop this medic is healing, so it can bleed out or be healed by another.
+    void OnDestroyed() override;
+
+    // Fires every active gun of mainGun at attackTarget; clears a target whose tag changed.
+    void Shoot();
+    // Cosine between the troop's forward direction and the way to `p` (3-D); 0 when p is within
+    // 0.00001 of the troop.
+    float Direction(Vector3 p) const;
+    // Sends the troop at the first listed objective and drops the objective pose. An empty or
+    // missing list leaves nextObjective as it is.
+    void LeaveObjective();
+    // The end of life: a fall (injured 31 in 100, else death with a possible weapon drop), or the
+    // bleed-out of an injured troop. A second call on a dead troop does nothing.
+    void Die() override;
+    // On a medic: heals the troop whose heal started (full health, back on its feet, its routines
+    // running again). Nothing when no heal is under way.
+    void HealOther();
+
+    // The troop's objective zone (the one nextObjective was taken from), or null.
+    ObjectiveZone* CurrentObjective() const;
+    // The troop this medic is healing (recorded at heal start), or null.
+    Transform* Patient() const { return patient.Get(); }
+
+    // Straight-line distance to `t`'s position, metres.
+    float GetDistance(const Transform* t) const;
+    // The sign of p's x in the troop's own frame: -1 left, 1 right, 0 ahead or behind.
+    float AngleBoi(Vector3 p) const;
+    // The nearest active object tagged `tag` (ties to the first created), or null.
+    GameObject* FindClosestTarget(const std::string& tag) const;
+    // The nearest active Medic whose tag is not targetTag, or null. May be this troop itself.
+    GameObject* FindClosestMedic() const;
+
+    // Clears the shared statics (following, number, objectives) for a fresh test; registered
+    // with ProcessState. The game never calls it.
+    static void ResetStatics();
+
+private:
+    Routine StartUp();
+    Routine UnChild();
+    Routine FindBoi();
+    Routine RunAtEnemy();
+    Routine ChangeCrouch();
+    Routine FindMedic();
+    Routine BleedOut();
+    void AgentAnim();
+    void RunAtEnemyOnce();
+    void HealStart();
+    // Shape of the capsule and the agent height for a pose.
+    void SetShape(float capsuleHeight, float agentHeight);
+    // Parameter writes to every active entry of currentAnim, reads from the last entry.
+    void SetBoolAll(const char* name, bool value);
+    void SetTriggerAll(const char* name);
+    void SetFloatAll(const char* name, float value);
+    bool ReadBool(const char* name) const;
+    bool AgentOn() const;
+    void StartCrouchCycle();
+    void StartLifeRoutines();
+    void ReleasePatient();
+
+    Quaternion targetRotation;     // last rotation computed to face attackTarget
+    Ref<ObjectiveZone> obj;        // the Objective component of nextObjective
+    Ref<Transform> patient;        // on a medic: the troop whose heal started
+    Ref<CapsuleCollider> capsule;  // on the troop's own object
+    RoutineHandle bleedOut;        // the pending bleed-out of an injured troop
+    RoutineHandle crouchCycle;     // the running crouch cycle of a Static troop
+    std::vector<Vector3> corners;  // path corners, reused every frame
 };
 
 }  // namespace bh
+
+BH_ENUM_NAMES(bh::TroopType, "Soldier", "Medic", "Static", "SwordGuy", "BayonetteGuy", "SAD")
+BH_ENUM_NAMES(bh::IdleType, "Crouch", "Prone", "Stand")

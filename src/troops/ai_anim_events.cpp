@@ -1,14 +1,34 @@
 #include "troops/ai_anim_events.h"
 
+#include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/navigation/navigation.h"
+#include "troops/ai.h"
 
 namespace bh {
 
 BH_REGISTER(AIanimEvents)
 void AIanimEvents::Reflect(TypeBuilder<AIanimEvents>& t) {
     t.Field("fire", &AIanimEvents::fire);
+    t.Method("HealOther", &AIanimEvents::HealOther);
+    t.Method("SetDeath", &AIanimEvents::SetDeath);
+    t.Method("Shoot", &AIanimEvents::Shoot);
     t.Method("PlayShootSound", &AIanimEvents::PlayShootSound);
+    t.Method("StopAttack", &AIanimEvents::StopAttack);
+    t.Method("StopMoving", &AIanimEvents::StopMoving);
+}
+
+void AIanimEvents::HealOther() {
+    if (AI* ai = transform()->Root()->gameObject()->GetComponent<AI>()) ai->HealOther();
+}
+
+void AIanimEvents::SetDeath() {
+    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool("Dead", true);
+}
+
+void AIanimEvents::Shoot() {
+    if (AI* ai = gameObject()->GetComponentInParent<AI>()) ai->Shoot();
 }
 
 void AIanimEvents::PlayShootSound() {
@@ -16,6 +36,17 @@ void AIanimEvents::PlayShootSound() {
     if (!source) return;
     source->pitch = engine().random().Range(0.8f, 1.2f);
     source->PlayOneShot(fire);
+}
+
+void AIanimEvents::StopAttack() {
+    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool("Fire", false);
+    NavAgent* agent = gameObject()->GetComponentInParent<NavAgent>();
+    AI* ai = gameObject()->GetComponentInParent<AI>();
+    if (agent && ai) agent->speed = ai->runSpeed;
+}
+
+void AIanimEvents::StopMoving() {
+    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool("Moving", false);
 }
 
 }  // namespace bh

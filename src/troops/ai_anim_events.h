@@ -1,5 +1,6 @@
 #pragma once
-// Receives the animation events of a troop's animated model.
+// Receives the animation events of a troop's animated model: its clips call these at marked
+// moments (the shot of the standing-fire clip, the end of the heal, the fall, ...).
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 
@@ -10,9 +11,21 @@ class AIanimEvents : public Component {
 public:
     AssetRef<AudioClip> fire;  // the shot sound
 
+    // The heal clip's end: HealOther on the AI of the root of this hierarchy (none: nothing).
+    void HealOther();
+    // The death clip: "Dead" = true on this object's animator (gone or absent: nothing).
+    void SetDeath();
+    // The firing clip's shot: Shoot on the nearest AI of this object and its ancestors.
+    void Shoot();
     // Plays `fire` once on this object's audio source at a pitch drawn from 0.8..1.2, over
-    // whatever it is playing. Nothing without an audio source.
+    // whatever it is playing. Nothing without an audio source. The gun calls it when it has no
+    // source of its own; a clip that also raised it would play the shot twice.
     void PlayShootSound();
+    // The run clip: "Fire" cleared on this object's animator, and the nearest agent above set
+    // back to the nearest troop's runSpeed.
+    void StopAttack();
+    // "Moving" = false on this object's animator.
+    void StopMoving();
 };
 
 }  // namespace bh

@@ -1,0 +1,89 @@
+#include "troops/battlefield.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/scene/snapshot.h"
+#include "troops/ai.h"
+#include "troops/medic.h"
+
+namespace bh {
+
+namespace {
+
+// The snapshot's "troops" section: the shared troop state, the tally of the fight, and the
+// troops standing, lying injured and healed at the moment of the snapshot.
+nlohmann::json TroopsSection(Engine& engine) {
+    nlohmann::json s;
+    s["following"] = AI::following;
+    s["number"] = AI::number;
+    if (AI::objectives) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Ref<Transform>& t : *AI::objectives) {
+            if (t) list.push_back(t->gameObject()->Id());
+            else list.push_back(nullptr);
+        }
+        s["objectives"] = list;
+    } else {
+        s["objectives"] = nullptr;
+    }
+    Battlefield* field = engine.Find<Battlefield>();
+    Battlefield::Tally tally = field ? field->tally : Battlefield::Tally{};
+    s["tally"] = {
+        {"falls", tally.falls},
+        {"injuries", tally.injuries},
+        {"heals", tally.heals},
+        {"deaths", tally.deaths},
+        {"bleedOuts", tally.bleedOuts},
+        {"weaponDrops", tally.weaponDrops},
+        {"spawnerSpawns", tally.spawnerSpawns},
+        {"randomSpawns", tally.randomSpawns},
+        {"explosions", tally.explosions},
+    };
+    std::vector<AI*> troops;
+    engine.FindAll(troops);
+    nlohmann::json sides = nlohmann::json::object();
+    for (AI* troop : troops) {
+        if (troop->dead) continue;
+        std::string side = troop->gameObject()->Tag();
+        if (troop->injured && side.size() > 7 && side.ends_with("Injured")) side.resize(side.size() - 7);
+        nlohmann::json& entry = sides[side];
+        if (!entry.is_object()) entry = {{"standing", 0}, {"injured", 0}, {"beingHealed", 0}};
+        if (troop->injured) entry["injured"] = entry["injured"].get<int>() + 1;
+        else entry["standing"] = entry["standing"].get<int>() + 1;
+        if (troop->beingHealed) entry["beingHealed"] = entry["beingHealed"].get<int>() + 1;
+    }
+    s["alive"] = sides;
+    return s;
+}
+
+}  // namespace
+
+Battlefield::Battlefield(Engine& engine) : engine_(engine) { Snapshot::AddSection("troops", TroopsSection); }
+
+Battlefield::~Battlefield() = default;
+
+GameObject* Battlefield::NearestTagged(std::string_view tag, Vector3 from) {
+    scratch_.clear();
+    engine_.FindAllWithTag(tag, scratch_);
+    GameObject* best = nullptr;
+    float bestDistance = 0;
+    for (GameObject* g : scratch_) {
+        float d = (g->transform()->Position() - from).SqrMagnitude();
+        if (!best || d < bestDistance) {
+            best = g;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void Battlefield::AddMedic(Medic* medic) {
+    if (std::find(medics_.begin(), medics_.end(), medic) == medics_.end()) medics_.push_back(medic);
+}
+
+void Battlefield::RemoveMedic(Medic* medic) { std::erase(medics_, medic); }
+
+}  // namespace bh

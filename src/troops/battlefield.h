@@ -1,0 +1,52 @@
+#pragma once
+// The battlefield service: what troops, movers and spawners ask of the scene as a whole — the
+// nearest object of a tag, the medics on the field — and the running tally of the fight that
+// the headless snapshot shows (section "troops").
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace bh {
+
+class Medic;
+
+class Battlefield final : public Service {
+public:
+    explicit Battlefield(Engine& engine);
+    ~Battlefield() override;
+
+    // The active object tagged `tag` nearest to `from` (straight-line, all three axes); of equally
+    // near ones the first created. Null when there is none.
+    GameObject* NearestTagged(std::string_view tag, Vector3 from);
+
+    // Medics register while they exist, in creation order. Adding twice is once.
+    void AddMedic(Medic* medic);
+    void RemoveMedic(Medic* medic);
+    // Every existing medic, active or not; callers skip inactive ones.
+    const std::vector<Medic*>& Medics() const { return medics_; }
+
+    // The tally of the fight since the engine started.
+    struct Tally {
+        int falls = 0;          // troops whose health ran out while on their feet
+        int injuries = 0;       // falls that left the troop injured
+        int heals = 0;          // injured troops healed by a medic
+        int deaths = 0;         // troops killed outright by a fall
+        int bleedOuts = 0;      // injured troops that died unhealed
+        int weaponDrops = 0;    // weapon pickups left by the dead
+        int spawnerSpawns = 0;  // copies sent by Spawners
+        int randomSpawns = 0;   // copies sent by RandomSpawners
+        int explosions = 0;     // air-strike explosions switched on
+    };
+    Tally tally;
+
+private:
+    Engine& engine_;
+    std::vector<Medic*> medics_;
+    std::vector<GameObject*> scratch_;
+};
+
+}  // namespace bh
