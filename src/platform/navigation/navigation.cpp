@@ -25,6 +25,11 @@ namespace {
 // and walks on only when pushed farther out than its stop by the hysteresis.
 constexpr float kArriveSlack = 0.05f;
 constexpr float kArriveHysteresis = 0.2f;
+// Braking plans with this share of the agent's acceleration (the crowd lags a frame behind the
+// plan, the rest of the acceleration makes up for it) and aims this far past the stopping
+// point, so the agent arrives at a slow walk instead of creeping up on it.
+constexpr float kBrakeShare = 0.5f;
+constexpr float kBrakeMargin = 0.05f;
 // An object moved by something other than its agent farther than this (metres, squared) is
 // put back on the mesh where it now is.
 constexpr float kMovedSqr = 1e-6f;
@@ -363,9 +368,16 @@ bool Navigation::PlanPath(NavAgent* a) {
 void Navigation::ApplyParams(NavAgent* a) {
     float speed = a->isStopped || a->arrived_ ? 0 : std::max(0.0f, a->speed);
     // Braking ahead of the stopping point, so the agent comes to rest there rather than a
-    // braking distance inside it.
-    if (a->stoppingDistance > kArriveSlack && speed > 0 && a->approach_ < 1e29f)
-        speed = std::min(speed, std::sqrt(2 * std::max(0.0f, a->acceleration) * std::max(0.0f, a->approach_)));
+    // braking distance past it. Within two radii of the path's end the crowd slows the agent
+    // by itself (in proportion to the distance); the top speed given makes up for that, so the
+    // slower of the two plans wins instead of their product.
+    if (speed > 0 && a->approach_ < 1e29f) {
+        float brake = std::sqrt(2 * kBrakeShare * std::max(0.0f, a->acceleration) *
+                                std::max(0.0f, a->approach_ + kBrakeMargin));
+        float toEnd = a->approach_ + std::max(a->stoppingDistance, kArriveSlack);
+        float crowdScale = Clamp(toEnd / (2 * std::max(0.05f, a->radius)), 0.05f, 1.0f);
+        speed = std::min(speed, brake / crowdScale);
+    }
     if (speed == a->appliedSpeed_ && a->radius == a->appliedRadius_ && a->height == a->appliedHeight_ &&
         a->acceleration == a->appliedAcceleration_)
         return;

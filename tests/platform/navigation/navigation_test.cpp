@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,7 +102,7 @@ TEST_F(NavigationTest, WalksAroundAWallAndStopsWithinItsStoppingDistance) {
     }
     EXPECT_FALSE(crossedWall);
     EXPECT_LE(FlatDistance(t->Position(), goal), 1.0f);
-    EXPECT_GT(FlatDistance(t->Position(), goal), 0.3f) << "it stops at its stopping distance, not at the goal";
+    EXPECT_GT(FlatDistance(t->Position(), goal), 0.7f) << "it brakes to rest at its stopping distance";
     EXPECT_LT(agent->Velocity().SqrMagnitude(), 1e-10f);
     EXPECT_LE(agent->RemainingDistance(), 1.0f);
     EXPECT_TRUE(agent->HasPath());
@@ -135,6 +138,80 @@ TEST_F(NavigationTest, WithNoPathRemainingDistanceIsZeroAndTheOnlyCornerIsTheAge
     EXPECT_EQ(agent->RemainingDistance(), 0.0f);
     Run(1);
     EXPECT_LT(FlatDistance(agent->transform()->Position(), {2, 0, 3}), 0.1f);
+}
+
+TEST_F(NavigationTest, WarpPutsAgentAndObjectOnTheMeshAndForgetsThePath) {
+    Ground();
+    nav().Bake();
+    NavAgent* agent = Agent("Walker", {-6, 0, 0});
+    agent->baseOffset = 1;
+    agent->SetDestination({6, 0, 0});
+    Run(0.5);
+    ASSERT_TRUE(agent->Warp({3, 0.5f, -7}));
+    EXPECT_FALSE(agent->HasPath());
+    Vector3 p = agent->transform()->Position();
+    EXPECT_LT(FlatDistance(p, {3, 0, -7}), 0.05f);
+    EXPECT_NEAR(p.y, 1, 0.15f) << "on the mesh, lifted by its base offset";
+    Run(1);
+    EXPECT_LT(FlatDistance(agent->transform()->Position(), {3, 0, -7}), 0.05f);
+    EXPECT_FALSE(agent->Warp({300, 0, 0})) << "nowhere near the mesh";
+    EXPECT_LT(FlatDistance(agent->transform()->Position(), {3, 0, -7}), 0.05f);
+}
+
+TEST_F(NavigationTest, CrossesTileEdgesOnALargeField) {
+    Box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+    nav().Bake();
+    EXPECT_GT(nav().TileCount(), 4);
+    NavAgent* agent = Agent("Runner", {-45, 0, -45});
+    agent->speed = 8;
+    ASSERT_TRUE(agent->SetDestination({45, 0, 45}));
+    std::vector<Vector3> corners;
+    agent->PathCorners(corners);
+    for (const Vector3& c : corners) EXPECT_NEAR(c.x, c.z, 0.05f) << "open ground: straight across";
+    EXPECT_NEAR(agent->RemainingDistance(), 90 * std::sqrt(2.0f), 0.5f);
+    Run(20);
+    EXPECT_LT(FlatDistance(agent->transform()->Position(), {45, 0, 45}), 0.1f) << "braked in time, no overshoot";
+}
+
+TEST(NavigationCacheFolder, ComesFromTheSetterThenTheEnvironment) {
+    struct Row {
+        const char* own;   // $BRIDGEHEAD_NAV_CACHE, null: unset
+        const char* xdg;   // $XDG_CACHE_HOME
+        const char* home;  // $HOME
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"/tmp/own", "/x", "/h", "/tmp/own"},
+        {nullptr, "/x", "/h", "/x/bridgehead/navmesh"},
+        {nullptr, "relative", "/h", "/h/.cache/bridgehead/navmesh"},
+        {nullptr, nullptr, "/h", "/h/.cache/bridgehead/navmesh"},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto put = [](const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    const char* names[] = {"BRIDGEHEAD_NAV_CACHE", "XDG_CACHE_HOME", "HOME"};
+    std::optional<std::string> before[3];
+    for (int i = 0; i < 3; ++i) before[i] = saved(names[i]);
+    Log::SetEcho(false);
+    {
+        Engine engine;
+        Navigation& nav = engine.Get<Navigation>();
+        for (const Row& r : rows) {
+            put(names[0], r.own);
+            put(names[1], r.xdg);
+            put(names[2], r.home);
+            EXPECT_EQ(nav.CacheFolder(), r.expected);
+        }
+        nav.SetCacheFolder("/tmp/set");
+        EXPECT_EQ(nav.CacheFolder(), "/tmp/set");
+    }
+    for (int i = 0; i < 3; ++i) put(names[i], before[i] ? before[i]->c_str() : nullptr);
 }
 
 // Both ways of switching an agent off: the component disabled, the object deactivated.
