@@ -78,7 +78,7 @@ TEST_F(GunTest, SixtyShotsAMinuteFireOnceASecondWithFireHeldEveryFrame) {
     for (int f = 0; f < 180; ++f) {
         gun->Shoot();
         if (gun->currentAmmoInMag != last) ++volleys;
-        if (f == 0) EXPECT_EQ(volleys, 1);  // the first call fires at once
+        if (f == 0) { EXPECT_EQ(volleys, 1); }  // the first call fires at once
         last = gun->currentAmmoInMag;
         engine.Step(1.0 / 60);
     }
@@ -93,7 +93,7 @@ TEST_F(GunTest, TwoFirePointsSpawnTwoBulletsForOneCartridgeWithTheGunsDamage) {
     EXPECT_EQ(Rounds(), 2);
     EXPECT_EQ(gun->currentAmmoInMag, 29);
     for (GameObject* g : engine.Objects())
-        if (g->Name() == "Round") EXPECT_EQ(g->GetComponent<Bullet>()->damage, 7);
+        if (g->Name() == "Round") { EXPECT_EQ(g->GetComponent<Bullet>()->damage, 7); }
 }
 
 TEST_F(GunTest, ForceLaunchDependsOnMassAndStep) {
@@ -102,7 +102,7 @@ TEST_F(GunTest, ForceLaunchDependsOnMassAndStep) {
     gun->Shoot();
     engine.Step(1.0 / 50);  // one physics step of 0.02 s
     for (GameObject* g : engine.Objects())
-        if (g->Name() == "Round") EXPECT_NEAR(g->GetComponent<Rigidbody>()->Velocity().Magnitude(), 7000 * 0.02f, 1.0f);
+        if (g->Name() == "Round") { EXPECT_NEAR(g->GetComponent<Rigidbody>()->Velocity().Magnitude(), 7000 * 0.02f, 1.0f); }
 }
 
 TEST_F(GunTest, SpreadStaysWithinBoundsAndZeroSpreadFollowsTheFirePoint) {
