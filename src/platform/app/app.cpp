@@ -31,14 +31,14 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool HostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
 
-// Characters a URL may carry after its host, less those a shell, a terminal or a launcher's
-// own argument parsing could read as something else.
+// Characters a URL may carry after its host. No shell ever reads the address, but the opener
+// (xdg-open) is itself a script that hands it on to others, so characters a shell would read
+// as something else are left out too: they are rare in real links and can be written as %XX.
 bool PathChar(char c) {
     if (std::isalnum(static_cast<unsigned char>(c))) return true;
     switch (c) {
-        case '-': case '.': case '_': case '~': case '/': case '?': case '#': case '[': case ']':
-        case '!': case '$': case '&': case '(': case ')': case '*': case '+': case ',': case ';':
-        case '=': case ':': case '%': case '@':
+        case '-': case '.': case '_': case '~': case '/': case '?': case '#': case '&': case '+':
+        case ',': case '=': case ':': case '%': case '@':
             return true;
         default:
             return false;

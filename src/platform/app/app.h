@@ -25,9 +25,10 @@ public:
     // headless runs and tests never start a browser. False when refused or not started.
     static bool OpenURL(std::string_view address);
     // A plain web address: "http://" or "https://" (scheme in any case), a host of letters, digits,
-    // dots and dashes with an optional ":port", then optionally a path, query and fragment made of
-    // printable URL characters only (no spaces, quotes, backslashes, angle brackets or control
-    // characters), no user name part ("user@host"), at most 2048 bytes.
+    // dots and dashes with an optional ":port", then optionally a path, query and fragment of
+    // letters, digits and - . _ ~ / ? # & + , = : % @ only (no spaces, quotes, backslashes,
+    // brackets, $, ;, ! or control characters; write them as %XX), no user name part
+    // ("user@host"), at most 2048 bytes.
     static bool IsPlainWebAddress(std::string_view address);
     // Makes OpenURL start the system browser (xdg-open).
     static void UseSystemBrowser();

@@ -171,8 +171,9 @@ struct GlRenderer::Impl {
     bool drawn = false;
 
     std::unordered_map<const Texture*, GlTexture> textures;
-    std::unordered_map<std::string, std::shared_ptr<Texture>> guiTextures;  // by content path
-    std::set<std::string> missingGuiTextures;
+    // GUI textures by content path. Weak, so that a content reload (Assets::Clear) is seen.
+    std::unordered_map<std::string, std::weak_ptr<Texture>> guiTextures;
+    std::unordered_map<std::string, uint64_t> missingGuiTextures;  // path -> frame last tried
     uint64_t frame = 0;
 
     std::unordered_map<uint64_t, Glyph> glyphs;
@@ -270,8 +271,11 @@ struct GlRenderer::Impl {
         api.GenSamplers(1, &sceneSampler);
         api.SamplerParameteri(sceneSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         api.SamplerParameteri(sceneSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        api.SamplerParameteri(sceneSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        api.SamplerParameteri(sceneSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        // The built-in meshes' coordinates stay within 0..1, so edges are clamped: a repeating
+        // edge would blend in the far side's texels (a ramp's opaque end would show as a line at
+        // its clear end under cut-out shading).
+        api.SamplerParameteri(sceneSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        api.SamplerParameteri(sceneSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         api.GenSamplers(1, &guiSampler);
         api.SamplerParameteri(guiSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         api.SamplerParameteri(guiSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -662,15 +666,21 @@ struct GlRenderer::Impl {
 
     std::shared_ptr<Texture> GuiTexture(const std::string& path) {
         auto it = guiTextures.find(path);
-        if (it != guiTextures.end()) return it->second;
-        if (missingGuiTextures.count(path)) return nullptr;
+        if (it != guiTextures.end()) {
+            if (auto live = it->second.lock()) return live;
+            guiTextures.erase(it);
+        }
+        // A missing file is looked for again now and then, not every frame.
+        auto missing = missingGuiTextures.find(path);
+        if (missing != missingGuiTextures.end() && frame - missing->second < 300) return nullptr;
         std::string error;
         AssetRef<Texture> t = Assets::Get<Texture>(path, &error);
         if (!t) {
-            missingGuiTextures.insert(path);
+            missingGuiTextures[path] = frame;
             Report("GL renderer: GUI texture \"" + path + "\" cannot be drawn: " + (error.empty() ? "not a texture" : error));
             return nullptr;
         }
+        missingGuiTextures.erase(path);
         auto shared = std::static_pointer_cast<Texture>(t.Shared());
         guiTextures.emplace(path, shared);
         return shared;
