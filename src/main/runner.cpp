@@ -285,6 +285,35 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         std::sort(paths.begin(), paths.end());
         for (auto& p : paths) check(p, std::string(dir) == "templates");
     }
+    // Assets: every file of the asset folders must load.
+    struct AssetFolder {
+        const char* dir;
+        const char* extension;
+        const char* type;
+    };
+    const AssetFolder kAssetFolders[] = {
+        {"materials", ".json", "Material"},      {"controllers", ".json", "AnimatorController"},
+        {"skins", ".json", "GuiSkin"},           {"textures", ".png", "Texture"},
+        {"sounds", ".wav", "AudioClip"},
+    };
+    for (const AssetFolder& folder : kAssetFolders) {
+        if (!fs::is_directory(root / folder.dir)) continue;
+        std::vector<fs::path> paths;
+        for (auto& entry : fs::recursive_directory_iterator(root / folder.dir, ec))
+            if (entry.is_regular_file() && entry.path().extension() == folder.extension) paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (auto& p : paths) {
+            std::string shown = fs::relative(p, root).generic_string();
+            // Clip files live beside the controllers that name them.
+            const char* type = shown.ends_with(".clip.json") ? "AnimationClip" : folder.type;
+            ++files;
+            std::string e;
+            if (!Assets::Load(type, shown, &e)) {
+                err << (e.empty() ? shown + ": cannot load" : e) << "\n";
+                ++problems;
+            }
+        }
+    }
     for (const std::string& n : SceneRegistry::Names()) {
         std::string full, e;
         if (!ResolveContentPath(SceneRegistry::FileOf(n), &full, &e) || !fs::is_regular_file(full)) {
