@@ -543,6 +543,16 @@ bool GUI::IsFirstPassOfFrame() { return GuiSystem::active_ && GuiSystem::active_
 bool GUI::IsDrawPass() { return GuiSystem::active_ && GuiSystem::active_->pass_ == GuiPass::Draw; }
 const TouchEvent* GUI::CurrentEvent() { return GuiSystem::active_ ? GuiSystem::active_->event_ : nullptr; }
 
+namespace {
+float ScreenHeightNow() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? static_cast<float>(e->ScreenHeight()) : 0.0f;
+}
+}  // namespace
+
+Rect GUI::ToTouchRect(Rect r) { return {r.x, ScreenHeightNow() - r.y - r.height, r.width, r.height}; }
+Vector2 GUI::TouchToGui(Vector2 p) { return {p.x, ScreenHeightNow() - p.y}; }
+
 bool GUI::IsTouchOnControl(int touchId) {
     GuiSystem* g = GuiSystem::active_;
     if (!g) {

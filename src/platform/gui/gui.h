@@ -127,6 +127,11 @@ public:
     static bool IsDrawPass();
     // The touch event of a pointer pass; null in the layout and drawing passes.
     static const TouchEvent* CurrentEvent();
+    // A GUI rectangle (top-left origin) turned into touch coordinates (bottom-left origin):
+    // (x, H - y - height, width, height), for touch tests; and a touch position turned into a
+    // GUI point. H is the engine's screen height.
+    static Rect ToTouchRect(Rect guiRect);
+    static Vector2 TouchToGui(Vector2 touchPosition);
     // True while the touch with this id is held by a button, toggle or slider: from the pointer
     // pass in which it went down on the control until it ends. Lets touch tests skip it.
     static bool IsTouchOnControl(int touchId);

@@ -492,6 +492,12 @@ TEST_F(GuiTest, SnapshotHoldsTheLastDrawList) {
     EXPECT_EQ(s["gui"]["drawList"][0]["rect"], nlohmann::json::parse("[0, 0, 1920, 21]"));
 }
 
+TEST_F(GuiTest, MirroringBetweenGuiAndTouchCoordinates) {
+    // The HUD's aim button on 1920 x 1080 lies at (1704, 864, 192, 192) on screen.
+    EXPECT_EQ(GUI::ToTouchRect({1704, 864, 192, 192}), (Rect{1704, 24, 192, 192}));
+    EXPECT_EQ(GUI::TouchToGui({10, 1080}), (Vector2{10, 0}));
+}
+
 TEST_F(GuiTest, CallsOutsideAPassDoNothing) {
     EXPECT_FALSE(GUI::Button({0, 0, 10, 10}, "x"));
     EXPECT_TRUE(GUI::Toggle({0, 0, 10, 10}, true, "x"));
