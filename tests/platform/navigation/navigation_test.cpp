@@ -456,6 +456,25 @@ TEST_F(NavigationTest, BoxesKeepTheirWorldRotationAndScale) {
     EXPECT_TRUE(nav().SamplePosition({2.1f, 0, 2.1f}, 0.3f, &p));
 }
 
+TEST_F(NavigationTest, SpheresAndCapsulesBlockAsTheBoxesAroundThem) {
+    Ground();
+    GameObject* ball = engine_.CreateObject("Ball");
+    ball->transform()->SetPosition({-6, 1.5f, 0});
+    ball->AddComponent<SphereCollider>()->radius = 1.5f;
+    GameObject* log = engine_.CreateObject("Log");  // 8 m long, lying along x
+    log->transform()->SetPosition({6, 0.8f, 0});
+    auto* capsule = log->AddComponent<CapsuleCollider>();
+    capsule->radius = 0.8f;
+    capsule->height = 8;
+    capsule->direction = 0;
+    nav().Bake();
+    Vector3 p;
+    EXPECT_FALSE(nav().SamplePosition({-6, 0, 0}, 0.3f, &p)) << "under the ball";
+    EXPECT_FALSE(nav().SamplePosition({9, 0, 0}, 0.3f, &p)) << "by the log's far end";
+    EXPECT_TRUE(nav().SamplePosition({6, 0, 2}, 0.3f, &p)) << "beside the log";
+    EXPECT_TRUE(nav().SamplePosition({-6, 0, 2.5f}, 0.3f, &p)) << "beside the ball";
+}
+
 TEST_F(NavigationTest, SecondBakeOfTheSameGeometryComesFromTheCache) {
     Ground();
     GameObject* wall = Box("Wall", {0, 1.5f, 0}, {10, 3, 0.5f});
