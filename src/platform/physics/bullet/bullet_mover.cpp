@@ -66,10 +66,19 @@ struct RecoverCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// A surface met by a sweep: where the capsule stops, the contact normal, and whether one can
+// stand on it.
+struct Hit {
+    float fraction = 1;
+    Vector3 point;
+    Vector3 normal;
+    bool walkable = false;
+};
+
 class MoverSolver {
 public:
-    MoverSolver(btCollisionWorld& world, ColliderRec& rec, const CharacterMover& mover)
-        : world_(world), rec_(rec), shape_(rec.shape.get()) {
+    MoverSolver(PhysicsWorld::Impl& impl, ColliderRec& rec, const CharacterMover& mover)
+        : impl_(impl), world_(impl.world), rec_(rec), shape_(rec.shape.get()) {
         cosLimit_ = std::cos(Clamp(mover.slopeLimit, 0.0f, 90.0f) * kDeg2Rad);
         stepOffset_ = std::max(0.0f, mover.stepOffset);
         skin_ = std::min(0.01f, std::max(rec.Geometry().radius * 0.1f, 0.001f));
@@ -91,15 +100,18 @@ public:
     Vector3 MoveLevel(Vector3 pos, Vector3 move, bool canStep) {
         Vector3 plain = Slide(pos, move);
         if (!canStep || stepOffset_ <= skin_) return plain;
-        float f;
-        Vector3 n;
+        Hit hit;
         float up = stepOffset_;
-        if (Sweep(pos, pos + Vector3::Up() * up, &f, &n)) up = std::max(0.0f, f * up - skin_);
+        if (Sweep(pos, pos + Vector3::Up() * up, &hit)) up = std::max(0.0f, hit.fraction * up - skin_);
         if (up <= skin_) return plain;
         Vector3 across = Slide(pos + Vector3::Up() * up, move);
         float down = up + skin_;
-        if (!Sweep(across, across - Vector3::Up() * down, &f, &n) || !Walkable(n)) return plain;
-        Vector3 stepped = across - Vector3::Up() * std::max(0.0f, f * down - skin_);
+        if (!Sweep(across, across - Vector3::Up() * down, &hit) || !hit.walkable) return plain;
+        // Resting on the rounded bottom, the capsule could ride up an edge higher than the
+        // offset: the edge itself must lie within it.
+        float feet = pos.y - rec_.Geometry().halfHeight - rec_.Geometry().radius;
+        if (hit.point.y > feet + stepOffset_ + skin_) return plain;
+        Vector3 stepped = across - Vector3::Up() * std::max(0.0f, hit.fraction * down - skin_);
         Vector3 dir = move.Normalized();
         float gotPlain = Dot(plain - pos, dir), gotStepped = Dot(stepped - pos, dir);
         return gotStepped > gotPlain + 1e-4f ? stepped : plain;
@@ -107,31 +119,29 @@ public:
 
     // The vertical part of a move; `grounded` tells whether it landed on walkable ground.
     Vector3 MoveVertical(Vector3 pos, float dy, bool* grounded) {
+        Hit hit;
         if (dy > 0) {
-            float f;
-            Vector3 n;
-            if (Sweep(pos, pos + Vector3::Up() * dy, &f, &n)) return pos + Vector3::Up() * std::max(0.0f, f * dy - skin_);
+            if (Sweep(pos, pos + Vector3::Up() * dy, &hit))
+                return pos + Vector3::Up() * std::max(0.0f, hit.fraction * dy - skin_);
             return pos + Vector3::Up() * dy;
         }
         Vector3 remaining = Vector3::Up() * dy;
         for (int i = 0; i < kSlideIterations && remaining.SqrMagnitude() > 1e-14f; ++i) {
             float len = remaining.Magnitude();
             Vector3 dir = remaining / len;
-            float f;
-            Vector3 n;
-            if (!Sweep(pos, pos + remaining, &f, &n)) {
+            if (!Sweep(pos, pos + remaining, &hit)) {
                 pos += remaining;
                 break;
             }
-            float travel = std::max(0.0f, f * len - skin_);
+            float travel = std::max(0.0f, hit.fraction * len - skin_);
             pos += dir * travel;
-            if (Walkable(n)) {
+            if (hit.walkable) {
                 *grounded = true;
                 break;
             }
             // Too steep to stand on: slide down along it.
             Vector3 rest = dir * (len - travel);
-            remaining = rest - n * Dot(rest, n);
+            remaining = rest - hit.normal * Dot(rest, hit.normal);
             if (remaining.y >= 0) break;
         }
         return pos;
@@ -139,46 +149,58 @@ public:
 
     // Whether walkable ground lies just below.
     bool GroundBelow(Vector3 pos) {
-        float f;
-        Vector3 n;
-        return Sweep(pos, pos - Vector3::Up() * (skin_ * 2), &f, &n) && Walkable(n);
+        Hit hit;
+        return Sweep(pos, pos - Vector3::Up() * (skin_ * 2), &hit) && hit.walkable;
     }
 
 private:
     bool Walkable(Vector3 n) const { return n.y > 0 && n.y >= cosLimit_ - 1e-4f; }
 
-    bool Sweep(Vector3 from, Vector3 to, float* fraction, Vector3* normal) {
+    bool Sweep(Vector3 from, Vector3 to, Hit* hit) {
         if ((to - from).SqrMagnitude() < 1e-14f) return false;
         btVector3 a = ToBt(from), b = ToBt(to);
         SweepCallback cb(rec_.body, a, b);
         world_.convexSweepTest(shape_, btTransform(btQuaternion::getIdentity(), a),
                                btTransform(btQuaternion::getIdentity(), b), cb);
         if (!cb.hasHit()) return false;
-        *fraction = cb.m_closestHitFraction;
-        *normal = FromBt(cb.m_hitNormalWorld).Normalized();
+        hit->fraction = cb.m_closestHitFraction;
+        hit->point = FromBt(cb.m_hitPointWorld);
+        hit->normal = FromBt(cb.m_hitNormalWorld).Normalized();
+        hit->walkable = Walkable(hit->normal);
+        if (!hit->walkable && hit->normal.y > 0) {
+            // On an edge (a kerb, a step) the contact normal leans towards the capsule; the
+            // surface itself, just beyond the contact, tells whether it can be stood on.
+            Vector3 point = hit->point;
+            Vector3 centre = from + (to - from) * hit->fraction;
+            Vector3 out{point.x - centre.x, 0, point.z - centre.z};
+            Vector3 origin = point + out.Normalized() * (skin_ * 0.5f) + Vector3::Up() * (skin_ * 5);
+            float distance;
+            Vector3 surface;
+            if (impl_.CastRay(origin, Vector3::Down(), skin_ * 10, kAllLayers, rec_.body, &distance, &surface))
+                hit->walkable = Walkable(surface);
+        }
         return true;
     }
 
     // Slides a level move along what it meets.
     Vector3 Slide(Vector3 pos, Vector3 move) {
         Vector3 remaining = move;
+        Hit hit;
         for (int i = 0; i < kSlideIterations && remaining.SqrMagnitude() > 1e-14f; ++i) {
             float len = remaining.Magnitude();
             Vector3 dir = remaining / len;
-            float f;
-            Vector3 n;
-            if (!Sweep(pos, pos + remaining, &f, &n)) {
+            if (!Sweep(pos, pos + remaining, &hit)) {
                 pos += remaining;
                 break;
             }
-            float travel = std::max(0.0f, f * len - skin_);
+            float travel = std::max(0.0f, hit.fraction * len - skin_);
             pos += dir * travel;
             Vector3 rest = dir * (len - travel);
             // A walkable slope is climbed along its plane; anything steeper is a wall, so the
             // slide stays level instead of riding up it.
-            Vector3 plane = n;
-            if (!Walkable(n)) {
-                Vector3 level{n.x, 0, n.z};
+            Vector3 plane = hit.normal;
+            if (!Walkable(hit.normal)) {
+                Vector3 level{hit.normal.x, 0, hit.normal.z};
                 if (level.SqrMagnitude() > 1e-8f) plane = level.Normalized();
             }
             remaining = rest - plane * Dot(rest, plane);
@@ -187,6 +209,7 @@ private:
         return pos;
     }
 
+    PhysicsWorld::Impl& impl_;
     btCollisionWorld& world_;
     ColliderRec& rec_;
     btConvexShape* shape_;
@@ -206,7 +229,7 @@ Vector3 PhysicsWorld::Impl::Move(ColliderRec* r, Vector3 displacement, bool* gro
     UpdateOwnPose(r);
     Vector3 start = r->Geometry().position;
 
-    MoverSolver solver(world, *r, *mover);
+    MoverSolver solver(*this, *r, *mover);
     Vector3 pos = solver.Recover(start);
     Vector3 level{displacement.x, 0, displacement.z};
     if (level.SqrMagnitude() > 1e-14f) pos = solver.MoveLevel(pos, level, *grounded);

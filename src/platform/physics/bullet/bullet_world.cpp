@@ -103,7 +103,7 @@ struct RayCallback : btBroadphaseRayCallback {
     }
     bool process(const btBroadphaseProxy* proxy) override {
         BodyRec* b = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!b || b->kind == BodyRec::Kind::Trigger) return true;
+        if (!b || b == ignore || b->kind == BodyRec::Kind::Trigger) return true;
         for (ColliderRec* r : b->colliders) {
             int layer = r->collider->gameObject()->Layer();
             if (!((static_cast<unsigned>(mask) >> layer) & 1u)) continue;
@@ -120,6 +120,7 @@ struct RayCallback : btBroadphaseRayCallback {
     Vector3 origin, dir;
     float best;
     int mask;
+    const BodyRec* ignore = nullptr;
     ColliderRec* hit = nullptr;
     Vector3 normal;
 };
@@ -772,20 +773,24 @@ void PhysicsWorld::Impl::FindContacts() {
         keyScratch.push_back(t.key);
         prevKey = &keyScratch.back();
         if (was) continue;
+        // The side registered first comes first, whatever order Bullet keeps the pair in.
+        ColliderRec* a = t.swapped ? t.b : t.a;
+        ColliderRec* b = t.swapped ? t.a : t.b;
         PhysicsEvent e;
         e.kind = PhysicsEvent::Kind::Contact;
-        e.a = t.a->collider;
-        e.b = t.b->collider;
+        e.a = a->collider;
+        e.b = b->collider;
         auto bodyObject = [](ColliderRec* r) -> GameObject* {
             if (!r->attached) return nullptr;
             GameObject* g = r->attached->gameObject();
             return g == r->collider->gameObject() ? nullptr : g;
         };
-        e.aBody = bodyObject(t.a);
-        e.bBody = bodyObject(t.b);
+        e.aBody = bodyObject(a);
+        e.bBody = bodyObject(b);
         e.point = FromBt((t.point->getPositionWorldOnA() + t.point->getPositionWorldOnB()) * btScalar(0.5));
-        e.normal = FromBt(t.point->m_normalWorldOnB).Normalized();
-        e.relativeVelocity = velocityOf(t.a) - velocityOf(t.b);
+        // Bullet's normal points from its second body towards its first.
+        e.normal = FromBt(t.point->m_normalWorldOnB).Normalized() * (t.swapped ? -1.0f : 1.0f);
+        e.relativeVelocity = velocityOf(a) - velocityOf(b);
         events.push_back(std::move(e));
     }
     touching.swap(keyScratch);
@@ -851,17 +856,29 @@ bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* 
     if (dir == Vector3{} || !(maxDistance >= 0)) return false;
     if (lastSyncFrame != engine.FrameCount()) SyncAll();
     else Flush();
-    float length = std::min(maxDistance, kMaxRay);
-    RayCallback cb(origin, dir, length, layerMask);
-    broadphase.rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
-    if (!cb.hit) return false;
+    float distance;
+    Vector3 normal;
+    ColliderRec* r = CastRay(origin, dir, std::min(maxDistance, kMaxRay), layerMask, nullptr, &distance, &normal);
+    if (!r) return false;
     if (hit) {
-        hit->point = origin + dir * cb.best;
-        hit->normal = cb.normal;
-        hit->distance = cb.best;
-        hit->collider = cb.hit->collider;
+        hit->point = origin + dir * distance;
+        hit->normal = normal;
+        hit->distance = distance;
+        hit->collider = r->collider;
     }
     return true;
+}
+
+ColliderRec* PhysicsWorld::Impl::CastRay(Vector3 origin, Vector3 direction, float length, int layerMask,
+                                         const BodyRec* ignore, float* distance, Vector3* normal) {
+    RayCallback cb(origin, direction, length, layerMask);
+    cb.ignore = ignore;
+    broadphase.rayTest(ToBt(origin), ToBt(origin + direction * length), cb);
+    if (cb.hit) {
+        *distance = cb.best;
+        *normal = cb.normal;
+    }
+    return cb.hit;
 }
 
 }  // namespace bh

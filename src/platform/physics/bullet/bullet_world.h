@@ -177,6 +177,9 @@ struct PhysicsWorld::Impl {
     void QueueOverlap(PhysicsEvent::Kind kind, ColliderRec* trigger, ColliderRec* other);
     // ----- queries -----
     bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask);
+    // The ray test itself, on the world as it stands (no sync); `direction` is of unit length.
+    ColliderRec* CastRay(Vector3 origin, Vector3 direction, float length, int layerMask, const BodyRec* ignore,
+                         float* distance, Vector3* normal);
     // ----- the mover (bullet_mover.cpp) -----
     Vector3 Move(ColliderRec* r, Vector3 displacement, bool* grounded);
 };

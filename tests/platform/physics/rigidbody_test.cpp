@@ -1,0 +1,266 @@
+// Rigid bodies and the step: force modes, the fixed-step clock, gravity and pose write-back,
+// kinematic bodies, continuous collision of fast small bodies, contacts.
+#include <cmath>
+
+#include "physics_test_util.h"
+#include "platform/core/transform.h"
+
+namespace bh::phys_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Bodies : public PhysicsTest {};
+
+TEST_F(Bodies, ForceActsOverTheNextStepAndDependsOnMass) {
+    // A gun launches its bullet with one force in Force mode: dv = F / m x 0.02.
+    const float kForce = 7000;
+    for (float mass : {1.0f, 2.0f, 0.1f}) {
+        SCOPED_TRACE(mass);
+        Rigidbody* rb = Ball("bullet", {0, 0, 0}, 0.05f);
+        rb->mass = mass;
+        rb->AddForce({0, 0, kForce});
+        EXPECT_EQ(rb->Velocity(), Vector3{});  // nothing until the step
+        World().StepOnce();
+        EXPECT_NEAR(rb->Velocity().z, kForce / mass * Physics::FixedStep(), 1e-2 * kForce / mass);
+        World().StepOnce();  // once only
+        EXPECT_NEAR(rb->Velocity().z, kForce / mass * Physics::FixedStep(), 1e-2 * kForce / mass);
+        engine.DestroyImmediate(rb->gameObject());
+    }
+}
+
+TEST_F(Bodies, TheFourForceModes) {
+    const float step = Physics::FixedStep();
+    struct Case {
+        ForceMode mode;
+        bool atOnce;     // changes the velocity inside the call
+        float expected;  // dv for a force of 10 on a body of mass 4
+    } cases[] = {
+        {ForceMode::Force, false, 10.0f / 4 * step},
+        {ForceMode::Acceleration, false, 10 * step},
+        {ForceMode::Impulse, true, 10.0f / 4},
+        {ForceMode::VelocityChange, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Rigidbody* rb = Ball("b", {0, 0, 0}, 0.5f);
+        rb->mass = 4;
+        rb->SetVelocity({1, 0, 0});
+        rb->AddForce({10, 0, 0}, c.mode);
+        EXPECT_NEAR(rb->Velocity().x, c.atOnce ? 1 + c.expected : 1, 1e-4);
+        World().StepOnce();
+        EXPECT_NEAR(rb->Velocity().x, 1 + c.expected, 1e-3);
+        engine.DestroyImmediate(rb->gameObject());
+    }
+    // Kinematic bodies ignore forces.
+    Rigidbody* k = Ball("k", {0, 0, 0}, 0.5f);
+    k->isKinematic = true;
+    k->AddForce({10, 0, 0}, ForceMode::VelocityChange);
+    World().StepOnce();
+    EXPECT_EQ(k->Velocity(), Vector3{});
+}
+
+TEST_F(Bodies, FixedStepsFollowScaledGameTime) {
+    Ball("b", {0, 0, 0}, 0.5f);
+    struct Case {
+        double frame;
+        float scale;
+        int frames;
+        int steps;
+    } cases[] = {
+        {1.0 / 60, 1, 60, 50},   // 1 s of game time
+        {1.0 / 50, 1, 10, 10},
+        {1.0 / 60, 0.5f, 60, 25},
+        {1.0 / 60, 0, 60, 0},    // paused
+        {1.0, 1, 1, PhysicsWorld::kMaxStepsPerFrame},  // a long hitch is capped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        engine.SetTimeScale(c.scale);
+        Frames(1, 0.02);  // settle the accumulator
+        int total = 0;
+        for (int i = 0; i < c.frames; ++i) {
+            engine.Step(c.frame);
+            total += World().StepsLastFrame();
+        }
+        EXPECT_NEAR(total, c.steps, 1);
+    }
+}
+
+TEST_F(Bodies, FallsUnderGravityLandsAndWritesItsPoseBack) {
+    Box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    Rigidbody* crate = Ball("crate", {0, 3, 0}, 0.5f, true);
+    GameObject* child = engine.CreateObject("on the crate", crate->transform());
+    child->transform()->SetLocalPosition({0, 1, 0});
+    Frames(120);
+    EXPECT_NEAR(crate->transform()->Position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(child->transform()->Position().y, 1.5f, 0.05f);
+    EXPECT_LT(crate->Velocity().Magnitude(), 0.1f);
+    // Moving its transform teleports it.
+    crate->transform()->SetPosition({3, 5, 0});
+    Frames(1);
+    EXPECT_NEAR(crate->transform()->Position().x, 3, 1e-3);
+    EXPECT_GT(crate->transform()->Position().y, 4.5f);
+}
+
+TEST_F(Bodies, KinematicFollowsItsTransformAndPushesDynamicBodies) {
+    Rigidbody* paddle = Ball("paddle", {0, 0, 0}, 0.5f);
+    paddle->isKinematic = true;
+    paddle->useGravity = true;
+    Rigidbody* ball = Ball("ball", {0, 0, 1.2f}, 0.5f);
+    Frames(5);
+    EXPECT_EQ(paddle->transform()->Position(), (Vector3{0, 0, 0}));  // no fall
+    for (int i = 0; i < 30; ++i) {
+        paddle->transform()->Translate({0, 0, 0.05f});
+        Frames(1);
+    }
+    EXPECT_GT(ball->transform()->Position().z, 2.3f);
+    EXPECT_GT(ball->Velocity().z, 0.5f);
+}
+
+TEST_F(Bodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
+    // A bullet of radius 0.05 at 300 units per second moves 6 units a step.
+    struct Case {
+        const char* target;
+        bool continuous;
+        bool stopped;
+    } cases[] = {
+        {"wall", true, true},
+        {"troop", true, true},
+        {"lift", true, true},
+        {"player", true, true},
+        {"wall", false, false},  // without it the same shot passes through
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.continuous ? " continuous" : " discrete"));
+        GameObject* target = nullptr;
+        if (std::string(c.target) == "wall") target = Box("wall", {0, 1, 20}, {4, 4, 0.1f})->gameObject();
+        if (std::string(c.target) == "troop") target = Capsule("troop", {0, 1, 20}, 0.1f, 2)->gameObject();
+        if (std::string(c.target) == "lift") {
+            Rigidbody* lift = Ball("lift", {0, 1, 20}, 0.1f);
+            lift->isKinematic = true;
+            target = lift->gameObject();
+        }
+        if (std::string(c.target) == "player") target = Mover("player", {0, 0.1f, 20})->gameObject();
+        Rigidbody* bullet = Ball("bullet", {0, 1, 0}, 0.05f);
+        bullet->continuous = c.continuous;
+        bullet->SetVelocity({0, 0, 300});
+        Frames(10);
+        float z = bullet->transform()->Position().z;
+        if (c.stopped) {
+            EXPECT_LT(z, 20);
+            Lines got = TakeTrace();
+            EXPECT_EQ(Count(got, std::string("bullet:contact:") + c.target), 1);
+            EXPECT_EQ(Count(got, std::string(c.target) + ":contact:bullet"), 1);
+        } else {
+            EXPECT_GT(z, 21);
+        }
+        engine.DestroyImmediate(bullet->gameObject());
+        engine.DestroyImmediate(target);
+        TakeTrace();
+    }
+}
+
+TEST_F(Bodies, ContactReportsPointNormalAndVelocityOncePerTouch) {
+    Box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    Rigidbody* ball = Ball("ball", {0, 1, 0}, 0.5f, true);
+    ball->SetVelocity({0, -5, 0});
+    Frames(60);  // lands and rests
+    Lines got = TakeTrace();
+    EXPECT_EQ(got, (Lines{"floor:contact:ball", "ball:contact:floor"}));  // the side made first comes first
+    const Contact& c = ball->gameObject()->GetComponent<Probe>()->contacts.at(0);
+    EXPECT_EQ(c.self, ball->gameObject()->GetComponent<Collider>());
+    EXPECT_EQ(c.other->gameObject()->Name(), "floor");
+    EXPECT_NEAR(c.normal.y, 1, 1e-3);  // from the floor towards the ball
+    EXPECT_NEAR(c.point.y, 0, 0.05f);
+    EXPECT_LT(c.relativeVelocity.y, -4);
+    // Lifted off and dropped again: a new touch.
+    ball->transform()->SetPosition({0, 2, 0});
+    Frames(60);
+    EXPECT_EQ(TakeTrace(), (Lines{"floor:contact:ball", "ball:contact:floor"}));
+}
+
+TEST_F(Bodies, ContactPairRules) {
+    // Contacts need a dynamic body on one side; static, kinematic and mover pairs raise none.
+    Box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject* lift = Object("lift", {0, 0.4f, 0});  // sunk into the floor
+    lift->AddComponent<Rigidbody>()->isKinematic = true;
+    lift->AddComponent<BoxCollider>()->size = {2, 1, 2};
+    Mover("player", {3, -0.2f, 0});
+    Capsule("troop", {3, 1, 0}, 0.4f, 2);  // stands in the player
+    Rigidbody* shell = Ball("shell", {0, 1.5f, 0}, 0.5f, true);  // falls onto the lift
+    Frames(30);
+    Lines got = TakeTrace();
+    EXPECT_EQ(got, (Lines{"lift:contact:shell", "shell:contact:lift"}));
+    (void)shell;
+}
+
+TEST_F(Bodies, AContactHandlerMayDestroyItsBody) {
+    Box("wall", {0, 0, 5}, {4, 4, 0.5f});
+    Rigidbody* bullet = Ball("bullet", {0, 0, 0}, 0.1f);
+    bullet->continuous = true;
+    bullet->SetVelocity({0, 0, 100});
+    GameObject* b = bullet->gameObject();
+    b->GetComponent<Probe>()->onContact = [this, b](const Contact&) { engine.Destroy(b); };
+    Ref<GameObject> ref = b;
+    Frames(10);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(TakeTrace(), (Lines{"wall:contact:bullet", "bullet:contact:wall"}));
+    EXPECT_EQ(World().ColliderCount(), 1u);
+}
+
+TEST_F(Bodies, CollidersUnderARigidBodyMoveWithIt) {
+    GameObject* cart = Object("cart", {0, 5, 0});
+    Rigidbody* rb = cart->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    GameObject* front = Object("front", {0, 5, 2});
+    front->transform()->SetParent(cart->transform());
+    front->AddComponent<BoxCollider>()->center = {0, 0, 0.5f};
+    EXPECT_EQ(front->GetComponent<BoxCollider>()->AttachedRigidbody(), rb);
+    rb->SetVelocity({10, 0, 0});
+    Frames(5);  // 0.1 s
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1, 5, 10}, {0, 0, -1}, &hit));
+    EXPECT_EQ(hit.gameObject()->Name(), "front");
+    EXPECT_NEAR(hit.distance, 10 - 3, 1e-3);
+    EXPECT_NEAR(cart->transform()->Position().x, 1, 0.02f);
+    // Taken off the body, the collider stays where it is and stops moving.
+    front->transform()->SetParent(nullptr);
+    EXPECT_EQ(front->GetComponent<BoxCollider>()->AttachedRigidbody(), nullptr);
+    Frames(6);
+    EXPECT_NEAR(front->transform()->Position().x, 1, 0.02f);
+}
+
+TEST_F(Bodies, WorldBoundsOfEachShape) {
+    BoxCollider* box = Box("box", {1, 2, 3}, {2, 4, 6});
+    box->center = {1, 0, 0};
+    box->transform()->SetLocalScale({2, 1, 1});
+    SphereCollider* sphere = Sphere("sphere", {0, 0, 0}, 1);
+    sphere->transform()->SetLocalScale({1, 3, -2});
+    CapsuleCollider* capsule = Capsule("capsule", {0, 0, 0}, 0.5f, 3);
+    capsule->transform()->SetRotation(Quaternion::Euler(0, 0, 90));  // lying along x
+    CharacterMover* mover = Mover("mover", {0, 0, 0});
+    mover->transform()->SetRotation(Quaternion::Euler(0, 0, 90));  // stays upright
+    struct Case {
+        Collider* c;
+        Vector3 center, size;
+    } cases[] = {
+        {box, {3, 2, 3}, {4, 4, 6}},
+        {sphere, {0, 0, 0}, {6, 6, 6}},
+        {capsule, {0, 0, 0}, {3, 1, 1}},
+        {mover, {-0.9f, 0, 0}, {0.6f, 1.8f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c->gameObject()->Name());
+        Bounds b = c.c->WorldBounds();
+        for (int i = 0; i < 3; ++i) {
+            float got[] = {b.center.x, b.center.y, b.center.z}, want[] = {c.center.x, c.center.y, c.center.z};
+            float gs[] = {b.size.x, b.size.y, b.size.z}, ws[] = {c.size.x, c.size.y, c.size.z};
+            EXPECT_NEAR(got[i], want[i], 1e-4) << i;
+            EXPECT_NEAR(gs[i], ws[i], 1e-4) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bh::phys_test

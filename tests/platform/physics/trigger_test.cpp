@@ -1,0 +1,205 @@
+// Trigger volumes: one enter and one leave per stay, however the stay ends; volumes switched on
+// or spawned over colliders; which pairs raise events; handlers that change the world.
+#include "physics_test_util.h"
+
+namespace bh::phys_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Trigger : public PhysicsTest {
+public:
+    // A 4-unit trigger box at the origin and a troop capsule (no rigid body) far from it.
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        zone = Box("zone", {0, 0, 0}, {4, 4, 4}, true);
+        troop = Capsule("troop", {10, 0, 0}, 0.4f, 2);
+        Frames(2);
+        TakeTrace();
+    }
+    void MoveTroop(Vector3 to) { troop->transform()->SetPosition(to); }
+    BoxCollider* zone = nullptr;
+    CapsuleCollider* troop = nullptr;
+};
+
+TEST_F(Trigger, EnterAndLeaveOnceEachOnBothSides) {
+    MoveTroop({0, 0, 0});  // an agent moves the capsule by its transform
+    Frames(1);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:enter:troop", "troop:enter:zone"}));
+    Frames(30);
+    MoveTroop({0.5f, 0, 0});
+    Frames(30);
+    EXPECT_TRUE(TakeTrace().empty());
+    MoveTroop({10, 0, 0});
+    Frames(1);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone"}));
+    Frames(10);
+    EXPECT_TRUE(TakeTrace().empty());
+}
+
+TEST_F(Trigger, AStayEndedBySwitchingOffDestroyingOrDeactivatingLeavesOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(Trigger&)> end;
+        Lines leaves;  // a destroyed side hears nothing
+    } cases[] = {
+        {"troop destroyed", [](Trigger& t) { t.engine.Destroy(t.troop->gameObject()); }, {"zone:leave:troop"}},
+        {"troop collider off", [](Trigger& t) { t.troop->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
+        {"troop deactivated", [](Trigger& t) { t.troop->gameObject()->SetActive(false); },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"troop collider destroyed", [](Trigger& t) { t.engine.Destroy(t.troop); },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"zone destroyed", [](Trigger& t) { t.engine.Destroy(t.zone->gameObject()); }, {"troop:leave:zone"}},
+        {"zone collider off", [](Trigger& t) { t.zone->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
+        {"zone deactivated", [](Trigger& t) { t.zone->gameObject()->SetActive(false); },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"zone stops being a trigger", [](Trigger& t) { t.zone->isTrigger = false; },
+         {"zone:leave:troop", "troop:leave:zone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case in a fresh pair, made the same way as the fixture's.
+        zone = Box("zone", {50, 0, 0}, {4, 4, 4}, true);
+        troop = Capsule("troop", {50, 0, 0}, 0.4f, 2);
+        Ref<GameObject> zoneObject = zone->gameObject(), troopObject = troop->gameObject();
+        Frames(1);
+        ASSERT_EQ(TakeTrace(), (Lines{"zone:enter:troop", "troop:enter:zone"}));
+        c.end(*this);
+        Frames(1);
+        EXPECT_EQ(TakeTrace(), c.leaves);
+        Frames(5);
+        EXPECT_TRUE(TakeTrace().empty());
+        engine.Destroy(zoneObject.Get());
+        engine.Destroy(troopObject.Get());
+        Frames(1);
+        TakeTrace();
+    }
+}
+
+TEST_F(Trigger, SwitchedBackOnInsideEntersAgain) {
+    MoveTroop({0, 0, 0});
+    Frames(1);
+    TakeTrace();
+    troop->SetEnabled(false);
+    Frames(3);
+    troop->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone", "zone:enter:troop", "troop:enter:zone"}));
+}
+
+TEST_F(Trigger, LeaveCausedWithinTheFrameArrivesBeforeTheFrameEnds) {
+    MoveTroop({0, 0, 0});
+    Frames(1);
+    TakeTrace();
+    // The troop's own per-frame step switches its capsule off (an injured troop).
+    troop->gameObject()->GetComponent<Probe>()->onFrame = [this] { troop->SetEnabled(false); };
+    engine.Step(kFrame);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone"}));
+}
+
+TEST_F(Trigger, AVolumeSwitchedOnOrSpawnedOverCollidersEntersEachOfThem) {
+    // An air strike's explosion volume waits switched off over two troops.
+    GameObject* blast = engine.CreateObject("blast");
+    blast->SetActive(false);
+    blast->AddComponent<Probe>();
+    blast->AddComponent<SphereCollider>()->isTrigger = true;
+    blast->GetComponent<SphereCollider>()->radius = 3;
+    blast->transform()->SetPosition({20, 0, 0});
+    Capsule("a", {21, 0, 0}, 0.4f, 2);
+    Capsule("b", {19, 0, 1}, 0.4f, 2);
+    Frames(3);
+    EXPECT_TRUE(TakeTrace().empty());
+    blast->SetActive(true);
+    Frames(1);
+    Lines got = TakeTrace();
+    EXPECT_EQ(Count(got, "blast:enter:a"), 1);
+    EXPECT_EQ(Count(got, "blast:enter:b"), 1);
+    EXPECT_EQ(Count(got, "a:enter:blast"), 1);
+    EXPECT_EQ(got.size(), 4u);
+
+    // A copy spawned over them enters them as well.
+    TemplateRef ref;
+    ref.object = blast;
+    GameObject* copy = engine.Spawn(ref, {20, 0, 0});
+    copy->SetName("copy");
+    Frames(1);
+    got = TakeTrace();
+    EXPECT_EQ(Count(got, "copy:enter:a"), 1);
+    EXPECT_EQ(Count(got, "copy:enter:b"), 1);
+}
+
+TEST_F(Trigger, WhichPairsRaiseEvents) {
+    // Every solid collider meets every trigger, whatever moves it; triggers ignore each other
+    // and the colliders of their own object or rigid body.
+    Box("wall", {0, -1.5f, 0}, {1, 1, 1});                       // static
+    Box("other zone", {0, 1.5f, 0}, {1, 1, 1}, true);            // another trigger
+    Mover("player", {1, -1, 0});                                  // character mover
+    Rigidbody* lift = Ball("lift", {-1, 0, 1}, 0.3f);
+    lift->isKinematic = true;                                     // kinematic body
+    Ball("shell", {-1, 0, -1}, 0.3f);                             // dynamic body
+    zone->gameObject()->AddComponent<SphereCollider>()->radius = 0.5f;  // on the trigger's own object
+    Frames(1);
+    Lines got = TakeTrace();
+    for (const char* name : {"wall", "player", "lift", "shell"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Count(got, std::string("zone:enter:") + name), 1);
+        EXPECT_EQ(Count(got, std::string(name) + ":enter:zone"), 1);
+    }
+    EXPECT_FALSE(Contains(got, "zone:enter:other zone"));
+    EXPECT_FALSE(Contains(got, "other zone:enter:zone"));
+    EXPECT_FALSE(Contains(got, "zone:enter:zone"));
+    // The other trigger sees the solid colliders it overlaps, not this one.
+    EXPECT_EQ(got.size(), 8u);
+}
+
+TEST_F(Trigger, TheRigidBodysObjectHearsOfItsChildCollider) {
+    GameObject* tank = Object("tank", {0, 0, 10});
+    tank->AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject* hull = Object("hull", {0, 0, 10});
+    hull->transform()->SetParent(tank->transform());
+    hull->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    Frames(1);
+    TakeTrace();
+    tank->transform()->SetPosition({0, 0, 0});
+    Frames(1);
+    Lines got = TakeTrace();
+    EXPECT_EQ(got, (Lines{"zone:enter:hull", "hull:enter:zone", "tank:enter:zone"}));
+    EXPECT_EQ(hull->GetComponent<BoxCollider>()->AttachedRigidbody(), tank->GetComponent<Rigidbody>());
+}
+
+TEST_F(Trigger, HandlersMayDestroyAndSwitchOffWhatTheyHear) {
+    CapsuleCollider* second = Capsule("second", {0, 0, 10}, 0.4f, 2);
+    GameObject* bystander = Object("bystander", {30, 0, 0});
+    auto* probe = zone->gameObject()->GetComponent<Probe>();
+    probe->onEnter = [&](Collider* other) {
+        if (other->gameObject()->Name() != "troop") return;
+        other->SetEnabled(false);           // leaves at once, inside this delivery
+        engine.Destroy(bystander);
+        engine.Destroy(zone->gameObject());  // the volume goes at the end of the frame
+    };
+    MoveTroop({0, 0, 0});
+    second->transform()->SetPosition({0, 0, 1});
+    Frames(1);
+    Lines got = TakeTrace();
+    EXPECT_EQ(Count(got, "zone:enter:troop"), 1);
+    EXPECT_EQ(Count(got, "zone:leave:troop"), 1);
+    EXPECT_EQ(Count(got, "troop:leave:zone"), 1);
+    EXPECT_EQ(Count(got, "zone:enter:second"), 1);
+    EXPECT_EQ(Count(got, "second:leave:zone"), 1);  // the volume's destruction
+    Frames(3);
+    EXPECT_TRUE(TakeTrace().empty());
+    EXPECT_EQ(World().ColliderCount(), 1u);  // only `second` is left in the world
+}
+
+TEST_F(Trigger, NoStepsNoEventsAtTimeScaleZero) {
+    engine.SetTimeScale(0);
+    MoveTroop({0, 0, 0});
+    Frames(10);
+    EXPECT_TRUE(TakeTrace().empty());
+    engine.SetTimeScale(1);
+    Frames(2);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:enter:troop", "troop:enter:zone"}));
+}
+
+}  // namespace
+}  // namespace bh::phys_test
