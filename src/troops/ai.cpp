@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/core/game_object.h"
-#include "platform/core/log.h"
 #include "platform/scene/scene_manager.h"
 #include "player/gun.h"
 #include "troops/battlefield.h"
@@ -111,8 +110,6 @@ void AI::OnCreate() {
         a->speed = runSpeed;
         a->stoppingDistance = stopDistance;
     }
-    if (currentAnim.empty())
-        Log::Error("AI on \"" + gameObject()->Name() + "\": currentAnim is empty; the troop shows no animation");
 }
 
 void AI::OnStart() { StartRoutine(StartUp()); }

@@ -1,0 +1,189 @@
+#pragma once
+// Fixtures for the troop tests: a floor with a navigation mesh, troops built in code with a
+// controller that holds every troop parameter and plays nothing, guns that count their shots.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/animation/animator.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_manager.h"
+#include "player/gun.h"
+#include "troops/ai.h"
+#include "troops/battlefield.h"
+#include "troops/medic.h"
+#include "troops/objective_zone.h"
+
+namespace bh::test {
+
+inline constexpr double kFrame = 1.0 / 60;
+
+// Every parameter a troop writes or reads, one state, no clips: the animator only keeps values.
+inline const char* kProbeController = R"({
+  "parameters": [
+    { "name": "Starting", "kind": "trigger" }, { "name": "RandomStart", "kind": "int" },
+    { "name": "Moving", "kind": "bool" }, { "name": "Crouch", "kind": "bool" }, { "name": "Prone", "kind": "bool" },
+    { "name": "Fighting", "kind": "bool" }, { "name": "Injured", "kind": "bool" }, { "name": "Dead", "kind": "bool" },
+    { "name": "Fire", "kind": "trigger" }, { "name": "Healing", "kind": "trigger" }, { "name": "BeenHealed", "kind": "trigger" },
+    { "name": "Direction", "kind": "float" }, { "name": "Angle", "kind": "float" }
+  ],
+  "states": [ { "name": "Idle", "id": 0 } ]
+})";
+
+inline AssetRef<AnimatorController> ControllerFromText(const std::string& text) {
+    auto c = std::make_shared<AnimatorController>();
+    DataError e;
+    EXPECT_TRUE(ParseAnimatorController(text, "inline.json", c.get(), &e)) << e.Text();
+    return AssetRef<AnimatorController>(c);
+}
+
+// A template from the text of a template file.
+inline TemplateRef TemplateText(const std::string& text, const std::string& name = "test-template") {
+    SceneDesc desc;
+    DataError e;
+    bool ok = ParseSceneText(text, name, true, &desc, &e);
+    EXPECT_TRUE(ok) << e.Text();
+    TemplateRef t;
+    if (ok) t.stored = std::make_shared<FileTemplate>(std::move(desc));
+    return t;
+}
+
+// Options for a troop made in code. Fields are set before the creation step runs.
+struct TroopSpec {
+    std::string name = "Troop";
+    std::string tag = "Ally";
+    std::string targetTag = "Enemy";
+    Vector3 position;
+    float yaw = 0;
+    TroopType type = TroopType::Soldier;
+    Transform* parent = nullptr;
+    bool agentInData = false;  // `agent` set by scene data (else found at creation)
+    bool medic = false;        // carries the Medic marker
+    bool gun = true;           // one gun with no fire points: every volley only counts a cartridge
+    bool rigidbody = false;    // a non-kinematic body under the troop
+};
+
+class TroopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::Clear();
+        ProcessState::ResetAll();
+        static int serial = 0;
+        cache_ = std::filesystem::temp_directory_path() /
+                 ("bh_troop_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+        engine.Get<Navigation>().SetCacheFolder(cache_.string());
+        probe_ = ControllerFromText(kProbeController);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(cache_, ec);
+        ProcessState::ResetAll();
+    }
+
+    // Makes the active scene's name `name` (an empty scene).
+    void EnterScene(const std::string& name) {
+        std::filesystem::path file = cache_ / "empty_scene.json";
+        std::filesystem::create_directories(cache_);
+        std::ofstream(file) << R"({ "objects": [] })";
+        ASSERT_TRUE(engine.Get<SceneManager>().LoadFileNow(file.string(), "empty_scene.json", name));
+    }
+
+    // A 200 x 200 m floor with its top at y = 0, and its navigation mesh.
+    GameObject* Ground() {
+        GameObject* g = engine.CreateObject("Ground");
+        g->SetTag("LevelPart");
+        g->transform()->SetPosition({0, -0.5f, 0});
+        g->AddComponent<BoxCollider>()->size = {200, 1, 200};
+        engine.Get<Navigation>().Bake();
+        return g;
+    }
+
+    AI* Troop(const TroopSpec& spec) {
+        GameObject* g = engine.CreateObject(spec.name, spec.parent);
+        g->SetActive(false);
+        g->SetTag(spec.tag);
+        if (spec.parent) {
+            g->transform()->SetLocalPosition(spec.position);
+        } else {
+            g->transform()->SetPosition(spec.position);
+        }
+        g->transform()->SetRotation(Quaternion::Euler(0, spec.yaw, 0));
+        auto* capsule = g->AddComponent<CapsuleCollider>();
+        capsule->radius = 0.3f;
+        capsule->height = 1.8f;
+        auto* agent = g->AddComponent<NavAgent>();
+        auto* ai = g->AddComponent<AI>();
+        ai->targetTag = spec.targetTag;
+        ai->troopType = spec.type;
+        if (spec.agentInData) ai->agent = agent;
+        if (spec.medic) g->AddComponent<Medic>();
+        GameObject* model = engine.CreateObject("Model", g->transform());
+        auto* anim = model->AddComponent<Animator>();
+        anim->controller = probe_;
+        ai->currentAnim.push_back(anim);
+        if (spec.gun) {
+            GameObject* gunObject = engine.CreateObject("Rifle", g->transform());
+            auto* gun = gunObject->AddComponent<Gun>();
+            gun->ammoPerMag = 1000000;
+            ai->mainGun.push_back(gun);
+        }
+        if (spec.rigidbody) {
+            GameObject* part = engine.CreateObject("Part", g->transform());
+            part->AddComponent<Rigidbody>();
+        }
+        g->SetActive(true);
+        return ai;
+    }
+
+    // A plain target: an object with a tag.
+    GameObject* Target(const std::string& tag, Vector3 position, const std::string& name = "Target") {
+        GameObject* g = engine.CreateObject(name);
+        g->SetTag(tag);
+        g->transform()->SetPosition(position);
+        return g;
+    }
+
+    // An objective zone with a trigger box, listed in the shared objective list in call order.
+    ObjectiveZone* Zone(Vector3 position, Vector3 size, IdleType idle = IdleType::Crouch) {
+        GameObject* g = engine.CreateObject("Zone");
+        g->transform()->SetPosition(position);
+        auto* box = g->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size = size;
+        auto* zone = g->AddComponent<ObjectiveZone>();
+        zone->idleType = idle;
+        if (!AI::objectives) AI::objectives = std::make_shared<ObjectiveList>();
+        AI::objectives->push_back(g->transform());
+        return zone;
+    }
+
+    static Animator* Anim(AI* ai, size_t i = 0) { return ai->currentAnim[i].Get(); }
+    // Cartridges the troop's first gun has fired.
+    static int Shots(AI* ai) {
+        Gun* gun = ai->mainGun[0].Get();
+        return gun->ammoPerMag - gun->currentAmmoInMag;
+    }
+    static NavAgent* Agent(AI* ai) { return ai->gameObject()->GetComponent<NavAgent>(); }
+    static bool AgentOn(AI* ai) { return Agent(ai)->Enabled(); }
+
+    void Frames(int n, double dt = kFrame) {
+        for (int i = 0; i < n; ++i) engine.Step(dt);
+    }
+    void Run(double seconds, double dt = kFrame) { Frames(static_cast<int>(seconds / dt + 0.5), dt); }
+
+    Engine engine{11};
+    std::filesystem::path cache_;
+    AssetRef<AnimatorController> probe_;
+};
+
+}  // namespace bh::test
