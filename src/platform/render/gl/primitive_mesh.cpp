@@ -85,8 +85,8 @@ void HalfSphereRings(std::vector<Ring>& rings, float y0, float r, float up, int 
 
 MeshData BuildPrimitiveMesh(PrimitiveMesh mesh) {
     MeshData m;
-    constexpr int kSegments = 24;
-    constexpr int kSteps = 8;  // rings per quarter circle
+    constexpr int kSegments = 16;
+    constexpr int kSteps = 4;  // rings per quarter circle
     switch (mesh) {
         case PrimitiveMesh::Box: {
             const float h = 0.5f;
