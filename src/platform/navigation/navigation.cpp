@@ -30,6 +30,8 @@ constexpr float kArriveHysteresis = 0.2f;
 // point, so the agent arrives at a slow walk instead of creeping up on it.
 constexpr float kBrakeShare = 0.5f;
 constexpr float kBrakeMargin = 0.05f;
+// Metres before the stopping point from which neighbours no longer push the agent aside.
+constexpr float kQuietApproach = 2;
 // An object moved by something other than its agent farther than this (metres, squared) is
 // put back on the mesh where it now is.
 constexpr float kMovedSqr = 1e-6f;
@@ -83,12 +85,13 @@ bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
     return true;
 }
 
-CrowdAgentParams ParamsOf(const NavAgent& a, float effectiveSpeed) {
+CrowdAgentParams ParamsOf(const NavAgent& a, float effectiveSpeed, bool separate) {
     CrowdAgentParams p;
     p.radius = a.radius;
     p.height = a.height;
     p.maxSpeed = effectiveSpeed;
     p.maxAcceleration = a.acceleration;
+    p.separate = separate;
     return p;
 }
 
@@ -329,7 +332,7 @@ bool Navigation::Place(NavAgent* a, bool warn) {
     Vector3 at = t->Position();
     a->arrived_ = false;
     float speed = a->isStopped ? 0 : a->speed;
-    int index = crowd_->Add(at - Vector3::Up() * a->baseOffset, ParamsOf(*a, speed));
+    int index = crowd_->Add(at - Vector3::Up() * a->baseOffset, ParamsOf(*a, speed, true));
     if (index < 0) {
         if (warn && !a->warnedOffMesh_) {
             Log::Error("navigation: the agent of '" + a->gameObject()->Name() + "' at " + Describe(at) +
@@ -343,6 +346,7 @@ bool Navigation::Place(NavAgent* a, bool warn) {
     a->appliedRadius_ = a->radius;
     a->appliedHeight_ = a->height;
     a->appliedAcceleration_ = a->acceleration;
+    a->appliedSeparate_ = true;
     a->lastPosition_ = at;
     a->lastLocalRotation_ = t->LocalRotation();
     if (a->hasDestination_ && !PlanPath(a)) a->hasDestination_ = false;
@@ -357,12 +361,18 @@ void Navigation::TakeOff(NavAgent* a) {
 
 bool Navigation::PlanPath(NavAgent* a) {
     if (!crowd_->SetTarget(a->crowdIndex_, a->destination_)) return false;
-    float stop = std::max(a->stoppingDistance, kArriveSlack);
-    float d = crowd_->RemainingDistance(a->crowdIndex_);
-    a->arrived_ = d <= stop;
-    a->approach_ = d - stop;
+    a->arrived_ = false;
+    MeasureArrival(a);
     ApplyParams(a);
     return true;
+}
+
+void Navigation::MeasureArrival(NavAgent* a) {
+    float stop = std::max(a->stoppingDistance, kArriveSlack);
+    float d = crowd_->RemainingDistance(a->crowdIndex_);
+    a->arrived_ = crowd_->HasPath(a->crowdIndex_) && d <= (a->arrived_ ? stop + kArriveHysteresis : stop);
+    a->approach_ = crowd_->HasPath(a->crowdIndex_) ? d - stop : 1e30f;
+    a->measuredStop_ = a->stoppingDistance;
 }
 
 void Navigation::ApplyParams(NavAgent* a) {
@@ -378,10 +388,13 @@ void Navigation::ApplyParams(NavAgent* a) {
         float crowdScale = Clamp(toEnd / (2 * std::max(0.05f, a->radius)), 0.05f, 1.0f);
         speed = std::min(speed, brake / crowdScale);
     }
+    // Neighbours pushing on the last stretch would hold the agent off its goal.
+    bool separate = !(a->approach_ < kQuietApproach);
     if (speed == a->appliedSpeed_ && a->radius == a->appliedRadius_ && a->height == a->appliedHeight_ &&
-        a->acceleration == a->appliedAcceleration_)
+        a->acceleration == a->appliedAcceleration_ && separate == a->appliedSeparate_)
         return;
-    crowd_->SetParams(a->crowdIndex_, ParamsOf(*a, speed));
+    crowd_->SetParams(a->crowdIndex_, ParamsOf(*a, speed, separate));
+    a->appliedSeparate_ = separate;
     a->appliedSpeed_ = speed;
     a->appliedRadius_ = a->radius;
     a->appliedHeight_ = a->height;
@@ -407,6 +420,7 @@ void Navigation::UpdateArrival(NavAgent* a) {
     }
     a->arrived_ = d <= limit;
     if (whole) a->approach_ = d - stop;
+    a->measuredStop_ = a->stoppingDistance;
 }
 
 void Navigation::Update() {
@@ -420,6 +434,8 @@ void Navigation::Update() {
             if ((at - a->lastPosition_).SqrMagnitude() > kMovedSqr) TakeOff(a);
         }
         if (a->crowdIndex_ < 0 && !Place(a, true)) continue;
+        // A stopping distance changed since the last measure (troops set it after the destination).
+        if (a->stoppingDistance != a->measuredStop_) MeasureArrival(a);
         ApplyParams(a);
     }
     crowd_->Update(dt);

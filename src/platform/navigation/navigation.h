@@ -75,12 +75,14 @@ private:
     bool hasDestination_ = false;
     bool arrived_ = false;        // within the stopping distance of the path's end
     float approach_ = 1e30f;      // metres of path left before the stopping point, last measured
+    float measuredStop_ = 0;      // the stopping distance `arrived_` and `approach_` were measured for
     bool warnedOffMesh_ = false;
     Vector3 destination_;
     Vector3 lastPosition_;        // object position as the agent last wrote or saw it
     Quaternion lastLocalRotation_;
     float appliedSpeed_ = -1;     // the top speed the crowd has, braking included
     float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1;
+    bool appliedSeparate_ = true;
 };
 
 // The navigation service: the baked mesh, the crowd of agents switched on, and their motion.
@@ -130,6 +132,8 @@ private:
     bool Place(NavAgent* agent, bool warn);
     void TakeOff(NavAgent* agent);
     bool PlanPath(NavAgent* agent);
+    // Measures arrival along the whole path (after a new path or a new stopping distance).
+    void MeasureArrival(NavAgent* agent);
     void ApplyParams(NavAgent* agent);
     void UpdateArrival(NavAgent* agent);
     void Update();

@@ -114,9 +114,17 @@ TEST_F(NavigationTest, WithoutAStoppingDistanceItEndsOnTheGoal) {
     nav().Bake();
     NavAgent* agent = Agent("Walker", {-4, 0, 0});
     ASSERT_TRUE(agent->SetDestination({4, 0, 0}));
+    // A troop sets its stopping distance after the destination, each second.
+    NavAgent* troop = Agent("Troop", {-4, 0, 4});
+    troop->stoppingDistance = 10;
+    troop->SetDestination({4, 0, 4});
+    troop->stoppingDistance = 3;
     Run(5);
     EXPECT_LT(FlatDistance(agent->transform()->Position(), {4, 0, 0}), 0.1f);
     EXPECT_LT(agent->Velocity().SqrMagnitude(), 1e-10f);
+    float left = FlatDistance(troop->transform()->Position(), {4, 0, 4});
+    EXPECT_LE(left, 3.0f);
+    EXPECT_GT(left, 2.5f);
 }
 
 TEST_F(NavigationTest, WithNoPathRemainingDistanceIsZeroAndTheOnlyCornerIsTheAgent) {

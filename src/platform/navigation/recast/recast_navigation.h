@@ -63,6 +63,9 @@ struct CrowdAgentParams {
     float height = 2;
     float maxSpeed = 3.5f;
     float maxAcceleration = 8;
+    // Steer away from neighbours (agents side by side spread out instead of crawling). It
+    // reaches across the whole neighbour range, so it is off on the last stretch to a goal.
+    bool separate = true;
     bool operator==(const CrowdAgentParams&) const = default;
 };
 
