@@ -199,6 +199,7 @@ void GuiSystem::BeginCallback(Entry& e) {
     controlCounter_ = 0;
     groupCounter_ = 0;
     groups_.clear();
+    items_.clear();
     cache_ = nullptr;  // looked up on the first layout call: most components have no layout
 }
 
@@ -347,10 +348,36 @@ Rect GuiSystem::Place(float width, float height, bool fixedWidth, bool fixedHeig
             if (s && s->expandCount > 0) w = std::max(0.0f, (g.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount));
         }
         r = {g.rect.x + g.cursor, g.rect.y, w, height};
+        AddItem(g, !fixedWidth, r.x, w);
         g.cursor += w;
         g.cross = std::max(g.cross, height);
     }
     return r;
+}
+
+void GuiSystem::AddItem(Group& row, bool expand, float x, float width) {
+    if (pass_ == GuiPass::Draw && row.horizontal) items_.push_back({expand, x, width, commandCount_});
+}
+
+void GuiSystem::Relayout(const Group& row) {
+    float share = std::max(0.0f, (row.rect.width - row.fixedTotal) / static_cast<float>(row.expandCount));
+    bool stale = false;
+    for (size_t k = row.itemStart; k < items_.size(); ++k) stale = stale || (items_[k].expand && items_[k].width != share);
+    if (!stale) return;
+    float x = row.rect.x;
+    for (size_t k = row.itemStart; k < items_.size(); ++k) {
+        const LayoutItem& item = items_[k];
+        size_t end = k + 1 < items_.size() ? items_[k + 1].firstCommand : commandCount_;
+        float w = item.expand ? share : item.width;
+        float dx = x - item.x;
+        for (size_t c = item.firstCommand; c < end; ++c) {
+            Rect& r = commands_[c].rect;
+            bool own = item.expand && r.x == item.x && r.width == item.width;
+            r.x += dx;
+            if (own) r.width = w;
+        }
+        x += w;
+    }
 }
 
 void GuiSystem::BeginGroup(bool horizontal, GuiLayoutOptions o) {
@@ -370,8 +397,10 @@ void GuiSystem::BeginGroup(bool horizontal, GuiLayoutOptions o) {
             parent.fixedTotal += w;
         }
         g.rect = {parent.rect.x + parent.cursor, parent.rect.y, w, o.height >= 0 ? o.height : 0};
+        AddItem(parent, o.width < 0, g.rect.x, w);
     }
     g.fixedCross = horizontal ? o.height : o.width;
+    g.itemStart = items_.size();
     groups_.push_back(g);
 }
 
@@ -383,6 +412,8 @@ void GuiSystem::EndGroup(bool horizontal) {
     }
     Group g = groups_.back();
     groups_.pop_back();
+    if (pass_ == GuiPass::Draw && g.horizontal && g.expandCount > 0) Relayout(g);
+    items_.resize(g.itemStart);
     if (LayoutCache* cache = g.horizontal ? Cache() : nullptr) {
         if (cache->groups.size() <= static_cast<size_t>(g.ordinal)) cache->groups.resize(static_cast<size_t>(g.ordinal) + 1);
         cache->groups[static_cast<size_t>(g.ordinal)] = {g.fixedTotal, g.expandCount};
@@ -602,6 +633,7 @@ void GuiLayout::Space(float pixels) {
     GuiSystem* g = GuiSystem::active_;
     if (!g || !g->current_) return;
     GuiSystem::Group& top = g->TopGroup();
+    g->AddItem(top, false, top.rect.x + top.cursor, pixels);
     top.cursor += pixels;
     top.fixedTotal += pixels;
 }

@@ -211,6 +211,14 @@ private:
         float fixedTotal = 0;
         int expandCount = 0;
         float fixedCross = -1;  // a row's or column's own given height / width
+        size_t itemStart = 0;   // this group's first entry in items_ (drawing pass)
+    };
+    // What a row placed, in the drawing pass, so that a row whose shares were measured on a
+    // different structure (a click changed the page) is put right before the frame is shown.
+    struct LayoutItem {
+        bool expand;
+        float x, width;
+        size_t firstCommand;  // the item's draw commands run to the next item's first
     };
 
     void RunFrame();
@@ -233,6 +241,8 @@ private:
     LayoutCache* Cache();
     void BeginGroup(bool horizontal, GuiLayoutOptions options);
     void EndGroup(bool horizontal);
+    void AddItem(Group& row, bool expand, float x, float width);
+    void Relayout(const Group& row);
     Rect LayoutRect(std::string_view text, const GuiStyle& style, GuiLayoutOptions options);
 
     static GuiSystem* active_;  // the system whose passes are running
@@ -259,6 +269,7 @@ private:
     int groupCounter_ = 0;
     LayoutCache* cache_ = nullptr;
     std::vector<Group> groups_;
+    std::vector<LayoutItem> items_;
 };
 
 }  // namespace bh

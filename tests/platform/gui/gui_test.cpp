@@ -366,6 +366,40 @@ TEST_F(GuiTest, ButtonsShareARowsWidthFromTheFirstReportingPass) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list[static_cast<size_t>(i)].rect, (Rect{130.0f + 200.0f * static_cast<float>(i), 100, 200, 108}));
 }
 
+TEST_F(GuiTest, AClickThatChangesThePageDrawsTheNewRowsRightInTheSameFrame) {
+    // A menu: the main page has a row of fixed buttons; "Options" opens a page whose row shares
+    // its width between three buttons. The drawing pass of the click's frame is already right.
+    bool options = false;
+    Probe([&](GuiTestProbe&) {
+        GuiLayout::BeginArea({100, 100, 600, 400});
+        if (!options) {
+            GuiLayout::BeginHorizontal();
+            GuiLayout::Space(50);
+            if (GuiLayout::Button("", "Options", GuiLayout::Height(40).Width(200))) options = true;
+            GuiLayout::EndHorizontal();
+        } else {
+            GuiLayout::BeginHorizontal();
+            GuiLayout::Space(60);
+            GuiLayout::Button("", "Low", GuiLayout::Height(40));
+            GuiLayout::Button("", "Medium", GuiLayout::Height(40));
+            GuiLayout::Space(30);
+            GuiLayout::Button("", "High", GuiLayout::Height(40));
+            GuiLayout::EndHorizontal();
+        }
+        GuiLayout::EndArea();
+    });
+    Step();
+    Touch(1, TouchPhase::Began, 200, 110);
+    Touch(1, TouchPhase::Ended, 200, 110);
+    Step();
+    ASSERT_TRUE(options);
+    auto list = gui_->DrawList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].rect, (Rect{160, 100, 170, 40}));
+    EXPECT_EQ(list[1].rect, (Rect{330, 100, 170, 40}));
+    EXPECT_EQ(list[2].rect, (Rect{530, 100, 170, 40}));
+}
+
 TEST_F(GuiTest, ColumnsAndNaturalSizes) {
     std::vector<Rect> seen;
     Probe([&](GuiTestProbe&) {
