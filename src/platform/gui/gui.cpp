@@ -434,6 +434,12 @@ Rect GuiSystem::LayoutRect(std::string_view text, const GuiStyle& style, GuiLayo
     if (!fixedW || !fixedH) natural = style.CalcSize(text);
     float w = o.width >= 0 ? o.width : style.fixedWidth > 0 ? style.fixedWidth : natural.x;
     float h = o.height >= 0 ? o.height : style.fixedHeight > 0 ? style.fixedHeight : natural.y;
+    // Wrapped text in a column is as high as its lines at the width it will get.
+    if (!fixedH && style.wordWrap) {
+        const Group& g = TopGroup();
+        if (!g.horizontal) h = style.CalcHeight(text, fixedW ? w : g.rect.width);
+        else if (fixedW) h = style.CalcHeight(text, w);
+    }
     return Place(w, h, fixedW, fixedH);
 }
 

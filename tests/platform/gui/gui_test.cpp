@@ -427,6 +427,21 @@ TEST_F(GuiTest, ColumnsAndNaturalSizes) {
     EXPECT_FLOAT_EQ(seen[3].height, Font::LineHeight(20));
 }
 
+TEST_F(GuiTest, WrappedLabelsInAColumnAreAsHighAsTheirLines) {
+    GuiStyle s;
+    s.fontSize = 20;
+    s.wordWrap = true;
+    float word = Font::LineWidth("word", 20);
+    Rect seen;
+    Probe([&](GuiTestProbe&) {
+        GuiLayout::BeginArea({0, 0, word * 2.5f, 400});
+        seen = GuiLayout::GetRect("word word word", s);
+        GuiLayout::EndArea();
+    });
+    Step();
+    EXPECT_FLOAT_EQ(seen.height, 2 * Font::LineHeight(20));
+}
+
 TEST_F(GuiTest, LayoutOutsideAnAreaUsesTheScreen) {
     std::vector<Rect> seen;
     Probe([&](GuiTestProbe&) {
