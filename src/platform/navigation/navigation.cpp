@@ -283,9 +283,10 @@ void Navigation::Bake() {
     if (fromCache) ++cacheLoads_;
     lastFromCache_ = fromCache;
     lastCacheFile_ = file;
-    Log::Info(std::string("navigation: mesh ") + (fromCache ? "loaded from the cache" : "baked") + ", " +
-              std::to_string(mesh_->PolygonCount()) + " polygons in " + std::to_string(mesh_->TileCount()) +
-              " tiles");
+    // The same line whether baked or loaded, so a run's log does not depend on the cache.
+    int polygons = mesh_->PolygonCount(), tiles = mesh_->TileCount();
+    Log::Info("navigation: mesh of " + std::to_string(polygons) + (polygons == 1 ? " polygon in " : " polygons in ") +
+              std::to_string(tiles) + (tiles == 1 ? " tile" : " tiles"));
     for (NavAgent* a : agents_) {
         a->crowdIndex_ = -1;
         a->warnedOffMesh_ = false;
