@@ -39,13 +39,31 @@ layout(location = 7) in vec3 aNormal0;
 layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
 uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vShadow;
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
-    gl_Position = uViewProjection * (world * vec4(aPosition, 1.0));
+    vec4 worldPosition = world * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * worldPosition;
     vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vUv = aUv;
+    vShadow = uShadowMatrix * worldPosition;
+}
+)";
+
+// The light's depth pass: positions only, cut-out texels discarded as in the main pass.
+const char* kDepthFragment = R"(
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform float uCutout;
+uniform float uCutoff;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    if (uCutout > 0.5 && (uColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y))).a < uCutoff) discard;
+    fragColor = vec4(1.0);
 }
 )";
 
@@ -59,14 +77,27 @@ uniform float uCutoff;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadows;
+uniform float uShadowTexel;
 in vec3 vNormal;
 in vec2 vUv;
+in vec4 vShadow;
 out vec4 fragColor;
+// How much of the light reaches this point: four filtered taps of the light's depth picture.
+float Lit() {
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (uShadows < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float d = uShadowTexel * 0.5;
+    return 0.25 * (texture(uShadowMap, vec3(p.x - d, p.y - d, p.z)) + texture(uShadowMap, vec3(p.x + d, p.y - d, p.z)) +
+                   texture(uShadowMap, vec3(p.x - d, p.y + d, p.z)) + texture(uShadowMap, vec3(p.x + d, p.y + d, p.z)));
+}
 void main() {
     vec4 albedo = uColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
     if (uCutout > 0.5 && albedo.a < uCutoff) discard;
     vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
     float diffuse = max(dot(n, -uLightDirection), 0.0);
+    if (diffuse > 0.0) diffuse *= Lit();
     fragColor = vec4(albedo.rgb * (uAmbient + uLightColor * diffuse), 1.0);
 }
 )";
@@ -106,6 +137,21 @@ constexpr float kSky[3] = {0.47f, 0.58f, 0.70f};
 constexpr float kAmbient = 0.35f;
 constexpr int kAtlasSize = 1024;
 constexpr int kSolidBlock = 4;  // the atlas's solid corner, in texels
+constexpr int kShadowSize = 2048;    // texels a side of the light's depth picture
+constexpr float kShadowDistance = 60;  // world units from the camera that get shadows
+constexpr float kShadowReach = 100;    // world units towards the light that still cast them
+
+// Orthographic projection of a left-handed view: the box [l, r] x [b, t] x [n, f] to -1..1.
+Matrix4 Orthographic(float l, float r, float b, float t, float n, float f) {
+    Matrix4 m;
+    m.At(0, 0) = 2 / (r - l);
+    m.At(1, 1) = 2 / (t - b);
+    m.At(2, 2) = 2 / (f - n);
+    m.At(0, 3) = -(r + l) / (r - l);
+    m.At(1, 3) = -(t + b) / (t - b);
+    m.At(2, 3) = -(f + n) / (f - n);
+    return m;
+}
 
 struct GuiVertex {
     float x, y, u, v;
@@ -147,10 +193,15 @@ struct GlRenderer::Impl {
     std::set<std::string> reported;
     DrawStats stats;
 
-    GLuint meshProgram = 0, guiProgram = 0;
+    GLuint meshProgram = 0, guiProgram = 0, depthProgram = 0;
     struct {
         GLint viewProjection, color, texture, cutout, cutoff, lightDirection, lightColor, ambient;
+        GLint shadowMatrix, shadowMap, shadows, shadowTexel;
     } mu{};
+    struct {
+        GLint viewProjection, color, texture, cutout, cutoff;
+    } du{};
+    GLuint shadowFramebuffer = 0, shadowDepth = 0;
     struct {
         GLint screen, texture;
     } gu{};
@@ -184,6 +235,11 @@ struct GlRenderer::Impl {
     std::vector<DrawItem> items;
     std::vector<uint32_t> order;
     std::vector<BatchKey> keys;
+    struct Batch {
+        BatchKey key;
+        size_t first, count;  // a run of `order`
+    };
+    std::vector<Batch> batches;
     std::vector<float> instanceData;
     std::vector<GuiVertex> guiVertices;
     struct GuiBatch {
@@ -253,6 +309,17 @@ struct GlRenderer::Impl {
         if (!meshProgram) return false;
         guiProgram = Link(kGuiVertex, kGuiFragment, error);
         if (!guiProgram) return false;
+        depthProgram = Link(kMeshVertex, kDepthFragment, error);
+        if (!depthProgram) return false;
+        du.viewProjection = api.GetUniformLocation(depthProgram, "uViewProjection");
+        du.color = api.GetUniformLocation(depthProgram, "uColor");
+        du.texture = api.GetUniformLocation(depthProgram, "uTexture");
+        du.cutout = api.GetUniformLocation(depthProgram, "uCutout");
+        du.cutoff = api.GetUniformLocation(depthProgram, "uCutoff");
+        mu.shadowMatrix = api.GetUniformLocation(meshProgram, "uShadowMatrix");
+        mu.shadowMap = api.GetUniformLocation(meshProgram, "uShadowMap");
+        mu.shadows = api.GetUniformLocation(meshProgram, "uShadows");
+        mu.shadowTexel = api.GetUniformLocation(meshProgram, "uShadowTexel");
         mu.viewProjection = api.GetUniformLocation(meshProgram, "uViewProjection");
         mu.color = api.GetUniformLocation(meshProgram, "uColor");
         mu.texture = api.GetUniformLocation(meshProgram, "uTexture");
@@ -296,6 +363,30 @@ struct GlRenderer::Impl {
         api.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
         api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         ResetAtlas();
+
+        // The light's depth picture, compared in the shader's shadow lookups.
+        api.GenTextures(1, &shadowDepth);
+        api.BindTexture(GL_TEXTURE_2D, shadowDepth);
+        api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                       GL_UNSIGNED_INT, nullptr);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        api.GenFramebuffers(1, &shadowFramebuffer);
+        api.BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth, 0);
+        const GLenum none = GL_NONE;
+        api.DrawBuffers(1, &none);
+        api.ReadBuffer(GL_NONE);
+        if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            *error = "the shadow frame buffer is incomplete";
+            return false;
+        }
+        api.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
         GLenum e = api.GetError();
         if (e != GL_NO_ERROR) {
@@ -378,8 +469,11 @@ struct GlRenderer::Impl {
         api.DeleteSamplers(1, &guiSampler);
         api.DeleteSamplers(1, &fontSampler);
         ReleaseTargets();
+        if (shadowFramebuffer) api.DeleteFramebuffers(1, &shadowFramebuffer);
+        if (shadowDepth) api.DeleteTextures(1, &shadowDepth);
         if (meshProgram) api.DeleteProgram(meshProgram);
         if (guiProgram) api.DeleteProgram(guiProgram);
+        if (depthProgram) api.DeleteProgram(depthProgram);
         api.DeleteTextures = nullptr;
     }
 
@@ -496,8 +590,14 @@ struct GlRenderer::Impl {
                         m[8] * (m[1] * m[6] - m[5] * m[2]);
             keys[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, det < 0};
         }
-        auto keyOf = [&](uint32_t i) -> const BatchKey& { return keys[i]; };
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyOf(a).Tuple() < keyOf(b).Tuple(); });
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a].Tuple() < keys[b].Tuple(); });
+        batches.clear();
+        for (size_t start = 0; start < order.size();) {
+            size_t end = start + 1;
+            while (end < order.size() && keys[order[end]].Tuple() == keys[order[start]].Tuple()) ++end;
+            batches.push_back({keys[order[start]], start, end - start});
+            start = end;
+        }
 
         // Every instance of the frame in one buffer: world matrix, then the normal matrix.
         constexpr size_t kFloats = 16 + 9;
@@ -515,7 +615,7 @@ struct GlRenderer::Impl {
             float det = a * co[0] + d * co[1] + g * co[2];
             float sign = det < 0 ? -1.0f : 1.0f;
             // co is already column by column, as GLSL's mat3 takes it.
-            for (int k = 0; k < 9; ++k) out[16 + k] = co[k] * sign;
+            for (int k2 = 0; k2 < 9; ++k2) out[16 + k2] = co[k2] * sign;
         }
         size_t bytes = instanceData.size() * sizeof(float);
         api.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
@@ -525,22 +625,6 @@ struct GlRenderer::Impl {
         }
         api.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
 
-        Matrix4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
-        api.UseProgram(meshProgram);
-        api.UniformMatrix4fv(mu.viewProjection, 1, GL_FALSE, viewProjection.m);
-        api.Uniform1i(mu.texture, 0);
-        if (Light* light = world->MainLight()) {
-            Vector3 dir = light->Direction();
-            api.Uniform3f(mu.lightDirection, dir.x, dir.y, dir.z);
-            api.Uniform3f(mu.lightColor, light->color.r * light->intensity, light->color.g * light->intensity,
-                          light->color.b * light->intensity);
-            api.Uniform3f(mu.ambient, kAmbient, kAmbient, kAmbient);
-        } else {
-            // No light: everything shows its plain colour.
-            api.Uniform3f(mu.lightDirection, 0, -1, 0);
-            api.Uniform3f(mu.lightColor, 0, 0, 0);
-            api.Uniform3f(mu.ambient, 1, 1, 1);
-        }
         float minLod = static_cast<float>(std::clamp(Quality::Current().textureQuality, 0, 3));
         if (minLod != sceneMinLod) {
             api.SamplerParameterf(sceneSampler, GL_TEXTURE_MIN_LOD, minLod);
@@ -553,28 +637,104 @@ struct GlRenderer::Impl {
         api.DepthMask(GL_TRUE);
         api.Disable(GL_BLEND);
 
-        size_t start = 0;
-        while (start < order.size()) {
-            BatchKey key = keyOf(order[start]);
-            size_t end = start + 1;
-            while (end < order.size() && keyOf(order[end]).Tuple() == key.Tuple()) ++end;
-            DrawBatch(key, start, end - start);
-            start = end;
+        Light* light = world->MainLight();
+        Matrix4 shadowMatrix;
+        bool shadows = light && Quality::Current().shadows;
+        if (shadows) shadowMatrix = DrawShadows(*camera, *light);
+
+        api.BindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? msFramebuffer : framebuffer);
+        api.Viewport(0, 0, width, height);
+        Matrix4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+        api.UseProgram(meshProgram);
+        api.UniformMatrix4fv(mu.viewProjection, 1, GL_FALSE, viewProjection.m);
+        api.Uniform1i(mu.texture, 0);
+        api.Uniform1i(mu.shadowMap, 1);
+        api.Uniform1f(mu.shadows, shadows ? 1.0f : 0.0f);
+        api.Uniform1f(mu.shadowTexel, 1.0f / kShadowSize);
+        api.UniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
+        api.ActiveTexture(GL_TEXTURE1);
+        api.BindTexture(GL_TEXTURE_2D, shadowDepth);
+        api.ActiveTexture(GL_TEXTURE0);
+        if (light) {
+            Vector3 dir = light->Direction();
+            api.Uniform3f(mu.lightDirection, dir.x, dir.y, dir.z);
+            api.Uniform3f(mu.lightColor, light->color.r * light->intensity, light->color.g * light->intensity,
+                          light->color.b * light->intensity);
+            api.Uniform3f(mu.ambient, kAmbient, kAmbient, kAmbient);
+        } else {
+            // No light: everything shows its plain colour.
+            api.Uniform3f(mu.lightDirection, 0, -1, 0);
+            api.Uniform3f(mu.lightColor, 0, 0, 0);
+            api.Uniform3f(mu.ambient, 1, 1, 1);
         }
+        for (const Batch& b : batches) DrawBatch(b, mu.color, mu.cutout, mu.cutoff, false);
         api.BindVertexArray(0);
         api.BindSampler(0, 0);
     }
 
-    void DrawBatch(const BatchKey& key, size_t first, size_t count) {
+    // Draws every batch's depth as the light sees it and returns the matrix from world space to
+    // the depth picture's coordinates (0..1). The light's box holds the camera's view out to
+    // kShadowDistance, and reaches kShadowReach further towards the light for casters.
+    Matrix4 DrawShadows(const Camera& camera, const Light& light) {
+        Matrix4 lightView = Matrix4::TRS({}, light.transform()->Rotation(), Vector3::One()).RigidInverse();
+        // The sphere around the camera's view out to the shadow distance: its size does not change
+        // as the camera turns, so texels stay put and edges do not crawl.
+        const Transform* t = camera.transform();
+        float nearD = camera.nearClip, farD = std::min(camera.farClip, kShadowDistance);
+        float tanHalf = std::tan(camera.fieldOfView * 0.5f * kDeg2Rad);
+        float aspect = camera.Aspect();
+        Vector3 centre{}, corners[8];
+        int n = 0;
+        for (float dist : {nearD, farD})
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) {
+                    corners[n] = t->Position() + t->Rotation() * Vector3{sx * dist * tanHalf * aspect, sy * dist * tanHalf, dist};
+                    centre += corners[n++];
+                }
+        centre = centre / 8.0f;
+        float radius = 0;
+        for (const Vector3& c : corners) radius = std::max(radius, Distance(c, centre));
+        radius = std::ceil(radius);
+        Vector3 c = lightView.MultiplyPoint(centre);
+        float texel = 2 * radius / kShadowSize;
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        Matrix4 lightProjection = Orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                               c.z - radius - kShadowReach, c.z + radius);
+        Matrix4 lightViewProjection = lightProjection * lightView;
+
+        api.BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        api.Viewport(0, 0, kShadowSize, kShadowSize);
+        api.Clear(GL_DEPTH_BUFFER_BIT);
+        api.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        api.Enable(GL_POLYGON_OFFSET_FILL);
+        api.PolygonOffset(2.0f, 4.0f);  // keeps lit surfaces from shadowing themselves
+        api.UseProgram(depthProgram);
+        api.UniformMatrix4fv(du.viewProjection, 1, GL_FALSE, lightViewProjection.m);
+        api.Uniform1i(du.texture, 0);
+        for (const Batch& b : batches) DrawBatch(b, du.color, du.cutout, du.cutoff, true);
+        api.Disable(GL_POLYGON_OFFSET_FILL);
+        api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+        Matrix4 toTexture;  // -1..1 to 0..1
+        toTexture.At(0, 0) = toTexture.At(1, 1) = toTexture.At(2, 2) = 0.5f;
+        toTexture.At(0, 3) = toTexture.At(1, 3) = toTexture.At(2, 3) = 0.5f;
+        return toTexture * lightViewProjection;
+    }
+
+    // One instanced draw call for a group of renderers sharing material, mesh and facing.
+    void DrawBatch(const Batch& batch, GLint colorAt, GLint cutoutAt, GLint cutoffAt, bool shadowPass) {
+        const BatchKey& key = batch.key;
         const Material* mat = key.material;
         Color c = mat ? mat->GetColor() : Color::White();
-        api.Uniform4f(mu.color, c.r, c.g, c.b, c.a);
-        api.Uniform1f(mu.cutout, key.cutout ? 1.0f : 0.0f);
-        api.Uniform1f(mu.cutoff, mat ? mat->GetFloat(Material::kCutoff) : 0.0f);
+        api.Uniform4f(colorAt, c.r, c.g, c.b, c.a);
+        api.Uniform1f(cutoutAt, key.cutout ? 1.0f : 0.0f);
+        api.Uniform1f(cutoffAt, mat ? mat->GetFloat(Material::kCutoff) : 0.0f);
         const Texture* tex = mat ? mat->MainTexture().Get() : nullptr;
         api.BindTexture(GL_TEXTURE_2D, tex ? TextureFor(tex, mat->MainTexture().Shared()) : white);
-        // Cut-out surfaces (leaves, bars, fences) are seen from both sides.
-        if (key.cutout) {
+        // Cut-out surfaces (leaves, bars, fences) are seen from both sides; every surface casts
+        // shadows from both sides, so thin and open models still do.
+        if (key.cutout || shadowPass) {
             api.Disable(GL_CULL_FACE);
         } else {
             api.Enable(GL_CULL_FACE);
@@ -586,18 +746,22 @@ struct GlRenderer::Impl {
         api.BindVertexArray(m.vao);
         api.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         constexpr GLsizei kStride = (16 + 9) * sizeof(float);
-        size_t base = first * kStride;
+        size_t base = batch.first * kStride;
         for (GLuint col = 0; col < 4; ++col)
             api.VertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(base + col * 4 * sizeof(float)));
         for (GLuint col = 0; col < 3; ++col)
             api.VertexAttribPointer(7 + col, 3, GL_FLOAT, GL_FALSE, kStride,
                                     reinterpret_cast<void*>(base + (16 + col * 3) * sizeof(float)));
-        api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+        api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batch.count));
         ++stats.drawCalls;
+        if (shadowPass) {
+            ++stats.shadowDrawCalls;
+            return;
+        }
         ++stats.sceneDrawCalls;
-        stats.renderers += static_cast<int>(count);
-        stats.triangles += static_cast<int>(count) * m.indexCount / 3;
-        if (count > 1) ++stats.instancedGroups;
+        stats.renderers += static_cast<int>(batch.count);
+        stats.triangles += static_cast<int>(batch.count) * m.indexCount / 3;
+        if (batch.count > 1) ++stats.instancedGroups;
     }
 
     // ------------------------------------------------------------ the GUI

@@ -8,7 +8,9 @@
 // mesh; each group is one instanced draw call however many objects it holds. The level-of-detail
 // choice and the quality level are RenderWorld's and Quality's: the backend draws what
 // CollectVisible gives, multisamples as the applied quality level says (rebuilt when it changes)
-// and drops the top mip levels of scene textures for its textureQuality.
+// and drops the top mip levels of scene textures for its textureQuality. Where the quality
+// level has shadows, the main light casts them (a depth picture of the scene as the light sees
+// it, out to 60 units from the camera), at the cost of drawing each group twice.
 //
 // Drawing only reads the scene: it makes no material instances and writes no log lines of its own
 // unless its reporter does (a screenshot must not change a run's snapshot).
@@ -26,6 +28,7 @@ class Engine;
 struct DrawStats {
     int drawCalls = 0;       // every draw call of the frame (scene and GUI)
     int sceneDrawCalls = 0;  // one per group of renderers
+    int shadowDrawCalls = 0; // the same groups again, into the light's depth picture
     int guiDrawCalls = 0;    // one per run of GUI commands sharing a texture
     int renderers = 0;       // renderers drawn
     int instancedGroups = 0; // groups that drew more than one renderer in their call

@@ -233,7 +233,8 @@ TEST_F(GlRendererTest, RenderersAreDrawnInFewCallsAndMirroredOnesStillShow) {
     EXPECT_EQ(s.instancedGroups, 1);
     // The HUD's boxes and text share the font atlas; the checker texture is a second run.
     EXPECT_EQ(s.guiDrawCalls, 2);
-    EXPECT_EQ(s.drawCalls, s.sceneDrawCalls + s.guiDrawCalls);
+    EXPECT_EQ(s.shadowDrawCalls, s.sceneDrawCalls);  // the quality level casts shadows
+    EXPECT_EQ(s.drawCalls, s.sceneDrawCalls + s.shadowDrawCalls + s.guiDrawCalls);
     // A box is symmetric: mirrored, it must look exactly as it does unmirrored (culling the
     // wrong faces would show its inside).
     std::vector<uint8_t> mirroredPicture = pixels;
@@ -254,6 +255,26 @@ TEST_F(GlRendererTest, RenderersAreDrawnInFewCallsAndMirroredOnesStillShow) {
     Draw();
     EXPECT_EQ(shooter_->LastFrame().renderers, 8);
     EXPECT_LT(AtWorld(mirrored->transform()->Position()).r, 150);
+}
+
+TEST_F(GlRendererTest, TheLightCastsShadowsWhereTheQualityLevelHasThem) {
+    camera = AddCamera();
+    GameObject* sun = engine.CreateObject("Sun");
+    sun->transform()->SetRotation(Quaternion::Euler(50, 90, 0));  // from the left, downwards
+    sun->AddComponent<Light>();
+    Shape("Ground", PrimitiveMesh::Plane, Solid("Grass", {0.5f, 0.5f, 0.5f}), {0, 0, 4}, {3, 1, 3});
+    Shape("Post", PrimitiveMesh::Box, Solid("Red", {0.8f, 0.15f, 0.1f}), {0, 1.5f, 0}, {0.5f, 3, 0.5f});
+    // On the ground right of the post its shadow falls; left of it the ground is lit.
+    Vector3 shaded{1.2f, 0, 0}, open{-1.2f, 0, 0};
+    Draw();
+    Rgb inShadow = AtWorld(shaded), lit = AtWorld(open);
+    EXPECT_GT(shooter_->LastFrame().shadowDrawCalls, 0);
+    EXPECT_LT(inShadow.r + 40, lit.r) << "no shadow behind the post";
+    Quality::SetLevel(2, true);  // "Low": no shadows
+    Draw();
+    EXPECT_EQ(shooter_->LastFrame().shadowDrawCalls, 0);
+    EXPECT_NEAR(AtWorld(shaded).r, AtWorld(open).r, 3);
+    EXPECT_NEAR(AtWorld(open).r, lit.r, 3);
 }
 
 TEST_F(GlRendererTest, TheGuiDrawsOverTheSceneWithItsColoursAndTint) {
