@@ -590,7 +590,11 @@ struct GlRenderer::Impl {
                         m[8] * (m[1] * m[6] - m[5] * m[2]);
             keys[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, det < 0};
         }
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a].Tuple() < keys[b].Tuple(); });
+        // Creation order within a group (std::sort with the index as the last key: a stable sort
+        // would allocate a buffer every frame).
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return std::make_tuple(keys[a].Tuple(), a) < std::make_tuple(keys[b].Tuple(), b);
+        });
         batches.clear();
         for (size_t start = 0; start < order.size();) {
             size_t end = start + 1;
