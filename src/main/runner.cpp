@@ -241,7 +241,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             if (shotError.empty())
                 out << "screenshot: " << o.screenshot << " (at " << std::setprecision(3) << shotTime << " s, "
                     << shotStats.drawCalls << " draw calls: " << shotStats.sceneDrawCalls << " scene, "
-                    << shotStats.guiDrawCalls << " GUI)\n";
+                    << shotStats.shadowDrawCalls << " shadow, " << shotStats.guiDrawCalls << " GUI)\n";
             else {
                 err << "bridgehead run: no screenshot: " << shotError << "\n";
                 status = 1;
