@@ -152,6 +152,11 @@ TEST_F(Bodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
             Lines got = TakeTrace();
             EXPECT_EQ(Count(got, std::string("bullet:contact:") + c.target), 1);
             EXPECT_EQ(Count(got, std::string(c.target) + ":contact:bullet"), 1);
+            // The contact carries the speed of the impact, not what is left after it.
+            const std::vector<Contact>& seen = bullet->gameObject()->GetComponent<Probe>()->contacts;
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_NEAR(seen[0].relativeVelocity.z, 300, 1);
+            EXPECT_NEAR(seen[0].normal.z, -1, 0.05f);
         } else {
             EXPECT_GT(z, 21);
         }

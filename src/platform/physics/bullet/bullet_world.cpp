@@ -305,6 +305,9 @@ PhysicsWorld::Impl::Impl(Engine& e) : engine(e) {
     // Only moving objects have their boxes refreshed by a step; moved static ones are
     // refreshed by the sync.
     world.setForceUpdateAllAabbs(false);
+    // New broadphase pairs are found once per step for all moved boxes together, rather than
+    // box by box as each moves (cheaper with many fast bodies; queries walk the tree anyway).
+    broadphase.m_deferedcollide = true;
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -421,7 +424,7 @@ void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
     b->built = true;
     b->object->setWorldTransform(ToBt(g.position, g.rotation));
     b->object->setInterpolationWorldTransform(b->object->getWorldTransform());
-    if (b->inWorld) world.updateSingleAabb(b->object.get());
+    if (b->inWorld) world.RefreshAabb(b->object.get());
 }
 
 void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
@@ -606,7 +609,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
         body->setInterpolationWorldTransform(body->getWorldTransform());
         body->activate(true);
     }
-    if (b->inWorld) world.updateSingleAabb(body);
+    if (b->inWorld) world.RefreshAabb(body);
     for (ColliderRec* c : b->colliders) c->geomValid = false;
 }
 
@@ -690,7 +693,7 @@ void PhysicsWorld::Impl::Step() {
         b->rot = t->Rotation();
         for (ColliderRec* c : b->colliders) c->geomValid = false;
         // The step refreshed the box before moving the body; queries after it need the new one.
-        world.updateSingleAabb(body);
+        world.RefreshAabb(body);
     }
     FindTriggerOverlaps();
     FindContacts();

@@ -109,6 +109,39 @@ struct PhysicsEvent {
     Vector3 point, normal, relativeVelocity;  // contacts: normal from b towards a, velocity a minus b
 };
 
+// Bullet's dynamics world with two changes for many fast small bodies (bullets):
+// - Continuous collision the classic way: a body that would move further than its threshold in
+//   a step is swept as a sphere and stopped where it first meets something, and the next
+//   step's contact resolves the hit. The default adds a second sweep per body for speculative
+//   contacts, which doubles the cost of a thousand bullets and gains them nothing.
+// - Boxes in the broadphase are those of the bodies where they are, not stretched back to where
+//   they were a step before: the sweep finds what lies along the path, and stretched boxes only
+//   make pairs (and narrow-phase work) with things the body has already left behind.
+class ClampingDynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // The box of an object at its pose now, widened by the contact threshold.
+    void RefreshAabb(btCollisionObject* o) {
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        lo -= margin;
+        hi += margin;
+        // A body flung to absurd coordinates keeps its last box instead of overflowing the tree.
+        if ((hi - lo).length2() < btScalar(1e12)) m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+    }
+
+protected:
+    void createPredictiveContacts(btScalar) override {}
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (m_forceUpdateAllAabbs || o->isActive()) RefreshAabb(o);
+        }
+    }
+};
+
 struct PhysicsWorld::Impl {
     explicit Impl(Engine& engine);
     ~Impl();
@@ -118,7 +151,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     uint64_t nextId = 1;
     std::vector<ColliderRec*> colliders;        // registered, any order
