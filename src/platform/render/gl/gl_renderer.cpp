@@ -40,6 +40,7 @@ layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
@@ -49,7 +50,9 @@ void main() {
     gl_Position = uViewProjection * worldPosition;
     vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vUv = aUv;
-    vShadow = uShadowMatrix * worldPosition;
+    // Looked up a little out along the normal, so a surface does not shadow itself in stripes.
+    vec3 n = normalize(vNormal);
+    vShadow = uShadowMatrix * vec4(worldPosition.xyz + n * uShadowNormalOffset, 1.0);
 }
 )";
 
@@ -196,7 +199,7 @@ struct GlRenderer::Impl {
     GLuint meshProgram = 0, guiProgram = 0, depthProgram = 0;
     struct {
         GLint viewProjection, color, texture, cutout, cutoff, lightDirection, lightColor, ambient;
-        GLint shadowMatrix, shadowMap, shadows, shadowTexel;
+        GLint shadowMatrix, shadowMap, shadows, shadowTexel, shadowNormalOffset;
     } mu{};
     struct {
         GLint viewProjection, color, texture, cutout, cutoff;
@@ -320,6 +323,7 @@ struct GlRenderer::Impl {
         mu.shadowMap = api.GetUniformLocation(meshProgram, "uShadowMap");
         mu.shadows = api.GetUniformLocation(meshProgram, "uShadows");
         mu.shadowTexel = api.GetUniformLocation(meshProgram, "uShadowTexel");
+        mu.shadowNormalOffset = api.GetUniformLocation(meshProgram, "uShadowNormalOffset");
         mu.viewProjection = api.GetUniformLocation(meshProgram, "uViewProjection");
         mu.color = api.GetUniformLocation(meshProgram, "uColor");
         mu.texture = api.GetUniformLocation(meshProgram, "uTexture");
@@ -644,7 +648,8 @@ struct GlRenderer::Impl {
         Light* light = world->MainLight();
         Matrix4 shadowMatrix;
         bool shadows = light && Quality::Current().shadows;
-        if (shadows) shadowMatrix = DrawShadows(*camera, *light);
+        float shadowTexelSize = 0;  // world units
+        if (shadows) shadowMatrix = DrawShadows(*camera, *light, &shadowTexelSize);
 
         api.BindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? msFramebuffer : framebuffer);
         api.Viewport(0, 0, width, height);
@@ -655,6 +660,7 @@ struct GlRenderer::Impl {
         api.Uniform1i(mu.shadowMap, 1);
         api.Uniform1f(mu.shadows, shadows ? 1.0f : 0.0f);
         api.Uniform1f(mu.shadowTexel, 1.0f / kShadowSize);
+        api.Uniform1f(mu.shadowNormalOffset, 1.5f * shadowTexelSize);
         api.UniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
         api.ActiveTexture(GL_TEXTURE1);
         api.BindTexture(GL_TEXTURE_2D, shadowDepth);
@@ -679,7 +685,7 @@ struct GlRenderer::Impl {
     // Draws every batch's depth as the light sees it and returns the matrix from world space to
     // the depth picture's coordinates (0..1). The light's box holds the camera's view out to
     // kShadowDistance, and reaches kShadowReach further towards the light for casters.
-    Matrix4 DrawShadows(const Camera& camera, const Light& light) {
+    Matrix4 DrawShadows(const Camera& camera, const Light& light, float* texelSize) {
         Matrix4 lightView = Matrix4::TRS({}, light.transform()->Rotation(), Vector3::One()).RigidInverse();
         // The sphere around the camera's view out to the shadow distance: its size does not change
         // as the camera turns, so texels stay put and edges do not crawl.
@@ -701,6 +707,7 @@ struct GlRenderer::Impl {
         radius = std::ceil(radius);
         Vector3 c = lightView.MultiplyPoint(centre);
         float texel = 2 * radius / kShadowSize;
+        *texelSize = texel;
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
         Matrix4 lightProjection = Orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
