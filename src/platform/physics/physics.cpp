@@ -68,7 +68,6 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     t.Field("isKinematic", &Rigidbody::isKinematic);
     t.Field("useGravity", &Rigidbody::useGravity);
     t.Field("continuous", &Rigidbody::continuous);
-    t.Private("velocity", &Rigidbody::velocity_);
 }
 
 Vector3 Rigidbody::Velocity() const {

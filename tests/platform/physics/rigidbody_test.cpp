@@ -269,3 +269,41 @@ TEST_F(Bodies, WorldBoundsOfEachShape) {
 
 }  // namespace
 }  // namespace bh::phys_test
+
+namespace bh::phys_test {
+namespace {
+
+bool ErrorNames(const std::string& name) {
+    for (const LogLine& l : Log::Lines())
+        if (l.level == LogLevel::Error && l.text.find(name) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(Bodies, BadNumbersAreNamedAndSurvived) {
+    BoxCollider* wall = Box("wall", {0, 0, 5}, {2, 2, 2});
+    Frames(1);
+    wall->transform()->SetPosition({std::nanf(""), 0, 5});
+    Box("flat", {3, 0, 5}, {-1, 2, 2});
+    Sphere("odd", {6, 0, 5}, std::nanf(""));
+    Rigidbody* weightless = Ball("weightless", {9, 5, 0}, 0.5f, true);
+    weightless->mass = 0;
+    CharacterMover* player = Mover("player", {12, 0, 0});
+    Frames(10);
+    EXPECT_TRUE(ErrorNames("wall"));
+    EXPECT_TRUE(ErrorNames("weightless"));
+    EXPECT_LT(weightless->transform()->Position().y, 5);  // still falls, as a very light body
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {std::nanf(""), 0, 1}, &hit));
+    EXPECT_EQ(player->Move({std::nanf(""), 0, 0}), Vector3{});
+    EXPECT_EQ(player->transform()->Position(), (Vector3{12, 0, 0}));
+    // The broken wall is left out of queries; the rest still answer.
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, &hit, 10));
+    EXPECT_TRUE(Physics::Raycast({12, 1, -5}, {0, 0, 1}, &hit, 10));
+    EXPECT_EQ(hit.gameObject()->Name(), "player");
+    wall->transform()->SetPosition({0, 0, 5});
+    Frames(1);
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, &hit, 10));
+}
+
+}  // namespace
+}  // namespace bh::phys_test

@@ -223,6 +223,7 @@ private:
 Vector3 PhysicsWorld::Impl::Move(ColliderRec* r, Vector3 displacement, bool* grounded) {
     Flush();
     if (!r->body) return {};
+    if (!std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z)) return {};
     auto* mover = static_cast<CharacterMover*>(r->collider);
     // Pick up a teleport or a resize since the last sync.
     UpdateColliderShape(r);

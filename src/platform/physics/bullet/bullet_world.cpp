@@ -29,18 +29,35 @@ uintptr_t ChainSignature(const Transform* t) {
 // An object whose destruction has taken effect (it is only waiting to be freed).
 bool IsGone(const GameObject* g) { return g->DestroyPending() && !g->ActiveInHierarchy(); }
 
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vector3 p, Quaternion q) {
+    return Finite(p) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A placement Bullet cannot take: said once per body, and the body stays where it was.
+bool PlacementUsable(BodyRec* b, const GameObject* g, Vector3 p, Quaternion q) {
+    if (Finite(p, q)) return true;
+    if (!b->loggedPlacement) {
+        Log::Error("physics: " + g->Name() + " has a position or rotation that is not a finite number; its colliders stay where they were");
+        b->loggedPlacement = true;
+    }
+    return false;
+}
+
+// A size Bullet can take.
+float Dim(float v) { return std::isfinite(v) && v > kMinDimension ? v : kMinDimension; }
+
 std::unique_ptr<btConvexShape> MakeShape(const ShapeGeometry& g) {
     switch (g.kind) {
         case ShapeGeometry::Kind::Box: {
-            btVector3 h(std::max(g.halfExtents.x, kMinDimension), std::max(g.halfExtents.y, kMinDimension),
-                        std::max(g.halfExtents.z, kMinDimension));
+            btVector3 h(Dim(g.halfExtents.x), Dim(g.halfExtents.y), Dim(g.halfExtents.z));
             auto s = std::make_unique<btBoxShape>(h);
             s->setMargin(std::min(btScalar(0.04), std::min(h.x(), std::min(h.y(), h.z())) * btScalar(0.5)));
             return s;
         }
-        case ShapeGeometry::Kind::Sphere: return std::make_unique<btSphereShape>(std::max(g.radius, kMinDimension));
+        case ShapeGeometry::Kind::Sphere: return std::make_unique<btSphereShape>(Dim(g.radius));
         case ShapeGeometry::Kind::Capsule: {
-            float r = std::max(g.radius, kMinDimension), h = 2 * g.halfHeight;
+            float r = Dim(g.radius), h = std::isfinite(g.halfHeight) ? 2 * g.halfHeight : 0;
             if (g.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
             if (g.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
             return std::make_unique<btCapsuleShape>(r, h);
@@ -66,6 +83,7 @@ void EraseValue(std::vector<ColliderRec*>& v, ColliderRec* r) {
 }
 
 bool ById(const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; }
+
 
 // Solid colliders overlapping a trigger, each reported once per touching shape pair.
 struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -419,6 +437,7 @@ void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
     r->geomValid = false;
     const ShapeGeometry& g = r->Geometry();
     if (b->built && g.position == b->pos && g.rotation == b->rot) return;
+    if (!PlacementUsable(b, r->collider->gameObject(), g.position, g.rotation)) return;
     b->pos = g.position;
     b->rot = g.rotation;
     b->built = true;
@@ -505,15 +524,17 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     bool kin = rb->isKinematic;
     RemoveFromWorld(b);
     Transform* t = rb->transform();
-    b->pos = t->Position();
-    b->rot = t->Rotation();
+    if (PlacementUsable(b, rb->gameObject(), t->Position(), t->Rotation())) {
+        b->pos = t->Position();
+        b->rot = t->Rotation();
+    }
     btTransform bodyTr = ToBt(b->pos, b->rot);
     btTransform inv = bodyTr.inverse();
     float inner = std::numeric_limits<float>::infinity();
     for (ColliderRec* c : b->colliders) {
         c->geomValid = false;
         const ShapeGeometry& g = c->Geometry();
-        c->local = inv * ToBt(g.position, g.rotation);
+        c->local = Finite(g.position, g.rotation) ? inv * ToBt(g.position, g.rotation) : btTransform::getIdentity();
         inner = std::min(inner, InnerRadius(g));
     }
     std::unique_ptr<btCompoundShape> oldCompound = std::move(b->compound);
@@ -599,6 +620,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
     Vector3 p = t->Position();
     Quaternion q = t->Rotation();
     if (p == b->pos && q == b->rot) return;
+    if (!PlacementUsable(b, t->gameObject(), p, q)) return;
     b->pos = p;
     b->rot = q;
     btRigidBody* body = b->Rigid();
@@ -763,10 +785,13 @@ void PhysicsWorld::Impl::FindContacts() {
         ColliderRec* c1 = b1->ColliderAt(pt.m_index1);
         if (!c0 || !c1 || c0 == c1) continue;
         bool swapped = c1->id < c0->id;
-        Touch touch{{swapped ? c1->id : c0->id, swapped ? c0->id : c1->id}, c0, c1, &pt, swapped};
+        Touch touch{{swapped ? c1->id : c0->id, swapped ? c0->id : c1->id}, c0, c1, &pt, swapped, i};
         touchScratch.push_back(touch);
     }
-    std::stable_sort(touchScratch.begin(), touchScratch.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    // By pair, then by manifold: the same order every run, and no buffer to allocate.
+    std::sort(touchScratch.begin(), touchScratch.end(), [](const Touch& a, const Touch& b) {
+        return a.key < b.key || (a.key == b.key && a.order < b.order);
+    });
     keyScratch.clear();
     const PairKey* prevKey = nullptr;
     for (const Touch& t : touchScratch) {
@@ -856,7 +881,7 @@ void PhysicsWorld::Impl::Deliver() {
 bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance,
                                  int layerMask) {
     Vector3 dir = direction.Normalized();
-    if (dir == Vector3{} || !(maxDistance >= 0)) return false;
+    if (dir == Vector3{} || !(maxDistance >= 0) || !Finite(origin) || !Finite(dir)) return false;
     if (lastSyncFrame != engine.FrameCount()) SyncAll();
     else Flush();
     float distance;

@@ -79,6 +79,7 @@ struct BodyRec {
     bool inWorld = false;
     bool shapeDirty = true;
     bool loggedMass = false;
+    bool loggedPlacement = false;
     Vector3 pos;       // the pose last taken from or written to the transform
     Quaternion rot;
     // rigid bodies: what the Bullet body was built with
@@ -182,7 +183,8 @@ struct PhysicsWorld::Impl {
         ColliderRec* a;
         ColliderRec* b;
         btManifoldPoint* point;
-        bool swapped;
+        bool swapped;  // the second collider was switched on first
+        int order;     // the manifold's place in the dispatcher
     };
     std::vector<Touch> touchScratch;
     std::vector<PairKey> keyScratch;
