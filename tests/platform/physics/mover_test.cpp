@@ -12,7 +12,7 @@ namespace {
 // Moves happen in the per-frame steps of a 60-frame game, whatever the physics step.
 constexpr double kMoveFrame = 1.0 / 60;
 
-class Mover : public PhysicsTest {
+class PhysMover : public PhysicsTest {
 public:
     void SetUp() override {
         PhysicsTest::SetUp();
@@ -30,7 +30,7 @@ public:
     CharacterMover* player = nullptr;
 };
 
-TEST_F(Mover, StopsAtAWallAndSlidesAlongIt) {
+TEST_F(PhysMover, StopsAtAWallAndSlidesAlongIt) {
     Box("wall", {2, 2, 0}, {0.2f, 4, 40});
     Walk({3, 0, 0}, 60);  // straight at it
     EXPECT_NEAR(Feet().x, 1.9f - player->radius, 0.02f);
@@ -41,7 +41,7 @@ TEST_F(Mover, StopsAtAWallAndSlidesAlongIt) {
     EXPECT_NEAR(Feet().z, 3, 0.1f);
 }
 
-TEST_F(Mover, ClimbsSlopesUpToTheLimitOnly) {
+TEST_F(PhysMover, ClimbsSlopesUpToTheLimitOnly) {
     struct Case {
         float degrees;
         bool climbs;
@@ -67,7 +67,7 @@ TEST_F(Mover, ClimbsSlopesUpToTheLimitOnly) {
     }
 }
 
-TEST_F(Mover, StepsUpToTheStepOffset) {
+TEST_F(PhysMover, StepsUpToTheStepOffset) {
     struct Case {
         float height;
         bool climbs;
@@ -90,7 +90,7 @@ TEST_F(Mover, StepsUpToTheStepOffset) {
     }
 }
 
-TEST_F(Mover, GroundedOnlyWhenStandingOnSomething) {
+TEST_F(PhysMover, GroundedOnlyWhenStandingOnSomething) {
     player->transform()->SetPosition({0, 3, 0});
     player->Move({0, -0.1f, 0});
     EXPECT_FALSE(player->IsGrounded());
@@ -104,7 +104,7 @@ TEST_F(Mover, GroundedOnlyWhenStandingOnSomething) {
     EXPECT_LT(Feet().y, -0.5f);
 }
 
-TEST_F(Mover, SwitchedOffOrInactiveItDoesNothing) {
+TEST_F(PhysMover, SwitchedOffOrInactiveItDoesNothing) {
     Walk({}, 10);
     Vector3 before = Feet();
     player->SetEnabled(false);
@@ -119,7 +119,7 @@ TEST_F(Mover, SwitchedOffOrInactiveItDoesNothing) {
     EXPECT_NEAR(Feet().x, before.x + 1, 1e-4);
 }
 
-TEST_F(Mover, PushedOutOfATroopThatWalksIntoItButNotByBullets) {
+TEST_F(PhysMover, PushedOutOfATroopThatWalksIntoItButNotByBullets) {
     Walk({}, 10);
     CapsuleCollider* troop = Capsule("troop", {0.9f, 1, 0}, 0.4f, 2);
     Frames(1);

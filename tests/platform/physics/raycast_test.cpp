@@ -7,9 +7,9 @@
 namespace bh::phys_test {
 namespace {
 
-class Raycast : public PhysicsTest {};
+class PhysRaycast : public PhysicsTest {};
 
-TEST_F(Raycast, ReportsTheNearestHitWithPointNormalAndObject) {
+TEST_F(PhysRaycast, ReportsTheNearestHitWithPointNormalAndObject) {
     BoxCollider* far = Box("far", {0, 0, 10}, {2, 2, 2});
     BoxCollider* near = Box("near", {0, 0, 5}, {2, 2, 2});
     near->gameObject()->SetTag("LevelPart");
@@ -26,7 +26,7 @@ TEST_F(Raycast, ReportsTheNearestHitWithPointNormalAndObject) {
     EXPECT_NEAR(hit.normal.z, -1, 1e-5);
 }
 
-TEST_F(Raycast, LengthAndLayerMaskFilter) {
+TEST_F(PhysRaycast, LengthAndLayerMaskFilter) {
     BoxCollider* near = Box("near", {0, 0, 5}, {2, 2, 2});
     near->gameObject()->SetLayer(9);
     Box("far", {0, 0, 10}, {2, 2, 2});  // layer 0
@@ -55,7 +55,7 @@ TEST_F(Raycast, LengthAndLayerMaskFilter) {
     }
 }
 
-TEST_F(Raycast, ARayFromInsideAColliderPassesOutOfIt) {
+TEST_F(PhysRaycast, ARayFromInsideAColliderPassesOutOfIt) {
     // The aim ray starts inside the player's own capsule and must find what is in front.
     CharacterMover* player = Mover("player", {0, 0, 0});
     Box("crate", {0, 1, 0}, {0.2f, 0.2f, 0.2f});  // starts inside this one too
@@ -68,7 +68,7 @@ TEST_F(Raycast, ARayFromInsideAColliderPassesOutOfIt) {
     EXPECT_NEAR(hit.distance, 5.6f, 1e-4);
 }
 
-TEST_F(Raycast, TriggersAndSwitchedOffCollidersAreNotHit) {
+TEST_F(PhysRaycast, TriggersAndSwitchedOffCollidersAreNotHit) {
     Box("zone", {0, 0, 3}, {2, 2, 2}, true);
     BoxCollider* off = Box("off", {0, 0, 6}, {2, 2, 2});
     off->SetEnabled(false);
@@ -87,7 +87,7 @@ TEST_F(Raycast, TriggersAndSwitchedOffCollidersAreNotHit) {
     EXPECT_EQ(hit.gameObject()->Name(), "off");
 }
 
-TEST_F(Raycast, ExactOnEachShapeTurnedAndScaled) {
+TEST_F(PhysRaycast, ExactOnEachShapeTurnedAndScaled) {
     SphereCollider* sphere = Sphere("sphere", {0, 0, 10}, 0.5f);
     sphere->transform()->SetLocalScale({1, 3, 2});  // radius x3
     CapsuleCollider* lying = Capsule("capsule", {10, 0, 10}, 0.5f, 4);
@@ -122,7 +122,7 @@ TEST_F(Raycast, ExactOnEachShapeTurnedAndScaled) {
     }
 }
 
-TEST_F(Raycast, SeesAStaticColliderWhereItsTransformMovedIt) {
+TEST_F(PhysRaycast, SeesAStaticColliderWhereItsTransformMovedIt) {
     // Agents move troop capsules by their transforms alone.
     CapsuleCollider* troop = Capsule("troop", {0, 1, 5}, 0.4f, 2);
     RaycastHit hit;
@@ -138,7 +138,7 @@ TEST_F(Raycast, SeesAStaticColliderWhereItsTransformMovedIt) {
     EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, &hit));
 }
 
-TEST_F(Raycast, ZeroDirectionOrNoWorldHitsNothing) {
+TEST_F(PhysRaycast, ZeroDirectionOrNoWorldHitsNothing) {
     RaycastHit hit;
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, &hit));  // no collider ever made a world
     Box("wall", {0, 0, 5}, {2, 2, 2});

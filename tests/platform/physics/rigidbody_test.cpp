@@ -10,9 +10,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Bodies : public PhysicsTest {};
+class PhysBodies : public PhysicsTest {};
 
-TEST_F(Bodies, ForceActsOverTheNextStepAndDependsOnMass) {
+TEST_F(PhysBodies, ForceActsOverTheNextStepAndDependsOnMass) {
     // A gun launches its bullet with one force in Force mode: dv = F / m x 0.02.
     const float kForce = 7000;
     for (float mass : {1.0f, 2.0f, 0.1f}) {
@@ -29,7 +29,7 @@ TEST_F(Bodies, ForceActsOverTheNextStepAndDependsOnMass) {
     }
 }
 
-TEST_F(Bodies, TheFourForceModes) {
+TEST_F(PhysBodies, TheFourForceModes) {
     const float step = Physics::FixedStep();
     struct Case {
         ForceMode mode;
@@ -60,7 +60,7 @@ TEST_F(Bodies, TheFourForceModes) {
     EXPECT_EQ(k->Velocity(), Vector3{});
 }
 
-TEST_F(Bodies, FixedStepsFollowScaledGameTime) {
+TEST_F(PhysBodies, FixedStepsFollowScaledGameTime) {
     Ball("b", {0, 0, 0}, 0.5f);
     struct Case {
         double frame;
@@ -87,7 +87,7 @@ TEST_F(Bodies, FixedStepsFollowScaledGameTime) {
     }
 }
 
-TEST_F(Bodies, FallsUnderGravityLandsAndWritesItsPoseBack) {
+TEST_F(PhysBodies, FallsUnderGravityLandsAndWritesItsPoseBack) {
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     Rigidbody* crate = Ball("crate", {0, 3, 0}, 0.5f, true);
     GameObject* child = engine.CreateObject("on the crate", crate->transform());
@@ -103,7 +103,7 @@ TEST_F(Bodies, FallsUnderGravityLandsAndWritesItsPoseBack) {
     EXPECT_GT(crate->transform()->Position().y, 4.5f);
 }
 
-TEST_F(Bodies, KinematicFollowsItsTransformAndPushesDynamicBodies) {
+TEST_F(PhysBodies, KinematicFollowsItsTransformAndPushesDynamicBodies) {
     Rigidbody* paddle = Ball("paddle", {0, 0, 0}, 0.5f);
     paddle->isKinematic = true;
     paddle->useGravity = true;
@@ -118,7 +118,7 @@ TEST_F(Bodies, KinematicFollowsItsTransformAndPushesDynamicBodies) {
     EXPECT_GT(ball->Velocity().z, 0.5f);
 }
 
-TEST_F(Bodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
+TEST_F(PhysBodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
     // A bullet of radius 0.05 at 300 units per second moves 6 units a step.
     struct Case {
         const char* target;
@@ -166,7 +166,7 @@ TEST_F(Bodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
     }
 }
 
-TEST_F(Bodies, ContactReportsPointNormalAndVelocityOncePerTouch) {
+TEST_F(PhysBodies, ContactReportsPointNormalAndVelocityOncePerTouch) {
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     Rigidbody* ball = Ball("ball", {0, 1, 0}, 0.5f, true);
     ball->SetVelocity({0, -5, 0});
@@ -185,7 +185,7 @@ TEST_F(Bodies, ContactReportsPointNormalAndVelocityOncePerTouch) {
     EXPECT_EQ(TakeTrace(), (Lines{"floor:contact:ball", "ball:contact:floor"}));
 }
 
-TEST_F(Bodies, ContactPairRules) {
+TEST_F(PhysBodies, ContactPairRules) {
     // Contacts need a dynamic body on one side; static, kinematic and mover pairs raise none.
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     GameObject* lift = Object("lift", {0, 0.4f, 0});  // sunk into the floor
@@ -200,7 +200,7 @@ TEST_F(Bodies, ContactPairRules) {
     (void)shell;
 }
 
-TEST_F(Bodies, AContactHandlerMayDestroyItsBody) {
+TEST_F(PhysBodies, AContactHandlerMayDestroyItsBody) {
     Box("wall", {0, 0, 5}, {4, 4, 0.5f});
     Rigidbody* bullet = Ball("bullet", {0, 0, 0}, 0.1f);
     bullet->continuous = true;
@@ -214,7 +214,7 @@ TEST_F(Bodies, AContactHandlerMayDestroyItsBody) {
     EXPECT_EQ(World().ColliderCount(), 1u);
 }
 
-TEST_F(Bodies, CollidersUnderARigidBodyMoveWithIt) {
+TEST_F(PhysBodies, CollidersUnderARigidBodyMoveWithIt) {
     GameObject* cart = Object("cart", {0, 5, 0});
     Rigidbody* rb = cart->AddComponent<Rigidbody>();
     rb->useGravity = false;
@@ -236,7 +236,7 @@ TEST_F(Bodies, CollidersUnderARigidBodyMoveWithIt) {
     EXPECT_NEAR(front->transform()->Position().x, 1, 0.02f);
 }
 
-TEST_F(Bodies, WorldBoundsOfEachShape) {
+TEST_F(PhysBodies, WorldBoundsOfEachShape) {
     BoxCollider* box = Box("box", {1, 2, 3}, {2, 4, 6});
     box->center = {1, 0, 0};
     box->transform()->SetLocalScale({2, 1, 1});
@@ -279,7 +279,7 @@ bool ErrorNames(const std::string& name) {
     return false;
 }
 
-TEST_F(Bodies, BadNumbersAreNamedAndSurvived) {
+TEST_F(PhysBodies, BadNumbersAreNamedAndSurvived) {
     BoxCollider* wall = Box("wall", {0, 0, 5}, {2, 2, 2});
     Frames(1);
     wall->transform()->SetPosition({std::nanf(""), 0, 5});

@@ -7,7 +7,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Trigger : public PhysicsTest {
+class PhysTrigger : public PhysicsTest {
 public:
     // A 4-unit trigger box at the origin and a troop capsule (no rigid body) far from it.
     void SetUp() override {
@@ -22,7 +22,7 @@ public:
     CapsuleCollider* troop = nullptr;
 };
 
-TEST_F(Trigger, EnterAndLeaveOnceEachOnBothSides) {
+TEST_F(PhysTrigger, EnterAndLeaveOnceEachOnBothSides) {
     MoveTroop({0, 0, 0});  // an agent moves the capsule by its transform
     Frames(1);
     EXPECT_EQ(TakeTrace(), (Lines{"zone:enter:troop", "troop:enter:zone"}));
@@ -37,23 +37,23 @@ TEST_F(Trigger, EnterAndLeaveOnceEachOnBothSides) {
     EXPECT_TRUE(TakeTrace().empty());
 }
 
-TEST_F(Trigger, AStayEndedBySwitchingOffDestroyingOrDeactivatingLeavesOnce) {
+TEST_F(PhysTrigger, AStayEndedBySwitchingOffDestroyingOrDeactivatingLeavesOnce) {
     struct Case {
         const char* what;
-        std::function<void(Trigger&)> end;
+        std::function<void(PhysTrigger&)> end;
         Lines leaves;  // a destroyed side hears nothing
     } cases[] = {
-        {"troop destroyed", [](Trigger& t) { t.engine.Destroy(t.troop->gameObject()); }, {"zone:leave:troop"}},
-        {"troop collider off", [](Trigger& t) { t.troop->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
-        {"troop deactivated", [](Trigger& t) { t.troop->gameObject()->SetActive(false); },
+        {"troop destroyed", [](PhysTrigger& t) { t.engine.Destroy(t.troop->gameObject()); }, {"zone:leave:troop"}},
+        {"troop collider off", [](PhysTrigger& t) { t.troop->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
+        {"troop deactivated", [](PhysTrigger& t) { t.troop->gameObject()->SetActive(false); },
          {"zone:leave:troop", "troop:leave:zone"}},
-        {"troop collider destroyed", [](Trigger& t) { t.engine.Destroy(t.troop); },
+        {"troop collider destroyed", [](PhysTrigger& t) { t.engine.Destroy(t.troop); },
          {"zone:leave:troop", "troop:leave:zone"}},
-        {"zone destroyed", [](Trigger& t) { t.engine.Destroy(t.zone->gameObject()); }, {"troop:leave:zone"}},
-        {"zone collider off", [](Trigger& t) { t.zone->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
-        {"zone deactivated", [](Trigger& t) { t.zone->gameObject()->SetActive(false); },
+        {"zone destroyed", [](PhysTrigger& t) { t.engine.Destroy(t.zone->gameObject()); }, {"troop:leave:zone"}},
+        {"zone collider off", [](PhysTrigger& t) { t.zone->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
+        {"zone deactivated", [](PhysTrigger& t) { t.zone->gameObject()->SetActive(false); },
          {"zone:leave:troop", "troop:leave:zone"}},
-        {"zone stops being a trigger", [](Trigger& t) { t.zone->isTrigger = false; },
+        {"zone stops being a trigger", [](PhysTrigger& t) { t.zone->isTrigger = false; },
          {"zone:leave:troop", "troop:leave:zone"}},
     };
     for (const Case& c : cases) {
@@ -76,7 +76,7 @@ TEST_F(Trigger, AStayEndedBySwitchingOffDestroyingOrDeactivatingLeavesOnce) {
     }
 }
 
-TEST_F(Trigger, SwitchedBackOnInsideEntersAgain) {
+TEST_F(PhysTrigger, SwitchedBackOnInsideEntersAgain) {
     MoveTroop({0, 0, 0});
     Frames(1);
     TakeTrace();
@@ -87,7 +87,7 @@ TEST_F(Trigger, SwitchedBackOnInsideEntersAgain) {
     EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone", "zone:enter:troop", "troop:enter:zone"}));
 }
 
-TEST_F(Trigger, LeaveCausedWithinTheFrameArrivesBeforeTheFrameEnds) {
+TEST_F(PhysTrigger, LeaveCausedWithinTheFrameArrivesBeforeTheFrameEnds) {
     MoveTroop({0, 0, 0});
     Frames(1);
     TakeTrace();
@@ -97,7 +97,7 @@ TEST_F(Trigger, LeaveCausedWithinTheFrameArrivesBeforeTheFrameEnds) {
     EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone"}));
 }
 
-TEST_F(Trigger, AVolumeSwitchedOnOrSpawnedOverCollidersEntersEachOfThem) {
+TEST_F(PhysTrigger, AVolumeSwitchedOnOrSpawnedOverCollidersEntersEachOfThem) {
     // An air strike's explosion volume waits switched off over two troops.
     GameObject* blast = engine.CreateObject("blast");
     blast->SetActive(false);
@@ -128,7 +128,7 @@ TEST_F(Trigger, AVolumeSwitchedOnOrSpawnedOverCollidersEntersEachOfThem) {
     EXPECT_EQ(Count(got, "copy:enter:b"), 1);
 }
 
-TEST_F(Trigger, WhichPairsRaiseEvents) {
+TEST_F(PhysTrigger, WhichPairsRaiseEvents) {
     // Every solid collider meets every trigger, whatever moves it; triggers ignore each other
     // and the colliders of their own object or rigid body.
     Box("wall", {0, -1.5f, 0}, {1, 1, 1});                       // static
@@ -152,7 +152,7 @@ TEST_F(Trigger, WhichPairsRaiseEvents) {
     EXPECT_EQ(got.size(), 8u);
 }
 
-TEST_F(Trigger, TheRigidBodysObjectHearsOfItsChildCollider) {
+TEST_F(PhysTrigger, TheRigidBodysObjectHearsOfItsChildCollider) {
     GameObject* tank = Object("tank", {0, 0, 10});
     tank->AddComponent<Rigidbody>()->isKinematic = true;
     GameObject* hull = Object("hull", {0, 0, 10});
@@ -167,7 +167,7 @@ TEST_F(Trigger, TheRigidBodysObjectHearsOfItsChildCollider) {
     EXPECT_EQ(hull->GetComponent<BoxCollider>()->AttachedRigidbody(), tank->GetComponent<Rigidbody>());
 }
 
-TEST_F(Trigger, HandlersMayDestroyAndSwitchOffWhatTheyHear) {
+TEST_F(PhysTrigger, HandlersMayDestroyAndSwitchOffWhatTheyHear) {
     CapsuleCollider* second = Capsule("second", {0, 0, 10}, 0.4f, 2);
     GameObject* bystander = Object("bystander", {30, 0, 0});
     auto* probe = zone->gameObject()->GetComponent<Probe>();
@@ -191,7 +191,7 @@ TEST_F(Trigger, HandlersMayDestroyAndSwitchOffWhatTheyHear) {
     EXPECT_EQ(World().ColliderCount(), 1u);  // only `second` is left in the world
 }
 
-TEST_F(Trigger, NoStepsNoEventsAtTimeScaleZero) {
+TEST_F(PhysTrigger, NoStepsNoEventsAtTimeScaleZero) {
     engine.SetTimeScale(0);
     MoveTroop({0, 0, 0});
     Frames(10);
