@@ -185,6 +185,23 @@ TEST_F(PhysBodies, ContactReportsPointNormalAndVelocityOncePerTouch) {
     EXPECT_EQ(TakeTrace(), (Lines{"floor:contact:ball", "ball:contact:floor"}));
 }
 
+TEST_F(PhysBodies, AFastBodySkimmingTheGroundTouchesIt) {
+    // A rifle round fired slightly downwards lands at 140 units per second and slides on: it
+    // touches the ground in one step's collision pass and is metres away by the step's end.
+    GameObject* ground = Object("ground", {0, -0.5f, 0});
+    ground->transform()->SetLocalScale({140, 1, 170});
+    ground->AddComponent<BoxCollider>();
+    GameObject* round = Object("round", {0, 1.5f, 0});
+    round->transform()->SetLocalScale({0.06f, 0.06f, 0.2f});  // a sphere of radius 0.1
+    Rigidbody* rb = round->AddComponent<Rigidbody>();
+    rb->continuous = true;
+    round->AddComponent<SphereCollider>();
+    rb->SetVelocity({0, -3, -140});
+    Frames(25);
+    EXPECT_NEAR(round->transform()->Position().y, 0.1f, 0.01f);  // on the ground, not in it
+    EXPECT_EQ(TakeTrace(), (Lines{"ground:contact:round", "round:contact:ground"}));
+}
+
 TEST_F(PhysBodies, ContactPairRules) {
     // Contacts need a dynamic body on one side; static, kinematic and mover pairs raise none.
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});

@@ -772,9 +772,8 @@ void PhysicsWorld::Impl::FindContacts() {
         BodyRec* b0 = BodyOf(o0);
         BodyRec* b1 = BodyOf(o1);
         if (!b0 || !b1) continue;
-        // Distances as the bodies stand after the step (speculative contacts of fast bodies
-        // were made before they moved).
-        m->refreshContactPoints(o0->getWorldTransform(), o1->getWorldTransform());
+        // The distances are those the step's collision pass found, before the bodies moved on:
+        // a bullet skimming the ground at speed touches it in the pass and is gone by the end.
         int deepest = -1;
         for (int p = 0; p < m->getNumContacts(); ++p)
             if (deepest < 0 || m->getContactPoint(p).getDistance() < m->getContactPoint(deepest).getDistance())
