@@ -129,6 +129,7 @@ TEST_F(PhysBodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
         {"troop", true, true},
         {"lift", true, true},
         {"player", true, true},
+        {"soldier", true, true},  // a troop as its template builds it: kinematic, capsule above its feet
         {"wall", false, false},  // without it the same shot passes through
     };
     for (const Case& c : cases) {
@@ -142,6 +143,14 @@ TEST_F(PhysBodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
             target = lift->gameObject();
         }
         if (std::string(c.target) == "player") target = Mover("player", {0, 0.1f, 20})->gameObject();
+        if (std::string(c.target) == "soldier") {
+            target = Object("soldier", {0, 0, 20});
+            target->AddComponent<Rigidbody>()->isKinematic = true;
+            auto* capsule = target->AddComponent<CapsuleCollider>();
+            capsule->radius = 0.3f;
+            capsule->height = 1.8f;
+            capsule->center = {0, 0.9f, 0};
+        }
         Rigidbody* bullet = Ball("bullet", {0, 1, 0}, 0.05f);
         bullet->continuous = c.continuous;
         bullet->SetVelocity({0, 0, 300});
