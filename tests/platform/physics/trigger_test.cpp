@@ -191,6 +191,16 @@ TEST_F(PhysTrigger, HandlersMayDestroyAndSwitchOffWhatTheyHear) {
     EXPECT_EQ(World().ColliderCount(), 1u);  // only `second` is left in the world
 }
 
+TEST_F(PhysTrigger, AHandlerThatClearsTheSceneAtOnceEndsTheDeliverySafely) {
+    // As an immediate scene load does: everything goes before the handler returns.
+    Capsule("second", {0, 0, 1}, 0.4f, 2);
+    zone->gameObject()->GetComponent<Probe>()->onEnter = [this](Collider*) { engine.DestroySceneObjects(); };
+    MoveTroop({0, 0, 0});
+    Frames(3);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:enter:troop"}));
+    EXPECT_EQ(World().ColliderCount(), 0u);
+}
+
 TEST_F(PhysTrigger, NoStepsNoEventsAtTimeScaleZero) {
     engine.SetTimeScale(0);
     MoveTroop({0, 0, 0});

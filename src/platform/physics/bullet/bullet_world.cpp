@@ -827,15 +827,26 @@ void PhysicsWorld::Impl::FindContacts() {
 
 namespace {
 
-// Hands an event to every component of the object and of the rigid body's object (when that
-// is another one), unless their destruction has taken effect. Components added by a handler
-// hear only later events.
+// Hands an event to every component of the collider's object and of its rigid body's object
+// (when that is another one), unless their destruction has taken effect. Components added by a
+// handler hear only later events. Everything is looked up again before each call, so that a
+// handler that destroys things at once (an immediate scene load) ends the delivery safely.
 template <class Fn>
-void Tell(GameObject* own, GameObject* bodyObject, Fn&& fn) {
-    for (GameObject* g : {own, bodyObject}) {
+void Tell(const Ref<Collider>& self, const Ref<GameObject>& bodyObject, const Ref<Collider>& other, Fn&& fn) {
+    Collider* s = self.Get();
+    if (!s) return;
+    const Ref<GameObject> targets[2] = {s->gameObject(), bodyObject};
+    for (const Ref<GameObject>& target : targets) {
+        GameObject* g = target.Get();
         if (!g || IsGone(g)) continue;
         size_t n = g->Components().size();
-        for (size_t i = 0; i < n && i < g->Components().size(); ++i) fn(g->Components()[i].get());
+        for (size_t i = 0; i < n; ++i) {
+            g = target.Get();
+            Collider* me = self.Get();
+            Collider* them = other.Get();
+            if (!g || !me || !them || i >= g->Components().size()) return;
+            fn(g->Components()[i].get(), me, them);
+        }
     }
 }
 
@@ -848,27 +859,24 @@ void PhysicsWorld::Impl::Deliver() {
     inDelivery = true;
     for (size_t i = 0; i < events.size(); ++i) {
         PhysicsEvent e = events[i];  // a copy: handlers may grow the queue
-        Collider* a = e.a.Get();
-        Collider* b = e.b.Get();
-        if (!a || !b) continue;
-        GameObject* aObj = a->gameObject();
-        GameObject* bObj = b->gameObject();
+        if (!e.a || !e.b) continue;
         switch (e.kind) {
             case PhysicsEvent::Kind::Enter:
-                Tell(aObj, e.aBody.Get(), [b](Component* c) { c->OnTriggerEnter(b); });
-                Tell(bObj, e.bBody.Get(), [a](Component* c) { c->OnTriggerEnter(a); });
+                Tell(e.a, e.aBody, e.b, [](Component* c, Collider*, Collider* other) { c->OnTriggerEnter(other); });
+                Tell(e.b, e.bBody, e.a, [](Component* c, Collider*, Collider* other) { c->OnTriggerEnter(other); });
                 break;
             case PhysicsEvent::Kind::Leave:
-                Tell(aObj, e.aBody.Get(), [b](Component* c) { c->OnTriggerLeave(b); });
-                Tell(bObj, e.bBody.Get(), [a](Component* c) { c->OnTriggerLeave(a); });
+                Tell(e.a, e.aBody, e.b, [](Component* c, Collider*, Collider* other) { c->OnTriggerLeave(other); });
+                Tell(e.b, e.bBody, e.a, [](Component* c, Collider*, Collider* other) { c->OnTriggerLeave(other); });
                 break;
-            case PhysicsEvent::Kind::Contact: {
-                Contact ca{b, a, e.point, e.normal, e.relativeVelocity};
-                Contact cb{a, b, e.point, -e.normal, -e.relativeVelocity};
-                Tell(aObj, e.aBody.Get(), [&ca](Component* c) { c->OnContact(ca); });
-                Tell(bObj, e.bBody.Get(), [&cb](Component* c) { c->OnContact(cb); });
+            case PhysicsEvent::Kind::Contact:
+                Tell(e.a, e.aBody, e.b, [&e](Component* c, Collider* self, Collider* other) {
+                    c->OnContact(Contact{other, self, e.point, e.normal, e.relativeVelocity});
+                });
+                Tell(e.b, e.bBody, e.a, [&e](Component* c, Collider* self, Collider* other) {
+                    c->OnContact(Contact{other, self, e.point, -e.normal, -e.relativeVelocity});
+                });
                 break;
-            }
         }
     }
     events.clear();
