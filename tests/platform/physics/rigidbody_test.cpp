@@ -103,6 +103,19 @@ TEST_F(PhysBodies, FallsUnderGravityLandsAndWritesItsPoseBack) {
     EXPECT_GT(crate->transform()->Position().y, 4.5f);
 }
 
+TEST_F(PhysBodies, AStaticColliderMovedIntoASleepingBodyWakesIt) {
+    Box("floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* crate = Object("crate", {0, 0.5f, 0});
+    crate->AddComponent<Rigidbody>();
+    crate->AddComponent<BoxCollider>();
+    CapsuleCollider* troop = Capsule("troop", {3, 1, 0}, 0.4f, 2);
+    Frames(200);  // settles and falls asleep
+    ASSERT_NEAR(crate->transform()->Position().x, 0, 1e-3);
+    troop->transform()->SetPosition({0.7f, 1, 0});  // its agent walks it into the crate
+    Frames(30);
+    EXPECT_LT(crate->transform()->Position().x, -0.1f);
+}
+
 TEST_F(PhysBodies, KinematicFollowsItsTransformAndPushesDynamicBodies) {
     Rigidbody* paddle = Ball("paddle", {0, 0, 0}, 0.5f);
     paddle->isKinematic = true;

@@ -109,6 +109,16 @@ struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Wakes the sleeping dynamic bodies whose boxes meet a box (a static collider moved into them).
+struct WakeCallback : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        BodyRec* b = BodyOf(o);
+        if (b && b->kind == BodyRec::Kind::Dynamic && !o->isActive()) o->activate(true);
+        return true;
+    }
+};
+
 // The broadphase walk of a ray; exact tests on each collider whose box the ray crosses.
 struct RayCallback : btBroadphaseRayCallback {
     RayCallback(Vector3 o, Vector3 d, float length, int m) : origin(o), dir(d), best(length), mask(m) {
@@ -440,10 +450,18 @@ void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
     if (!PlacementUsable(b, r->collider->gameObject(), g.position, g.rotation)) return;
     b->pos = g.position;
     b->rot = g.rotation;
+    bool moved = b->built;
     b->built = true;
     b->object->setWorldTransform(ToBt(g.position, g.rotation));
     b->object->setInterpolationWorldTransform(b->object->getWorldTransform());
-    if (b->inWorld) world.RefreshAabb(b->object.get());
+    if (!b->inWorld) return;
+    world.RefreshAabb(b->object.get());
+    if (moved && b->kind == BodyRec::Kind::Static) {
+        // Bodies asleep against it would not notice otherwise.
+        WakeCallback wake;
+        btBroadphaseProxy* p = b->object->getBroadphaseHandle();
+        broadphase.aabbTest(p->m_aabbMin, p->m_aabbMax, wake);
+    }
 }
 
 void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
