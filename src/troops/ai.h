@@ -136,5 +136,12 @@ private:
 
 }  // namespace bh
 
-BH_ENUM_NAMES(bh::TroopType, "Soldier", "Medic", "Static", "SwordGuy", "BayonetteGuy", "SAD")
-BH_ENUM_NAMES(bh::IdleType, "Crouch", "Prone", "Stand")
+// Spelt out rather than BH_ENUM_NAMES so scene errors name the types without their namespace.
+template <>
+struct bh::EnumNames<bh::TroopType> {
+    static EnumInfo Get() { return {"TroopType", {"Soldier", "Medic", "Static", "SwordGuy", "BayonetteGuy", "SAD"}}; }
+};
+template <>
+struct bh::EnumNames<bh::IdleType> {
+    static EnumInfo Get() { return {"IdleType", {"Crouch", "Prone", "Stand"}}; }
+};

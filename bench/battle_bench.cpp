@@ -1,0 +1,106 @@
+// One 60 Hz frame of a battle: game logic (troops' combat steps, routines, guns, animation and
+// its events), physics (bullets in flight, troop capsules) and navigation together, with no
+// drawing. Two lines of the sample riflemen face each other 24 m apart along a front that grows
+// with the troop count, so every troop has enemies in range whatever the count; they close in,
+// search for targets once a second and fire, with bullets in flight all the time. Troops are
+// given health enough not to die, so the count stays as asked.
+//
+//   build/bh_bench --benchmark_filter=BM_Battle
+//
+// Counters: per_troop (the frame's cost over the troop count, seconds), bullets (in flight at the end).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene_file.h"
+#include "troops/ai.h"
+#include "troops/battlefield.h"
+
+namespace bh {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+constexpr float kSpacing = 3;   // metres between neighbours in a line
+constexpr float kGap = 24;      // metres between the two fronts
+constexpr int kRowsPerSide = 2;
+
+std::filesystem::path BenchCache() {
+    return std::filesystem::temp_directory_path() / ("bh_battle_bench_" + std::to_string(getpid()));
+}
+
+TemplateRef Load(const std::string& path) {
+    std::string error;
+    TemplateRef t;
+    t.stored = LoadTemplate(path, &error);
+    if (!t.stored) Log::Error(error);
+    return t;
+}
+
+int CountNamed(Engine& engine, const char* name) {
+    int n = 0;
+    for (GameObject* g : engine.Objects()) n += g->Name() == name ? 1 : 0;
+    return n;
+}
+
+// The battlefield for `troops` troops: a floor as wide as the front, two lines of riflemen.
+std::unique_ptr<Engine> Battle(int troops) {
+    ProcessState::ResetAll();
+    auto engine = std::make_unique<Engine>(17);
+    Navigation& nav = engine->Get<Navigation>();
+    nav.SetCacheFolder(BenchCache().string());
+    const int perRow = (troops / 2 + kRowsPerSide - 1) / kRowsPerSide;
+    const float width = static_cast<float>(perRow) * kSpacing + 20;
+    GameObject* ground = engine->CreateObject("Ground");
+    ground->SetTag("LevelPart");
+    ground->transform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->size = {width, 1, kGap + 60};
+    nav.Bake();
+
+    const TemplateRef ally = Load("templates/troops/allied_rifleman.json");
+    const TemplateRef enemy = Load("templates/troops/enemy_rifleman.json");
+    for (int i = 0; i < troops; ++i) {
+        const bool allied = i % 2 == 0;
+        const int k = i / 2;
+        const float x = (static_cast<float>(k % perRow) - static_cast<float>(perRow) * 0.5f) * kSpacing;
+        const float depth = kGap * 0.5f + static_cast<float>(k / perRow) * kSpacing;
+        Vector3 at{x, 0, allied ? -depth : depth};
+        GameObject* g = engine->Spawn(allied ? ally : enemy, at, Quaternion::Euler(0, allied ? 0 : 180, 0));
+        if (!g) continue;
+        auto* ai = g->GetComponent<AI>();
+        ai->maxHealth = 1e9f;
+        ai->health = 1e9f;
+    }
+    return engine;
+}
+
+void BM_Battle(benchmark::State& state) {
+    Log::SetEcho(false);
+    const int troops = static_cast<int>(state.range(0));
+    auto engine = Battle(troops);
+    // Let the lines find their targets, close in and settle into firing.
+    for (int i = 0; i < 6 * 60; ++i) engine->Step(kFrame);
+    for (auto _ : state) engine->Step(kFrame);
+    // Seconds of frame per troop (shown with an SI prefix: 2.1u is 2.1 microseconds).
+    state.counters["per_troop"] = benchmark::Counter(static_cast<double>(state.iterations()) * troops,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                        benchmark::Counter::OneK::kIs1000);
+    state.counters["bullets"] = CountNamed(*engine, "Bullet");
+    state.counters["falls"] = engine->Get<Battlefield>().tally.falls;
+    engine.reset();
+    ProcessState::ResetAll();
+    std::error_code ec;
+    std::filesystem::remove_all(BenchCache(), ec);
+}
+BENCHMARK(BM_Battle)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace
+}  // namespace bh
