@@ -275,6 +275,26 @@ TEST_F(PhysBodies, CollidersUnderARigidBodyMoveWithIt) {
     EXPECT_NEAR(front->transform()->Position().x, 1, 0.02f);
 }
 
+TEST_F(PhysBodies, ABodyNestedUnderAMovingBodyKeepsItsOwnPath) {
+    GameObject* cart = Object("cart", {0, 0, 0});
+    GameObject* ball = Object("ball", {0, 0, 5});
+    ball->transform()->SetParent(cart->transform());
+    Rigidbody* inner = ball->AddComponent<Rigidbody>();  // registered before the outer body
+    inner->useGravity = false;
+    ball->AddComponent<SphereCollider>()->radius = 0.2f;
+    Rigidbody* outer = cart->AddComponent<Rigidbody>();
+    outer->useGravity = false;
+    cart->AddComponent<SphereCollider>()->radius = 0.2f;
+    inner->SetVelocity({0, 5, 0});
+    outer->SetVelocity({5, 0, 0});
+    Frames(10);  // 0.2 s
+    EXPECT_NEAR(cart->transform()->Position().x, 1, 1e-3);
+    Vector3 p = ball->transform()->Position();
+    EXPECT_NEAR(p.x, 0, 1e-3);
+    EXPECT_NEAR(p.y, 1, 1e-3);
+    EXPECT_NEAR(p.z, 5, 1e-3);
+}
+
 TEST_F(PhysBodies, WorldBoundsOfEachShape) {
     BoxCollider* box = Box("box", {1, 2, 3}, {2, 4, 6});
     box->center = {1, 0, 0};

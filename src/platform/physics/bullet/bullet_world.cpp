@@ -717,6 +717,9 @@ void PhysicsWorld::Impl::Step() {
         b->preStepVelocity = FromBt(body->getLinearVelocity());
     }
     world.stepSimulation(PhysicsWorld::kFixedStep, 0, PhysicsWorld::kFixedStep);
+    // Poses go back to the transforms; bodies under other objects after those above them, so
+    // that a body nested under another moving body ends where it was simulated.
+    nestedScratch.clear();
     for (BodyRec* b : rigidbodies) {
         btRigidBody* body = b->Rigid();
         if (b->kind == BodyRec::Kind::Kinematic) {
@@ -724,23 +727,37 @@ void PhysicsWorld::Impl::Step() {
             continue;
         }
         if (!body->isActive()) continue;
-        const btTransform& tr = body->getWorldTransform();
-        Transform* t = b->rigidbody->transform();
-        t->SetPosition(FromBt(tr.getOrigin()));
-        t->SetRotation(FromBt(tr.getRotation()));
-        // What the transform reads back, so that rounding is not taken for a teleport.
-        b->pos = t->Position();
-        b->rot = t->Rotation();
-        for (ColliderRec* c : b->colliders) c->geomValid = false;
-        // The step refreshed the box before moving the body; queries after it need the new one.
-        world.RefreshAabb(body);
+        if (const Transform* p = b->rigidbody->transform()->Parent()) {
+            int depth = 1;
+            while ((p = p->Parent())) ++depth;
+            nestedScratch.push_back({depth, b});
+            continue;
+        }
+        WriteBack(b);
     }
+    std::sort(nestedScratch.begin(), nestedScratch.end(),
+              [](const Nested& x, const Nested& y) { return x.depth < y.depth || (x.depth == y.depth && x.body->id < y.body->id); });
+    for (const Nested& n : nestedScratch) WriteBack(n.body);
     FindTriggerOverlaps();
     FindContacts();
     if (!events.empty()) {
         Deliver();
         syncAfterEvents = true;
     }
+}
+
+void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
+    btRigidBody* body = b->Rigid();
+    const btTransform& tr = body->getWorldTransform();
+    Transform* t = b->rigidbody->transform();
+    t->SetPosition(FromBt(tr.getOrigin()));
+    t->SetRotation(FromBt(tr.getRotation()));
+    // What the transform reads back, so that rounding is not taken for a teleport.
+    b->pos = t->Position();
+    b->rot = t->Rotation();
+    for (ColliderRec* c : b->colliders) c->geomValid = false;
+    // The step refreshed the box before moving the body; queries after it need the new one.
+    world.RefreshAabb(body);
 }
 
 void PhysicsWorld::Impl::FindTriggerOverlaps() {

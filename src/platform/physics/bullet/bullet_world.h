@@ -189,6 +189,11 @@ struct PhysicsWorld::Impl {
     std::vector<Touch> touchScratch;
     std::vector<PairKey> keyScratch;
     std::vector<ColliderRec*> overlapScratch;
+    struct Nested {
+        int depth;
+        BodyRec* body;
+    };
+    std::vector<Nested> nestedScratch;
     std::vector<Collider*> colliderScratch;
 
     // ----- registration and sync (bullet_world.cpp) -----
@@ -206,6 +211,7 @@ struct PhysicsWorld::Impl {
     ShapeKey KeyOf(const ColliderRec* r) const;
     // ----- stepping and events -----
     void Step();
+    void WriteBack(BodyRec* b);
     void FindTriggerOverlaps();
     void FindContacts();
     void Deliver();
