@@ -10,7 +10,8 @@
 //                then due delayed and repeating calls
 //  7. Animation  controllers advance by frame time x speed and raise their clip events
 //  8. Navigation agents move along their paths and move their objects
-//  9. Render     the scene is drawn
+//  9. Render     levels of detail are chosen and sound positions advance; the picture itself is
+//                drawn after the step, once the GUI's draw list is complete
 // 10. Gui        GUI passes: a layout pass, one pass per input event, a drawing pass,
 //                components ordered by GUI depth
 // 11. EndOfFrame destructions asked for during the frame take effect; a scene switch that is
