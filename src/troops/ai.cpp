@@ -434,10 +434,14 @@ void AI::LeaveObjective() {
 void AI::Die() {
     if (dead && !injured) return;
     Battlefield& field = engine().Get<Battlefield>();
+    Battlefield::Tally& side = field.SideTally(gameObject()->Tag());
     if (injured) {
         if (beingHealed) return;
+        if (!dead) {
+            ++field.tally.bleedOuts;
+            ++side.bleedOuts;
+        }
         dead = true;
-        ++field.tally.bleedOuts;
         engine().Destroy(gameObject());
         return;
     }
@@ -447,10 +451,12 @@ void AI::Die() {
     crouchCycle = {};
     ReleasePatient();
     ++field.tally.falls;
+    ++side.falls;
     int r = engine().random().Range(0, 99);
     if (r <= kInjuryCeiling && troopType != TroopType::SwordGuy && troopType != TroopType::BayonetteGuy) {
         injured = true;
         ++field.tally.injuries;
+        ++side.injuries;
         StartRoutine(FindMedic());
         gameObject()->SetTag(gameObject()->Tag() + "Injured");
         if (CapsuleCollider* c = capsule.Get()) c->SetEnabled(false);
@@ -463,9 +469,11 @@ void AI::Die() {
     if (r >= kDropFloor && gunToSpawn) {
         engine().Spawn(gunToSpawn, self->Position(), self->Rotation());
         ++field.tally.weaponDrops;
+        ++side.weaponDrops;
     }
     dead = true;
     ++field.tally.deaths;
+    ++side.deaths;
     if (deathPrefab) engine().Spawn(deathPrefab, self->Position(), self->Rotation());
     engine().Destroy(gameObject());
 }
@@ -526,7 +534,9 @@ void AI::HealOther() {
         other->StopRoutine(other->bleedOut);
         other->bleedOut = {};
         other->StartLifeRoutines();
-        ++engine().Get<Battlefield>().tally.heals;
+        Battlefield& field = engine().Get<Battlefield>();
+        ++field.tally.heals;
+        ++field.SideTally(other->gameObject()->Tag()).heals;
     }
     healTarget.Reset();
     patient.Reset();

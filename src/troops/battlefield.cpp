@@ -30,18 +30,24 @@ nlohmann::json TroopsSection(Engine& engine) {
         s["objectives"] = nullptr;
     }
     Battlefield* field = engine.Find<Battlefield>();
-    Battlefield::Tally tally = field ? field->tally : Battlefield::Tally{};
-    s["tally"] = {
-        {"falls", tally.falls},
-        {"injuries", tally.injuries},
-        {"heals", tally.heals},
-        {"deaths", tally.deaths},
-        {"bleedOuts", tally.bleedOuts},
-        {"weaponDrops", tally.weaponDrops},
-        {"spawnerSpawns", tally.spawnerSpawns},
-        {"randomSpawns", tally.randomSpawns},
-        {"explosions", tally.explosions},
+    auto tallyJson = [](const Battlefield::Tally& tally) {
+        return nlohmann::json{
+            {"falls", tally.falls},
+            {"injuries", tally.injuries},
+            {"heals", tally.heals},
+            {"deaths", tally.deaths},
+            {"bleedOuts", tally.bleedOuts},
+            {"weaponDrops", tally.weaponDrops},
+            {"spawnerSpawns", tally.spawnerSpawns},
+            {"randomSpawns", tally.randomSpawns},
+            {"explosions", tally.explosions},
+        };
     };
+    s["tally"] = tallyJson(field ? field->tally : Battlefield::Tally{});
+    nlohmann::json bySide = nlohmann::json::object();
+    if (field)
+        for (const auto& [side, tally] : field->Sides()) bySide[side] = tallyJson(tally);
+    s["tallyBySide"] = bySide;
     std::vector<AI*> troops;
     engine.FindAll(troops);
     nlohmann::json sides = nlohmann::json::object();
@@ -78,6 +84,14 @@ GameObject* Battlefield::NearestTagged(std::string_view tag, Vector3 from) {
         }
     }
     return best;
+}
+
+Battlefield::Tally& Battlefield::SideTally(std::string_view tag) {
+    if (tag.ends_with("Injured")) tag.remove_suffix(7);
+    for (auto& [side, tally] : sides_)
+        if (side == tag) return tally;
+    sides_.emplace_back(std::string(tag), Tally{});
+    return sides_.back().second;
 }
 
 void Battlefield::AddMedic(Medic* medic) {

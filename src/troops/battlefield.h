@@ -42,11 +42,15 @@ public:
         int explosions = 0;     // air-strike explosions switched on
     };
     Tally tally;
+    // The part of the tally of one side: troops tagged `tag` (its "Injured" suffix dropped).
+    Tally& SideTally(std::string_view tag);
+    const std::vector<std::pair<std::string, Tally>>& Sides() const { return sides_; }
 
 private:
     Engine& engine_;
     std::vector<Medic*> medics_;
     std::vector<GameObject*> scratch_;
+    std::vector<std::pair<std::string, Tally>> sides_;
 };
 
 }  // namespace bh

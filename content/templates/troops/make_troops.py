@@ -318,7 +318,8 @@ def blade(t, parent, damage, length):
 
 
 def troop(name, tag, target_tag, kind, uniform, helmet, comment, file, medic=False, gun=None, charger=None,
-          run_speed=3.5, stop_distance=10, attack_range=30, health=10, drop=True, death=True, corpse=None):
+          run_speed=3.5, stop_distance=10, attack_range=30, health=10, drop=True, death=True, corpse=None,
+          heal_range=20):
     t = Template()
     root = t.add(name, tag=tag, scale=[ROOT_SCALE] * 3)
     model, body = soldier_model(t, root, uniform, helmet, medic)
@@ -329,6 +330,7 @@ def troop(name, tag, target_tag, kind, uniform, helmet, comment, file, medic=Fal
         blade(t, body, *charger)
     ai = {"type": "AI", "targetTag": target_tag, "troopType": kind, "agent": {"ref": root},
           "maxHealth": health, "runSpeed": run_speed, "stopDistance": stop_distance, "attackRange": attack_range,
+          "healRange": heal_range,
           "currentAnim": [{"ref": model}], "mainGun": [{"ref": g} for g in guns]}
     if drop:
         ai["gunToSpawn"] = "templates/troops/weapon_pickup.json"
@@ -546,12 +548,12 @@ def skirmish():
              zone(sc, "Objective Nest", [6, 1, 38], [24, 4, 8], "Stand", 0)]
     sc.add("Objectives", components=[{"type": "ObjectiveZones", "objectives": [{"ref": z} for z in zones]}])
 
-    # The allied company: ten riflemen in two rows and two medics behind them.
+    # The allied company: ten riflemen in two rows and three medics behind them.
     for row, z in enumerate([-42, -46]):
         for i, x in enumerate([-16, -8, 0, 8, 16]):
             sc.place("allied_rifleman", [x + (4 if row else 0), 0, z], 0, name="Allied Rifleman %d" % (row * 5 + i + 1))
-    sc.place("allied_medic", [-6, 0, -50], 0, name="Allied Medic 1")
-    sc.place("allied_medic", [6, 0, -50], 0, name="Allied Medic 2")
+    for i, x in enumerate([-12, 0, 12]):
+        sc.place("allied_medic", [x, 0, -50], 0, name="Allied Medic %d" % (i + 1))
 
     # The enemy line, a medic, and the nest's two static gunners behind the sandbags.
     for i, x in enumerate([-21, -15, -9, -3, 3, 9, 15, 21]):
@@ -565,7 +567,7 @@ def skirmish():
 
     # The charger rush and the air strike wait for the spawner's countdown.
     rush = sc.add("Charger Rush", active=False, position=[0, 0, 60])
-    for i, x in enumerate([-12, -6, 0, 6, 12]):
+    for i, x in enumerate([-8, 0, 8]):
         sc.place("enemy_sword_charger" if i % 2 == 0 else "enemy_bayonet_charger", [x, 0, 0], 180,
                  parent=rush, name="Charger %d" % (i + 1))
     strike = air_strike(sc, "Air Strike", -6, [-16, -8, 0, 8, 16])
@@ -575,17 +577,17 @@ def skirmish():
     sc.add("Enemy Spawner", components=[{
         "type": "Spawner", "objectsTag": "Enemy",
         "troopsToSpawn": ["templates/troops/enemy_rifleman.json", "templates/troops/enemy_bayonet_charger.json"],
-        "spawnPoints": [{"ref": p} for p in points], "maxEnemies": 16, "minWaitTime": 3, "maxWaitTime": 6,
-        "activeTime": 60, "objectsToActivate": [{"ref": rush}, {"ref": strike}], "skin": "skins/spawner.json"}])
+        "spawnPoints": [{"ref": p} for p in points], "maxEnemies": 13, "minWaitTime": 4, "maxWaitTime": 8,
+        "activeTime": 80, "objectsToActivate": [{"ref": rush}, {"ref": strike}], "skin": "skins/spawner.json"}])
     sc.add("Allied Reinforcements", position=[0, 0, -62], components=[{
-        "type": "RandomSpawner", "minTime": 10, "maxTime": 18,
+        "type": "RandomSpawner", "minTime": 5, "maxTime": 9,
         "enemies": ["templates/troops/allied_rifleman.json", "templates/troops/allied_rifleman.json",
                     "templates/troops/allied_medic.json"]}])
     del vehicle_ids
     write("scenes/skirmish.json", sc.scene("Skirmish",
-        "A sample battle: a dozen allied troops with two medics advance over three objective zones (each captured "
-        "12 s after an allied troop first stands in it) against a dozen enemies with a medic, a machine-gun nest of "
-        "two static gunners and a vehicle with a turret. A spawner sends enemy waves under a cap of 16 for 60 s, "
+        "A sample battle: a dozen allied riflemen with three medics advance over three objective zones (each captured "
+        "12 s after an allied troop first stands in it) against eight enemy riflemen with a medic, a machine-gun nest of "
+        "two static gunners and a vehicle with a turret. A spawner sends enemy waves under a cap of 13 for 80 s, "
         "then lets loose a charger rush and an air strike; a random spawner sends allied reinforcements. "
         "Written by templates/troops/make_troops.py."))
 
@@ -667,26 +669,27 @@ def main():
           "An allied rifleman: fights the nearest \"Enemy\" within 30 m, closes in, runs at the objectives.",
           "allied_rifleman", gun={})
     troop("Allied Medic", "Ally", "Enemy", "Medic", "troop_olive", "troop_helmet_ally",
-          "An allied medic (AI of type Medic and the Medic marker): heals the injured, fights with a pistol while free.",
+          "An allied medic (AI of type Medic and the Medic marker): heals the injured (walking to those within 40 m), "
+          "fights with a pistol while free.",
           "allied_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True},
-          drop=False)
+          drop=False, heal_range=40)
     troop("Enemy Rifleman", "Enemy", "Ally", "Soldier", "troop_khaki", "troop_helmet_enemy",
           "An enemy rifleman: fights the nearest \"Ally\" (troops and the player) within 30 m.",
           "enemy_rifleman", gun={})
     troop("Enemy Medic", "Enemy", "Ally", "Medic", "troop_khaki", "troop_helmet_enemy",
           "An enemy medic: heals injured enemies.",
           "enemy_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True},
-          drop=False)
+          drop=False, heal_range=40)
     troop("Enemy Machine Gunner", "Enemy", "Ally", "Static", "troop_khaki", "troop_helmet_enemy",
           "A static machine gunner: never walks; once engaged it crouches and stands in turn every 3 to 5 s and "
           "fires only standing.",
-          "enemy_machine_gunner", gun={"name": "Machine Gun", "damage": 1.5, "rate": 420, "mag": 30, "spread": 2.5,
+          "enemy_machine_gunner", gun={"name": "Machine Gun", "damage": 1, "rate": 360, "mag": 30, "spread": 3.5,
                                          "flash": True},
           attack_range=40, health=14)
     troop("Enemy Sword Charger", "Enemy", "Ally", "SwordGuy", "troop_khaki", "troop_helmet_enemy",
           "A sword charger: heads for its target every second from any range and cuts what its blade runs into. "
           "Never falls injured.",
-          "enemy_sword_charger", charger=(10, 1.1), run_speed=5.5, stop_distance=0.5, drop=False)
+          "enemy_sword_charger", charger=(6, 1.1), run_speed=5.5, stop_distance=0.5, drop=False)
     troop("Enemy Bayonet Charger", "Enemy", "Ally", "BayonetteGuy", "troop_khaki", "troop_helmet_enemy",
           "A bayonet charger: charges like the sword charger, firing its rifle on the run.",
           "enemy_bayonet_charger", gun={}, charger=(4, 0.5), run_speed=5, stop_distance=0.5)
