@@ -7,7 +7,8 @@
 //
 //   build/bh_bench --benchmark_filter=BM_Battle
 //
-// Counters: per_troop (the frame's cost over the troop count, seconds), bullets (in flight at the end).
+// Counters: per_troop (the frame's cost over the troop count, seconds), bullets (in flight in an
+// average frame), falls (none: nobody's health runs out).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -93,7 +94,13 @@ void BM_Battle(benchmark::State& state) {
     state.counters["per_troop"] = benchmark::Counter(static_cast<double>(state.iterations()) * troops,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                         benchmark::Counter::OneK::kIs1000);
-    state.counters["bullets"] = CountNamed(*engine, "Bullet");
+    // After the timing: how many bullets fly in an average frame (over five seconds).
+    int bullets = 0;
+    for (int i = 0; i < 300; ++i) {
+        engine->Step(kFrame);
+        bullets += CountNamed(*engine, "Bullet");
+    }
+    state.counters["bullets"] = bullets / 300.0;
     state.counters["falls"] = engine->Get<Battlefield>().tally.falls;
     engine.reset();
     ProcessState::ResetAll();

@@ -8,6 +8,7 @@
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"
+#include "troops/turn.h"
 
 namespace bh {
 
@@ -223,18 +224,8 @@ void AI::OnFrame() {
         SetBoolAll("Fighting", true);
         if (troopType == TroopType::Static) StartCrouchCycle();
     }
-    Transform* self = transform();
     Vector3 targetPosition = target->Position();
-    targetRotation = Quaternion::LookRotation(targetPosition - self->Position(), Vector3::Up());
-
-    float current = self->EulerAngles().y;
-    float wanted = targetRotation.EulerAngles().y;
-    float delta = std::fmod(wanted - current, 360.0f);
-    if (delta < 0) delta += 360.0f;
-    if (delta > 180.0f) delta -= 360.0f;
-    float step = kTurnRate * engine().DeltaTime();
-    float yaw = std::fabs(delta) < step ? wanted : current + (delta < 0 ? -step : step);
-    self->SetRotation(Quaternion::Euler(0, yaw, 0));
+    TurnYawTowards(transform(), targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation);
 
     if (Direction(targetPosition) > kFacing) {
         if (troopType != TroopType::Static) {

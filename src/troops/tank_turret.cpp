@@ -1,10 +1,9 @@
 #include "troops/tank_turret.h"
 
-#include <cmath>
-
 #include "platform/core/game_object.h"
 #include "player/gun.h"
 #include "troops/movement.h"
+#include "troops/turn.h"
 
 namespace bh {
 
@@ -28,15 +27,7 @@ void TankTurret::OnFrame() {
     Transform* self = transform();
     Vector3 targetPosition = target->Position();
     if (Distance(targetPosition, self->Position()) > attackRange) return;
-    targetRotation = Quaternion::LookRotation(targetPosition - self->Position(), Vector3::Up());
-    float current = self->EulerAngles().y;
-    float wanted = targetRotation.EulerAngles().y;
-    float delta = std::fmod(wanted - current, 360.0f);
-    if (delta < 0) delta += 360.0f;
-    if (delta > 180.0f) delta -= 360.0f;
-    float step = kTurnRate * engine().DeltaTime();
-    float yaw = std::fabs(delta) < step ? wanted : current + (delta < 0 ? -step : step);
-    self->SetRotation(Quaternion::Euler(0, yaw, 0));
+    TurnYawTowards(self, targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation);
     if (Direction(targetPosition) > kFacing) Shoot();
 }
 

@@ -283,8 +283,8 @@ def soldier_model(t, root, uniform, helmet, medic=False):
     box(uniform, LEGS_POS, LEGS_SIZE, "Legs", t, model)
     body = t.add("Body", model)
     box(uniform, [0, 1.17, 0], [0.5, 0.56, 0.3], "Torso", t, body)
-    box("troop_skin", [0, 1.58, 0], [0.22, 0.24, 0.22], "Head", t, body, mesh="Sphere")
-    box(helmet, [0, 1.68, 0], [0.3, 0.12, 0.3], "Helmet", t, body, mesh="Sphere")
+    # The head under its helmet (one sphere in the side's helmet colour).
+    box(helmet, [0, 1.6, 0], [0.27, 0.27, 0.27], "Head", t, body, mesh="Sphere")
     if medic:
         box("troop_medic", [-0.29, 1.3, 0], [0.13, 0.12, 0.14], "Armband", t, body)
         box("troop_cross", [0, 1.2, -0.14], [0.16, 0.16, 0.02], "Cross", t, body)
@@ -294,10 +294,11 @@ def soldier_model(t, root, uniform, helmet, medic=False):
 def rifle(t, parent, name="Rifle", damage=2.0, rate=50.0, mag=8, spread=1.2, pistol=False, flash=False):
     """A troop gun under the body, at the right shoulder, its aim point turned by the gun itself."""
     gun = t.add(name, parent, position=[0.22, 1.3, 0.25])
-    aim = t.add("Aim", gun)
-    muzzle = t.add("Muzzle", aim, position=[0, 0, 0.45 if pistol else 0.85])
+    # The aim point is the barrel itself (turned by the gun towards the target), the muzzle at its end.
     length = 0.25 if pistol else 0.9
-    box("metal" if pistol else "wood", [0, 0, length / 2], [0.05, 0.08, length], "Barrel", t, aim)
+    aim = t.add("Aim", gun, scale=[0.05, 0.08, length], components=[
+        {"type": "MeshRenderer", "mesh": "Box", "material": "materials/%s.json" % ("metal" if pistol else "wood")}])
+    muzzle = t.add("Muzzle", aim, position=[0, 0, 0.5 + 0.2 / length])
     comps = {"type": "Gun", "aimPoint": {"ref": aim}, "firePoints": [{"ref": muzzle}],
              "bullet": "templates/troops/troop_bullet.json", "bulletDamage": damage, "shotsPerMinute": rate,
              "ammoPerMag": mag, "bulletSpread": spread}

@@ -1,0 +1,17 @@
+#pragma once
+// Turning a troop or a turret to face a point: about the vertical axis only, at a bounded rate,
+// the shorter way round.
+#include "platform/core/math.h"
+#include "platform/core/transform.h"
+
+namespace bh {
+
+// The yaw of a rotation in degrees, 0 up to 360 (as Transform::EulerAngles reads it back).
+float YawOf(Quaternion rotation);
+
+// Turns `self` towards `target` by at most `maxDegrees` of yaw, the shorter way, snapping onto
+// the target's yaw once the difference left is smaller than that; pitch and roll become 0.
+// `look` receives the rotation that looks from `self` at `target` with the world up as up.
+void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look);
+
+}  // namespace bh
