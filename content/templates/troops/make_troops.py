@@ -68,22 +68,31 @@ def pose(**over):
     return p
 
 
-def keyed(frames):
-    """frames: list of (time, pose dict) -> tracks keyed on every part."""
+ALL_PARTS = ("model", "body", "legs")
+
+
+def keyed(frames, parts=ALL_PARTS):
+    """frames: list of (time, pose dict) -> tracks keyed on the given parts."""
     def keys(part):
         return [{"time": t, "value": p[part]} for t, p in frames]
-    return [
-        {"path": "", "position": keys("model_pos"), "rotation": keys("model_rot")},
-        {"path": "Body", "position": keys("body_pos"), "rotation": keys("body_rot")},
+    tracks = []
+    if "model" in parts:
+        tracks.append({"path": "", "position": keys("model_pos"), "rotation": keys("model_rot")})
+    if "body" in parts:
+        tracks.append({"path": "Body", "position": keys("body_pos"), "rotation": keys("body_rot")})
+    if "legs" in parts:
         # Legs: one box standing on the ground, shortened from the top (y scale f: height 0.9 f).
-        {"path": "Legs", "position": [{"time": t, "value": [0, LEGS_POS[1] * p["legs_scale"][1], 0]} for t, p in frames],
-         "scale": [{"time": t, "value": [LEGS_SIZE[0], LEGS_SIZE[1] * p["legs_scale"][1], LEGS_SIZE[2]]}
-                   for t, p in frames]},
-    ]
+        tracks.append({"path": "Legs",
+                       "position": [{"time": t, "value": [0, LEGS_POS[1] * p["legs_scale"][1], 0]} for t, p in frames],
+                       "scale": [{"time": t, "value": [LEGS_SIZE[0], LEGS_SIZE[1] * p["legs_scale"][1], LEGS_SIZE[2]]}
+                                 for t, p in frames]})
+    return tracks
 
 
-def clip(length, frames, loop=False, events=None):
-    c = {"length": length, "loop": loop, "tracks": keyed(frames)}
+def clip(length, frames, loop=False, events=None, parts=ALL_PARTS):
+    """Every clip that can be entered from any pose keys all parts; a clip entered only from a
+    known pose keys just what it changes (the rest stays as that pose left it)."""
+    c = {"length": length, "loop": loop, "tracks": keyed(frames, parts)}
     if events:
         c["events"] = events
     return c
@@ -128,16 +137,20 @@ def troop_controller():
                           (0.6, pose(body_rot=[10, 0, 0]))],
                     loop=True, events=[{"time": 0, "call": "StopAttack"}]),
         # The standing shot: one cartridge per pass, early in the clip (the gun plays the sound).
+        # Entered from Idle only: just the recoil of the body.
         "fire": clip(0.5, [(0, pose()), (0.1, pose(body_rot=[recoil, 0, 0])), (0.5, pose())],
-                     events=[{"time": 0.1, "call": "Shoot"}]),
-        "crouch": clip(1, [(0, pose(**CROUCH))], loop=True),
+                     events=[{"time": 0.1, "call": "Shoot"}], parts=("body",)),
+        # Entered from Idle or CrouchFire (the model upright): body and legs.
+        "crouch": clip(1, [(0, pose(**CROUCH))], loop=True, parts=("body", "legs")),
         "crouch_fire": clip(0.5, [(0, pose(**CROUCH)), (0.1, pose(body_rot=[recoil, 0, 0], **CROUCH)),
-                                  (0.5, pose(**CROUCH))], events=[{"time": 0.1, "call": "Shoot"}]),
-        "prone": clip(1, [(0, pose(**PRONE))], loop=True),
-        "prone_fire": clip(0.6, [(0, pose(**PRONE)), (0.6, pose(**PRONE))], events=[{"time": 0.1, "call": "Shoot"}]),
+                                  (0.5, pose(**CROUCH))], events=[{"time": 0.1, "call": "Shoot"}], parts=("body",)),
+        # Entered from Idle or ProneFire (body and legs as standing): the model lies down.
+        "prone": clip(1, [(0, pose(**PRONE))], loop=True, parts=("model",)),
+        "prone_fire": clip(0.6, [(0, pose(**PRONE)), (0.6, pose(**PRONE))], events=[{"time": 0.1, "call": "Shoot"}],
+                           parts=()),
         # The fall: over onto the back; lying still is the "Dead" pose of the injured.
         "fall": clip(0.5, [(0, pose()), (0.5, pose(**LYING))], events=[{"time": 0.5, "call": "SetDeath"}]),
-        "down": clip(1, [(0, pose(**LYING))], loop=True),
+        "down": clip(1, [(0, pose(**LYING))], loop=True, parts=()),  # holds where the fall ended
         "get_up": clip(0.8, [(0, pose(**LYING)), (0.8, pose())], events=[{"time": 0.8, "call": "StopMoving"}]),
         # The medic's heal: kneeling over the patient; the heal itself near the end.
         "heal": clip(2, [(0, pose(**CROUCH)), (1, pose(body_rot=[30, 0, 0], **CROUCH)), (2, pose(**CROUCH))],
@@ -340,7 +353,7 @@ def troop(name, tag, target_tag, kind, uniform, helmet, comment, file, medic=Fal
     comps = [
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "CapsuleCollider", "radius": 0.04, "height": 0.22, "center": [0, 0.11, 0]},
-        {"type": "NavAgent", "radius": 0.4, "height": 0.2, "acceleration": 10, "angularSpeed": 360},
+        {"type": "NavAgent", "radius": 0.3, "height": 0.2, "acceleration": 10, "angularSpeed": 360},
         ai,
     ]
     if medic:
