@@ -341,3 +341,62 @@ TEST_F(AILifeTest, TheRideEndsWithChangeWhichFreesThePlayerAndTurnsItsView) {
 
 }  // namespace
 }  // namespace bh
+
+namespace bh {
+namespace {
+
+class ObjectiveZoneTest : public test::TroopTest {};
+
+TEST_F(ObjectiveZoneTest, AlliedTroopsInAListedZoneStandInItAndItsCaptureSendsThemOn) {
+    ObjectiveZone* first = Zone({0, 1, 10}, {6, 4, 6}, IdleType::Prone);
+    ObjectiveZone* second = Zone({0, 1, 40}, {6, 4, 6});
+    GameObject* unlisted = engine.CreateObject("Unlisted Zone");
+    unlisted->transform()->SetPosition({20, 1, 10});
+    auto* box = unlisted->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {6, 4, 6};
+    unlisted->AddComponent<ObjectiveZone>();
+    GameObject* followUp = engine.CreateObject("Follow Up");
+    followUp->SetActive(false);
+    first->objectsToActivate.push_back(followUp);
+    first->captureTime = 5;
+
+    auto troopAt = [&](Vector3 at, const char* tag) {
+        TroopSpec spec;
+        spec.position = at;
+        spec.tag = tag;
+        AI* ai = Troop(spec);
+        Agent(ai)->SetEnabled(false);
+        return ai;
+    };
+    AI* ally = troopAt({0, 0, 0}, "Ally");
+    AI* enemy = troopAt({1, 0, 0}, "Enemy");
+    AI* elsewhere = troopAt({20, 0, 0}, "Ally");
+    Frames(2);
+    EXPECT_EQ(ally->nextObjective.Get(), first->transform());
+    for (AI* ai : {ally, enemy, elsewhere}) ai->transform()->Translate({0, 0, 10});
+    Frames(3);
+    EXPECT_TRUE(ally->standingInObjective);
+    EXPECT_FALSE(enemy->standingInObjective) << "only allied troops";
+    EXPECT_FALSE(elsewhere->standingInObjective) << "a zone not in the list";
+    ally->transform()->Translate({0, 0, 10});
+    Frames(3);
+    EXPECT_FALSE(ally->standingInObjective);
+    ally->transform()->Translate({0, 0, -10});
+    Frames(3);
+    EXPECT_TRUE(ally->standingInObjective);
+
+    // Five seconds after the first allied troop came in, the zone is captured.
+    Ref<GameObject> zone = first->gameObject();
+    Run(5.1);
+    EXPECT_FALSE(zone);
+    ASSERT_EQ(AI::objectives->size(), 1u);
+    EXPECT_EQ(AI::objectives->front().Get(), second->transform());
+    EXPECT_TRUE(followUp->ActiveSelf());
+    EXPECT_EQ(ally->nextObjective.Get(), second->transform());
+    EXPECT_EQ(enemy->nextObjective.Get(), second->transform());
+    EXPECT_FALSE(ally->standingInObjective);
+}
+
+}  // namespace
+}  // namespace bh

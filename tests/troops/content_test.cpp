@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/animation/animator_controller.h"
+#include "platform/scene/snapshot.h"
 #include "troop_test_util.h"
 #include "troops/ai_anim_events.h"
 #include "troops/random_spawner.h"
@@ -131,6 +134,12 @@ TEST_F(TroopContentTest, TheSkirmishIsARealFight) {
     // Waves come under the cap (the rush the spawner lets loose at its end comes on top).
     EXPECT_LE(mostEnemies, 13 + 3);
     EXPECT_FALSE(engine.FindFirst<Spawner>()) << "the countdown has ended";
+    // The snapshot's "troops" section shows the same tally, and the troops standing at the end.
+    nlohmann::json section = Snapshot::Take(engine, "Skirmish")["troops"];
+    EXPECT_EQ(section["tally"]["falls"], tally.falls);
+    EXPECT_EQ(section["tally"]["heals"], tally.heals);
+    EXPECT_TRUE(section["alive"].is_object());
+    EXPECT_EQ(section["following"], false);
     EXPECT_EQ(ErrorLines(), 0);
     EXPECT_EQ(MissingParameterLines(), 0);
 }
