@@ -82,6 +82,7 @@ private:
     bool enabledNotified_ = false;  // OnEnabled delivered and not yet matched by OnDisabled
     bool destroyPending_ = false;
     size_t listIndex_ = 0;  // position in the engine's component list
+    bool hasScheduled_ = false;  // has started a routine or a delayed call at some time
 };
 
 }  // namespace bh

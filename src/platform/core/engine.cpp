@@ -442,17 +442,19 @@ void Engine::RunFrameSteps() {
 }
 
 void Engine::EndOfFrame() {
-    // Delayed destructions that are due join this frame's.
-    for (size_t i = 0; i < delayedDestroys_.size();) {
-        if (delayedDestroys_[i].due <= time_.game + kClockEpsilon) {
-            Handle h = delayedDestroys_[i].target;
-            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
-            if (Object* o = ObjectTable::Get(h)) {
-                if (auto* g = dynamic_cast<GameObject*>(o)) Destroy(g);
-                else if (auto* c = dynamic_cast<Component*>(o)) Destroy(c);
-            }
-        } else {
-            ++i;
+    // Delayed destructions that are due join this frame's, in the order they were asked for.
+    // One pass keeps the rest in order without shifting the list once per due entry.
+    dueDestroys_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
+        if (delayedDestroys_[i].due <= time_.game + kClockEpsilon) dueDestroys_.push_back(delayedDestroys_[i].target);
+        else delayedDestroys_[kept++] = delayedDestroys_[i];
+    }
+    delayedDestroys_.resize(kept);
+    for (Handle h : dueDestroys_) {
+        if (Object* o = ObjectTable::Get(h)) {
+            if (auto* g = dynamic_cast<GameObject*>(o)) Destroy(g);
+            else if (auto* c = dynamic_cast<Component*>(o)) Destroy(c);
         }
     }
     // OnDestroyed hooks may ask for more destructions: loop until none is left.
@@ -477,6 +479,7 @@ RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
     uint64_t id = nextRoutineId_++;
+    owner->hasScheduled_ = true;
     routines_.push_back({id, h, owner});
     ResumeRoutineAt(routines_.size() - 1);
     return {id};
@@ -533,6 +536,7 @@ void Engine::StopRoutine(Component* owner, RoutineHandle handle) {
 }
 
 void Engine::StopAllRoutines(Component* owner) {
+    if (!owner->hasScheduled_) return;  // never started a routine or a call: nothing to scan
     for (RoutineEntry& e : routines_) {
         if (e.owner != owner || e.dead) continue;
         e.dead = true;
@@ -556,6 +560,7 @@ size_t Engine::RunningRoutineCount() const {
 }
 
 void Engine::ForgetOwner(Component* owner) {
+    if (!owner->hasScheduled_) return;
     StopAllRoutines(owner);
     for (TimedCall& t : timedCalls_)
         if (t.owner == owner) t.dead = true;
@@ -572,6 +577,7 @@ void Engine::CallLater(Component* owner, std::string_view method, double delay, 
         return;
     }
     if (delay < 0) delay = 0;
+    owner->hasScheduled_ = true;
     timedCalls_.push_back({nextCallSeq_++, owner, m, time_.game + delay, interval});
 }
 

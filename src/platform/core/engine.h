@@ -222,6 +222,7 @@ private:
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Handle> dueDestroys_;  // reused each end of frame
     bool needsCompaction_ = false;
 
     std::vector<RoutineEntry> routines_;
