@@ -154,18 +154,24 @@ void Engine::RunCreation(GameObject* object) {
 }
 
 void Engine::UpdateActiveInHierarchy(GameObject* object, bool parentActive) {
+    // The flags of the whole subtree change first, then the hooks run in preorder, so that a
+    // parent's creation step already finds its children active.
+    std::vector<GameObject*> changed;
+    MarkActiveInHierarchy(object, parentActive, changed);
+    for (GameObject* g : changed) {
+        if (g->gone_ || g->constructing_) continue;
+        if (g->activeInHierarchy_) RunCreation(g);
+        else
+            for (size_t i = 0; i < g->components_.size(); ++i) NotifyEnabledState(g->components_[i].get());
+    }
+}
+
+void Engine::MarkActiveInHierarchy(GameObject* object, bool parentActive, std::vector<GameObject*>& changed) {
     if (object->constructing_ || object->gone_) return;
     bool now = parentActive && object->activeSelf_;
-    bool changed = now != object->activeInHierarchy_;
+    if (now != object->activeInHierarchy_) changed.push_back(object);
     object->activeInHierarchy_ = now;
-    if (changed) {
-        if (now) RunCreation(object);
-        else
-            for (auto& c : object->components_) NotifyEnabledState(c.get());
-    }
-    // Children copy: a callback may re-parent.
-    std::vector<Transform*> children = object->transform_->Children();
-    for (Transform* child : children) UpdateActiveInHierarchy(child->gameObject(), object->activeInHierarchy_);
+    for (Transform* child : object->transform_->Children()) MarkActiveInHierarchy(child->gameObject(), now, changed);
 }
 
 void Engine::OnActiveChanged(GameObject* object) {
