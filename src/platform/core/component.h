@@ -81,7 +81,9 @@ private:
     bool startQueued_ = false;
     bool enabledNotified_ = false;  // OnEnabled delivered and not yet matched by OnDisabled
     bool destroyPending_ = false;
-    size_t listIndex_ = 0;  // position in the engine's component list
+    static constexpr size_t kNoIndex = ~size_t{0};
+    size_t listIndex_ = 0;          // position in the engine's component list
+    size_t frameIndex_ = kNoIndex;  // position in its list of per-frame steps, if its type has one
     bool hasScheduled_ = false;  // has started a routine or a delayed call at some time
 };
 

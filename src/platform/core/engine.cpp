@@ -102,6 +102,11 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
     c->gameObject_ = object;
     c->listIndex_ = components_.size();
     components_.push_back(c.get());
+    // Only types with a per-frame step of their own join the list the frame walks.
+    if (c->Type().hasFrameStep) {
+        c->frameIndex_ = frameComponents_.size();
+        frameComponents_.push_back(c.get());
+    }
     object->components_.push_back(std::move(c));
 }
 
@@ -312,6 +317,7 @@ void Engine::DestroySubtreeNow(GameObject* object) {
         for (auto& c : g->components_) {
             ForgetOwner(c.get());
             components_[c->listIndex_] = nullptr;
+            if (c->frameIndex_ != Component::kNoIndex) frameComponents_[c->frameIndex_] = nullptr;
         }
     object->transform_->SetParent(nullptr, true);
     for (GameObject* g : subtree) {
@@ -340,6 +346,7 @@ void Engine::DestroyComponentNow(Component* c) {
     c->OnDestroyed();
     ForgetOwner(c);
     components_[c->listIndex_] = nullptr;
+    if (c->frameIndex_ != Component::kNoIndex) frameComponents_[c->frameIndex_] = nullptr;
     auto& list = g->components_;
     for (auto& p : list)
         if (p.get() == c) {
@@ -360,6 +367,8 @@ void Engine::CompactLists() {
     }
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
+    frameComponents_.erase(std::remove(frameComponents_.begin(), frameComponents_.end(), nullptr), frameComponents_.end());
+    for (size_t i = 0; i < frameComponents_.size(); ++i) frameComponents_[i]->frameIndex_ = i;
     graveyard_.clear();
     deadComponents_.clear();
     needsCompaction_ = false;
@@ -440,9 +449,9 @@ void Engine::RunStartSteps() {
 }
 
 void Engine::RunFrameSteps() {
-    size_t n = components_.size();  // components added during the frame start next frame
+    size_t n = frameComponents_.size();  // components added during the frame start next frame
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = frameComponents_[i];
         if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
     }
 }

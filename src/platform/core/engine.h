@@ -219,6 +219,7 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents_;
     std::vector<GameObject*> objectOrder_;
     std::vector<Component*> components_;
+    std::vector<Component*> frameComponents_;  // those whose type has a per-frame step, creation order
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;

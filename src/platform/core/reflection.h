@@ -100,6 +100,9 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;
     std::function<std::unique_ptr<Component>()> create;  // null for abstract types
     std::function<bool(const Component*)> isInstance;
+    // The type (or a base between it and Component) overrides the per-frame step: only such
+    // components are walked every frame.
+    bool hasFrameStep = false;
     std::vector<FieldInfo> fields;    // base fields first, in declaration order
     std::vector<MethodInfo> methods;  // base methods first; a later one of the same name wins
 
@@ -238,6 +241,9 @@ TypeInfo BuildTypeInfo(const char* name) {
     info.name = name;
     if constexpr (!std::is_abstract_v<C>) info.create = [] { return std::unique_ptr<Component>(new C()); };
     info.isInstance = [](const Component* c) { return dynamic_cast<const C*>(c) != nullptr; };
+    // Naming an inherited member gives a pointer of the class that declares it, so the type is
+    // Component's own exactly when nobody on the way down overrides the step.
+    info.hasFrameStep = !std::is_same_v<decltype(&C::OnFrame), void (Component::*)()>;
     TypeBuilder<C> builder(info);
     C::Reflect(builder);
     return info;
