@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/data_file.h"
+
 namespace bh {
 
 using nlohmann::json;
@@ -74,15 +76,7 @@ namespace {
 constexpr const char* kAnyState = "any state";
 constexpr std::string_view kClipSuffix = ".clip.json";
 
-std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
+std::string Escape(const std::string& key) { return data_file::PointerToken(key); }
 
 std::string KindOf(const json& v) {
     if (v.is_null()) return "null";
@@ -492,44 +486,15 @@ struct Reader {
 };
 
 bool ParseJson(const std::string& text, const std::string& file, json* doc, DataError* error) {
-    *doc = json::parse(text, nullptr, false);
-    if (!doc->is_discarded()) return true;
-    error->file = file;
-    error->pointer = "";
-    error->message = "bad JSON";
-    try {
-        json strict = json::parse(text);
-        (void)strict;
-    } catch (const json::parse_error& e) {
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        error->message = "bad JSON at line " + std::to_string(line) + ", column " + std::to_string(col);
-    } catch (...) {
-    }
+    std::string syntax;
+    if (data_file::ParseJson(text, doc, &syntax)) return true;
+    *error = {file, "", syntax};
     return false;
 }
 
-bool ReadFile(const std::string& fullPath, std::string* text) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    *text = ss.str();
-    return true;
-}
+bool ReadFile(const std::string& fullPath, std::string* text) { return data_file::ReadText(fullPath, text); }
 
-std::string ShownPath(const std::string& full) {
-    const std::string& root = ContentDir();
-    if (full.rfind(root + "/", 0) == 0) return full.substr(root.size() + 1);
-    return full;
-}
+std::string ShownPath(const std::string& full) { return data_file::ContentRelative(full); }
 
 template <class T, class ParseFn>
 AssetLoadResult LoadAsset(const std::string& full, ParseFn parse) {

@@ -2,22 +2,22 @@
 
 #include <filesystem>
 
-#include "platform/render/data_file.h"
+#include "platform/scene/data_file.h"
 
 namespace bh {
 
 using nlohmann::json;
-using render_data::PointerToken;
-using render_data::Where;
+using data_file::PointerToken;
+using data_file::Where;
 
 namespace {
 
 [[maybe_unused]] const bool kLoaderRegistered = [] {
     Assets::RegisterLoader(Material::kAssetType, [](const std::string& full) {
         AssetLoadResult r;
-        std::string file = render_data::ContentRelative(full);
+        std::string file = data_file::ContentRelative(full);
         std::string text;
-        if (!render_data::ReadText(full, &text)) {
+        if (!data_file::ReadText(full, &text)) {
             r.error = file + ": cannot open file";
             return r;
         }
@@ -39,7 +39,7 @@ std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const 
     };
     json doc;
     std::string why;
-    if (!render_data::ParseJson(text, &doc, &why)) return fail("", why);
+    if (!data_file::ParseJson(text, &doc, &why)) return fail("", why);
     if (!doc.is_object()) return fail("", "expected a JSON object at the top");
 
     auto m = std::make_shared<Material>(std::filesystem::path(file).stem().string());

@@ -3,12 +3,12 @@
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/render/data_file.h"
+#include "platform/scene/data_file.h"
 
 namespace bh {
 
 using nlohmann::json;
-using render_data::Where;
+using data_file::Where;
 
 namespace {
 
@@ -50,12 +50,12 @@ bool ParseTable(const std::string& text, const std::string& file, std::vector<Qu
     };
     json doc;
     std::string why;
-    if (!render_data::ParseJson(text, &doc, &why)) return fail("", why);
+    if (!data_file::ParseJson(text, &doc, &why)) return fail("", why);
     if (!doc.is_object()) return fail("", "expected a JSON object at the top");
     *defaultLevel = 0;
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "levels" && it.key() != "default" && it.key() != "comment")
-            return fail("/" + render_data::PointerToken(it.key()), "unknown field \"" + it.key() + "\" of the quality table");
+            return fail("/" + data_file::PointerToken(it.key()), "unknown field \"" + it.key() + "\" of the quality table");
     if (!doc.contains("levels") || !doc["levels"].is_array()) return fail("/levels", "expected an array of levels");
     const json& list = doc["levels"];
     if (list.size() < 3)
@@ -69,7 +69,7 @@ bool ParseTable(const std::string& text, const std::string& file, std::vector<Qu
         for (auto it = l.begin(); it != l.end(); ++it) {
             const std::string& k = it.key();
             const json& v = it.value();
-            std::string p = at + "/" + render_data::PointerToken(k);
+            std::string p = at + "/" + data_file::PointerToken(k);
             auto wrong = [&](const char* what) { return fail(p, std::string("expected ") + what + ", found " + v.type_name()); };
             if (k == "name") {
                 if (!v.is_string()) return wrong("a text");
@@ -134,7 +134,7 @@ bool Quality::Load() {
     bool ok = false;
     if (!ResolveContentPath(kFile, &full, &error)) {
         error = Where(kFile, "", error);
-    } else if (!render_data::ReadText(full, &text)) {
+    } else if (!data_file::ReadText(full, &text)) {
         // No table at all (a test's own content folder): the built-in one, without complaint.
         error.clear();
     } else {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/scene/data_file.h"
 
 namespace bh {
 
@@ -34,15 +35,7 @@ json FloatJson(float v) {
 
 namespace {
 
-std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
+std::string Escape(const std::string& key) { return data_file::PointerToken(key); }
 
 std::string KindName(const ValueType& t) {
     switch (t.kind) {
@@ -459,22 +452,9 @@ struct Parser {
 bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out,
                     DataError* error, const ParseProgress& progress) {
     Parser ps{file, error};
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        // Find where it broke for the message: parse again with exceptions off but a callback.
-        try {
-            json strict = json::parse(text);
-            (void)strict;
-        } catch (const json::parse_error& e) {
-            size_t line = 1, col = 1;
-            for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-                if (text[i] == '\n') { ++line; col = 1; } else ++col;
-            }
-            return ps.Fail("", "bad JSON at line " + std::to_string(line) + ", column " + std::to_string(col));
-        } catch (...) {
-        }
-        return ps.Fail("", "bad JSON");
-    }
+    json doc;
+    std::string syntax;
+    if (!data_file::ParseJson(text, &doc, &syntax)) return ps.Fail("", syntax);
     if (!doc.is_object()) return ps.Fail("", "expected a JSON object at the top");
     out->file = file;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -537,14 +517,12 @@ bool ParseSceneText(const std::string& text, const std::string& file, bool isTem
 
 bool ParseSceneFile(const std::string& fullPath, const std::string& displayName, bool isTemplate, SceneDesc* out,
                     DataError* error, const ParseProgress& progress) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!data_file::ReadText(fullPath, &text)) {
         *error = {displayName, "", "cannot read the file"};
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ParseSceneText(ss.str(), displayName, isTemplate, out, error, progress);
+    return ParseSceneText(text, displayName, isTemplate, out, error, progress);
 }
 
 // ---------------------------------------------------------------- building
@@ -604,9 +582,7 @@ std::shared_ptr<const Template> LoadTemplate(const std::string& path, std::strin
             AssetLoadResult r;
             SceneDesc desc;
             DataError e;
-            std::string shown = full;
-            const std::string& root = ContentDir();
-            if (shown.rfind(root + "/", 0) == 0) shown = shown.substr(root.size() + 1);
+            std::string shown = data_file::ContentRelative(full);
             if (!ParseSceneFile(full, shown, true, &desc, &e)) {
                 r.error = e.Text();
                 return r;

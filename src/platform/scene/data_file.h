@@ -1,10 +1,11 @@
 #pragma once
-// Small helpers shared by the render data loaders (materials, the quality table).
+// Small helpers shared by the loaders of data files (scenes, templates, controllers, materials,
+// the quality table): reading, JSON syntax errors with their line and column, JSON pointers.
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace bh::render_data {
+namespace bh::data_file {
 
 // The content-relative form of a full path under the content folder (the path itself otherwise).
 std::string ContentRelative(const std::string& fullPath);
@@ -17,4 +18,4 @@ std::string Where(const std::string& file, const std::string& pointer, const std
 // A JSON pointer token for a key ("~" and "/" escaped).
 std::string PointerToken(const std::string& key);
 
-}  // namespace bh::render_data
+}  // namespace bh::data_file

@@ -1,11 +1,11 @@
-#include "platform/render/data_file.h"
+#include "platform/scene/data_file.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/asset.h"
 
-namespace bh::render_data {
+namespace bh::data_file {
 
 std::string ContentRelative(const std::string& full) {
     const std::string& root = ContentDir();
@@ -58,4 +58,4 @@ std::string PointerToken(const std::string& key) {
     return out;
 }
 
-}  // namespace bh::render_data
+}  // namespace bh::data_file
