@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "main/args.h"
 #include "platform/app/app.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
@@ -20,6 +21,9 @@
 
 namespace bh {
 namespace fs = std::filesystem;
+using args::ParseNumber;
+using args::ParseWhole;
+using args::ResolveScene;
 
 namespace {
 
@@ -30,15 +34,6 @@ struct PlayOptions {
     uint64_t seed = 1;
     std::optional<double> seconds;
 };
-
-bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
 
 bool ParsePlayArgs(const std::vector<std::string>& args, PlayOptions* o, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -70,9 +65,8 @@ bool ParsePlayArgs(const std::vector<std::string>& args, PlayOptions* o, std::st
         } else if (a == "--seconds") {
             const std::string* v = value();
             if (!v) return false;
-            char* end = nullptr;
-            double d = std::strtod(v->c_str(), &end);
-            if (v->empty() || *end != '\0' || !(d > 0) || !std::isfinite(d)) return *error = "--seconds needs a number above 0", false;
+            double d = 0;
+            if (!ParseNumber(*v, &d) || !(d > 0)) return *error = "--seconds needs a number above 0", false;
             o->seconds = d;
         } else if (!a.empty() && a[0] == '-') {
             *error = "unknown option " + a;
@@ -95,11 +89,10 @@ bool LoadFirstScene(SceneManager& scenes, const std::string& arg, std::string* e
         if (scenes.LoadSceneNow(name)) return true;
         return *error = "scene \"" + name + "\" could not be loaded (see the log above)", false;
     }
-    fs::path p = name;
-    if (!name.ends_with(".json")) p = fs::path(ContentDir()) / "scenes" / (name + ".json");
-    if (!fs::is_regular_file(p)) return *error = "unknown scene \"" + name + "\"", false;
-    if (scenes.LoadFileNow(p.string(), p.string(), p.stem().string())) return true;
-    return *error = p.string() + " could not be loaded (see the log above)", false;
+    std::string full, shown, sceneName;
+    if (!ResolveScene(name, &full, &shown, &sceneName, error)) return false;
+    if (scenes.LoadFileNow(full, shown, sceneName)) return true;
+    return *error = shown + " could not be loaded (see the log above)", false;
 }
 
 }  // namespace

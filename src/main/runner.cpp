@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <optional>
 
+#include "main/args.h"
 #include "platform/app/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -18,6 +19,9 @@
 #include "platform/scene/snapshot.h"
 
 namespace bh {
+using args::ParseNumber;
+using args::ParseWhole;
+using args::ResolveScene;
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,24 +38,6 @@ struct RunOptions {
     std::optional<double> screenshotAt;     // seconds of real time; default: the last frame
     bool quiet = false;
 };
-
-bool ParseNumber(const std::string& text, double* out) {
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-}
-
-bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
 
 bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -117,41 +103,6 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::stri
         *error = "give --frames or --seconds, not both";
         return false;
     }
-    return true;
-}
-
-bool PlainName(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
-    return true;
-}
-
-// A registered scene name, a scene file path, or the stem of a file in content/scenes/.
-// Fills the full path, the name shown in errors and the scene's name.
-bool ResolveScene(const std::string& arg, std::string* full, std::string* shown, std::string* name, std::string* error) {
-    std::string file = SceneRegistry::FileOf(arg);
-    if (!file.empty()) {
-        std::string e;
-        if (!ResolveContentPath(file, full, &e)) return *error = e, false;
-        *shown = file;
-        *name = arg;
-        return true;
-    }
-    fs::path p;
-    if (arg.find('/') != std::string::npos || arg.ends_with(".json")) p = arg;
-    else if (PlainName(arg)) p = fs::path(ContentDir()) / "scenes" / (arg + ".json");
-    if (p.empty() || !fs::is_regular_file(p)) {
-        *error = "unknown scene \"" + arg + "\"";
-        return false;
-    }
-    *full = p.string();
-    std::error_code ec;
-    fs::path rel = fs::relative(fs::weakly_canonical(p, ec), fs::weakly_canonical(ContentDir(), ec), ec);
-    std::string relText = rel.generic_string();
-    *shown = !ec && !relText.starts_with("..") ? relText : p.string();
-    std::string registered = SceneRegistry::NameOf(*shown);
-    *name = registered.empty() ? p.stem().string() : registered;
     return true;
 }
 

@@ -23,7 +23,7 @@ class ActorsTest : public test::TroopTest {
 protected:
     // A vehicle with a mover on its own object and a turret (with a shot-counting gun) under it.
     Movement* Vehicle(Vector3 at, float stopDistance = 40) {
-        static const TemplateRef vehicle = test::TemplateText(R"({ "objects": [
+        static const TemplateRef vehicle = test::TemplateFromText(R"({ "objects": [
             { "id": 1, "name": "Vehicle", "tag": "Enemy", "components": [
                 { "type": "NavAgent" }, { "type": "Movement", "targetTag": "Ally" } ] },
             { "id": 2, "name": "Turret", "parent": 1, "components": [ { "type": "TankTurret", "gun": { "ref": 3 } } ] },
@@ -157,7 +157,7 @@ protected:
         spawner->maxWaitTime = 1;
         spawner->activeTime = 30;
         spawner->troopsToSpawn.push_back(
-            test::TemplateText(R"({ "objects": [ { "id": 1, "name": "Recruit", "tag": "Enemy" } ] })"));
+            test::TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Recruit", "tag": "Enemy" } ] })"));
         for (float x : {-10.0f, 0.0f, 10.0f}) {
             GameObject* p = engine.CreateObject("Spawn Point");
             p->transform()->SetPosition({x, 0, 50});
@@ -276,8 +276,8 @@ TEST_F(SpawnerTest, ARandomSpawnerSpawnsARandomTemplateAtItsPlaceAfterRandomGame
     s->transform()->SetPosition({3, 0, 4});
     s->transform()->SetRotation(Quaternion::Euler(0, 45, 0));
     auto* spawner = s->AddComponent<RandomSpawner>();
-    spawner->enemies.push_back(test::TemplateText(R"({ "objects": [ { "id": 1, "name": "Rifleman" } ] })"));
-    spawner->enemies.push_back(test::TemplateText(R"({ "objects": [ { "id": 1, "name": "Charger" } ] })"));
+    spawner->enemies.push_back(test::TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Rifleman" } ] })"));
+    spawner->enemies.push_back(test::TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Charger" } ] })"));
     engine.random().Script({1, 5, 0, 7});
     s->SetActive(true);
     Run(4.9);

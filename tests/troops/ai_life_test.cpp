@@ -22,8 +22,8 @@ class AILifeTest : public test::TroopTest {
 protected:
     void SetUp() override {
         TroopTest::SetUp();
-        pickup = test::TemplateText(R"({ "objects": [ { "id": 1, "name": "Pickup" } ] })", "pickup");
-        corpse = test::TemplateText(R"({ "objects": [ { "id": 1, "name": "Corpse" } ] })", "corpse");
+        pickup = test::TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Pickup" } ] })", "pickup");
+        corpse = test::TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Corpse" } ] })", "corpse");
     }
     AI* Soldier(Vector3 at, TroopType type = TroopType::Soldier, const std::string& name = "Troop") {
         TroopSpec spec;

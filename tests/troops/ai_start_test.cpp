@@ -237,7 +237,7 @@ TEST_F(AIStartTest, ARandomSpawnerOnATroopHoldsBackDuringTheRide) {
     auto* spawner = troop->gameObject()->AddComponent<RandomSpawner>();
     spawner->minTime = 1;
     spawner->maxTime = 1;
-    spawner->enemies.push_back(test::TemplateText(R"({ "objects": [ { "id": 1, "name": "Reinforcement" } ] })"));
+    spawner->enemies.push_back(test::TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Reinforcement" } ] })"));
     troop->gameObject()->SetActive(true);
     auto count = [&] {
         int n = 0;

@@ -18,6 +18,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "player/gun.h"
+#include "../combat/combat_test_util.h"
 #include "troops/ai.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
@@ -44,17 +45,6 @@ inline AssetRef<AnimatorController> ControllerFromText(const std::string& text) 
     DataError e;
     EXPECT_TRUE(ParseAnimatorController(text, "inline.json", c.get(), &e)) << e.Text();
     return AssetRef<AnimatorController>(c);
-}
-
-// A template from the text of a template file.
-inline TemplateRef TemplateText(const std::string& text, const std::string& name = "test-template") {
-    SceneDesc desc;
-    DataError e;
-    bool ok = ParseSceneText(text, name, true, &desc, &e);
-    EXPECT_TRUE(ok) << e.Text();
-    TemplateRef t;
-    if (ok) t.stored = std::make_shared<FileTemplate>(std::move(desc));
-    return t;
 }
 
 // Options for a troop made in code. Fields are set before the creation step runs.

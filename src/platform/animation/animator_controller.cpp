@@ -78,18 +78,7 @@ constexpr std::string_view kClipSuffix = ".clip.json";
 
 std::string Escape(const std::string& key) { return data_file::PointerToken(key); }
 
-std::string KindOf(const json& v) {
-    if (v.is_null()) return "null";
-    if (v.is_boolean()) return "boolean";
-    if (v.is_number()) return "number";
-    if (v.is_string()) return "string";
-    if (v.is_array()) return "array";
-    return "object";
-}
-
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
+std::string KindOf(const json& v) { return v.type_name(); }
 
 struct Reader {
     const std::string& file;
@@ -407,7 +396,7 @@ struct Reader {
                     auto it = clips.find(name);
                     if (it != clips.end()) {
                         state.clip = it->second;
-                    } else if (EndsWith(name, kClipSuffix)) {
+                    } else if (std::string_view(name).ends_with(kClipSuffix)) {
                         std::string e;
                         auto a = Assets::Load(AnimationClip::kAssetType, name, &e);
                         if (!a) return Fail(cp, "cannot load the clip file: " + e);
@@ -494,12 +483,10 @@ bool ParseJson(const std::string& text, const std::string& file, json* doc, Data
 
 bool ReadFile(const std::string& fullPath, std::string* text) { return data_file::ReadText(fullPath, text); }
 
-std::string ShownPath(const std::string& full) { return data_file::ContentRelative(full); }
 
 template <class T, class ParseFn>
-AssetLoadResult LoadAsset(const std::string& full, ParseFn parse) {
+AssetLoadResult LoadAsset(const std::string& full, const std::string& shown, ParseFn parse) {
     AssetLoadResult r;
-    std::string shown = ShownPath(full);
     std::string text;
     if (!ReadFile(full, &text)) {
         r.error = shown + ": cannot read the file";
@@ -540,7 +527,7 @@ bool CheckAnimationFile(const std::string& fullPath, const std::string& displayN
         *error = {displayName, "", "cannot read the file"};
         return false;
     }
-    if (EndsWith(displayName, kClipSuffix)) {
+    if (std::string_view(displayName).ends_with(kClipSuffix)) {
         AnimationClip clip;
         return ParseAnimationClip(text, displayName, &clip, error);
     }
@@ -552,9 +539,11 @@ void RegisterAnimationLoaders() {
     static std::once_flag once;
     std::call_once(once, [] {
         Assets::RegisterLoader(AnimationClip::kAssetType,
-                               [](const std::string& full) { return LoadAsset<AnimationClip>(full, ParseAnimationClip); });
-        Assets::RegisterLoader(AnimatorController::kAssetType, [](const std::string& full) {
-            return LoadAsset<AnimatorController>(full, ParseAnimatorController);
+                               [](const std::string& full, const std::string& shown) {
+                                   return LoadAsset<AnimationClip>(full, shown, ParseAnimationClip);
+                               });
+        Assets::RegisterLoader(AnimatorController::kAssetType, [](const std::string& full, const std::string& shown) {
+            return LoadAsset<AnimatorController>(full, shown, ParseAnimatorController);
         });
     });
 }

@@ -81,7 +81,7 @@ std::shared_ptr<Asset> Assets::Load(std::string_view assetType, std::string_view
         }
         loader = l->second;
     }
-    AssetLoadResult r = loader(full);
+    AssetLoadResult r = loader(full, std::string(path));
     if (!r.asset) {
         if (error) *error = r.error.empty() ? "cannot load " + std::string(path) : r.error;
         return nullptr;

@@ -46,7 +46,8 @@ struct AssetLoadResult {
 // The asset cache. Thread-safe: background scene loads read assets off the game thread.
 class Assets {
 public:
-    using Loader = std::function<AssetLoadResult(const std::string& fullPath)>;
+    // Called with the file's full path and its content-relative path (the one errors name).
+    using Loader = std::function<AssetLoadResult(const std::string& fullPath, const std::string& path)>;
     static void RegisterLoader(std::string_view assetType, Loader loader);
     // Loads (or returns the cached) asset at a path relative to the content folder. On failure
     // returns null and fills `error`. A path that leaves the content folder is refused.

@@ -204,18 +204,24 @@ void Engine::QueueStart(Component* c) {
     startQueue_.push_back(c);
 }
 
+namespace {
+// Tag lists are kept in creation (id) order, so an object's place is found by binary search.
+bool ByCreation(const GameObject* a, const GameObject* b) { return a->Id() < b->Id(); }
+
+void EraseTagged(std::vector<GameObject*>& list, GameObject* object) {
+    auto it = std::lower_bound(list.begin(), list.end(), object, ByCreation);
+    if (it != list.end() && *it == object) list.erase(it);
+}
+}  // namespace
+
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
-    auto& from = tagIndex_[oldTag];
-    auto it = std::find(from.begin(), from.end(), object);
-    if (it != from.end()) from.erase(it);
+    EraseTagged(tagIndex_[oldTag], object);
     auto& to = tagIndex_[object->tag_];
-    auto pos = std::lower_bound(to.begin(), to.end(), object,
-                                [](GameObject* a, GameObject* b) { return a->id_ < b->id_; });
-    to.insert(pos, object);
+    to.insert(std::lower_bound(to.begin(), to.end(), object, ByCreation), object);
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-    auto it = tagIndex_.find(std::string(tag));
+    auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return nullptr;
     for (GameObject* g : it->second)
         if (g->activeInHierarchy_) return g;
@@ -223,7 +229,7 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 }
 
 void Engine::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
-    auto it = tagIndex_.find(std::string(tag));
+    auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return;
     for (GameObject* g : it->second)
         if (g->activeInHierarchy_) out.push_back(g);
@@ -321,8 +327,7 @@ void Engine::DestroySubtreeNow(GameObject* object) {
         }
     object->transform_->SetParent(nullptr, true);
     for (GameObject* g : subtree) {
-        auto& tagged = tagIndex_[g->tag_];
-        tagged.erase(std::remove(tagged.begin(), tagged.end(), g), tagged.end());
+        EraseTagged(tagIndex_[g->tag_], g);
         g->gone_ = true;
         g->activeInHierarchy_ = false;
         // Cut the hierarchy links so that no destructor walks a freed neighbour.

@@ -220,7 +220,12 @@ private:
     std::vector<GameObject*> objectOrder_;
     std::vector<Component*> components_;
     std::vector<Component*> frameComponents_;  // those whose type has a per-frame step, creation order
-    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+    // Tag lookups by string_view without building a string (searches run every frame).
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;

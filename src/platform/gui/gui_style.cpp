@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gui/gui_text.h"
+#include "platform/scene/data_file.h"
 
 namespace bh {
 
@@ -285,19 +286,14 @@ namespace {
 
 // The loader of "GuiSkin" assets.
 const bool kSkinLoaderRegistered = [] {
-    Assets::RegisterLoader(GuiSkin::kAssetType, [](const std::string& full) {
+    Assets::RegisterLoader(GuiSkin::kAssetType, [](const std::string& full, const std::string& shown) {
         AssetLoadResult r;
-        std::string shown = full;
-        const std::string& root = ContentDir();
-        if (shown.starts_with(root + "/")) shown = shown.substr(root.size() + 1);
-        std::ifstream in(full, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!data_file::ReadText(full, &text)) {
             r.error = shown + ": cannot read the skin file";
             return r;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        r.asset = GuiSkin::Parse(ss.str(), shown, &r.error);
+        r.asset = GuiSkin::Parse(text, shown, &r.error);
         return r;
     });
     return true;

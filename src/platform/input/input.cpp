@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gui/gui.h"
+#include "platform/scene/data_file.h"
 
 namespace bh {
 
@@ -87,14 +88,12 @@ void Input::Apply(const TouchEvent& e) {
 }
 
 bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!data_file::ReadText(path, &text)) {
         *error = path + ": cannot read the input file";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         *error = path + ": bad JSON";
         return false;

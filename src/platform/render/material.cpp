@@ -13,9 +13,8 @@ using data_file::Where;
 namespace {
 
 [[maybe_unused]] const bool kLoaderRegistered = [] {
-    Assets::RegisterLoader(Material::kAssetType, [](const std::string& full) {
+    Assets::RegisterLoader(Material::kAssetType, [](const std::string& full, const std::string& file) {
         AssetLoadResult r;
-        std::string file = data_file::ContentRelative(full);
         std::string text;
         if (!data_file::ReadText(full, &text)) {
             r.error = file + ": cannot open file";

@@ -7,28 +7,20 @@
 
 #include "platform/core/log.h"
 #include "platform/render/image_decoder.h"
+#include "platform/scene/data_file.h"
 
 namespace bh {
 
 namespace {
 
-std::string ContentRelative(const std::string& full) {
-    const std::string& root = ContentDir();
-    if (full.size() > root.size() && full.compare(0, root.size(), root) == 0 && full[root.size()] == '/')
-        return full.substr(root.size() + 1);
-    return full;
-}
-
 [[maybe_unused]] const bool kLoaderRegistered = [] {
-    Assets::RegisterLoader(Texture::kAssetType, [](const std::string& full) {
+    Assets::RegisterLoader(Texture::kAssetType, [](const std::string& full, const std::string& file) {
         AssetLoadResult r;
-        std::string file = ContentRelative(full);
-        std::ifstream in(full, std::ios::binary);
-        if (!in) {
+        std::vector<uint8_t> bytes;
+        if (!data_file::ReadBytes(full, &bytes)) {
             r.error = file + ": cannot open file";
             return r;
         }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         r.asset = Texture::FromFileBytes(file, bytes, &r.error);
         return r;
     });

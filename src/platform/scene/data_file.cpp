@@ -1,6 +1,7 @@
 #include "platform/scene/data_file.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/core/asset.h"
@@ -20,6 +21,13 @@ bool ReadText(const std::string& fullPath, std::string* text) {
     std::ostringstream s;
     s << in.rdbuf();
     *text = s.str();
+    return true;
+}
+
+bool ReadBytes(const std::string& fullPath, std::vector<uint8_t>* bytes) {
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 

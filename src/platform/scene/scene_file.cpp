@@ -578,11 +578,10 @@ GameObject* FileTemplate::Instantiate(Engine& engine, Vector3 position, Quaterni
 std::shared_ptr<const Template> LoadTemplate(const std::string& path, std::string* error) {
     static std::once_flag once;
     std::call_once(once, [] {
-        Assets::RegisterLoader(FileTemplate::kAssetType, [](const std::string& full) {
+        Assets::RegisterLoader(FileTemplate::kAssetType, [](const std::string& full, const std::string& shown) {
             AssetLoadResult r;
             SceneDesc desc;
             DataError e;
-            std::string shown = data_file::ContentRelative(full);
             if (!ParseSceneFile(full, shown, true, &desc, &e)) {
                 r.error = e.Text();
                 return r;

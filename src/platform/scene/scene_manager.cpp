@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/scene/data_file.h"
 #include "platform/scene/scene_file.h"
 
 namespace bh {
@@ -31,14 +32,12 @@ void SceneRegistry::Load() {
     r.files.clear();
     r.first.clear();
     const std::string file = "scenes/registry.json";
-    std::ifstream in(ContentDir() + "/" + file);
-    if (!in) {
+    std::string text;
+    if (!data_file::ReadText(ContentDir() + "/" + file, &text)) {
         Log::Error(file + ": cannot read the scene registry");
         return;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_object()) {
         Log::Error(file + ": expected {\"first\": name, \"scenes\": {name: path}}");
         return;
