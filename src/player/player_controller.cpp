@@ -312,9 +312,11 @@ void PlayerController::OnGui() {
 }
 
 void PlayerController::HudTouchTests() {
-    const std::vector<Touch>& touches = engine().Get<Input>().Touches();
+    // The frame's touch events in order, rather than the touch list: a tap that lands and lifts
+    // within one frame shows in the list only as ended, and would press nothing.
+    const std::vector<TouchEvent>& events = engine().Get<Input>().FrameEvents();
     const Rect attack = GUI::ToTouchRect(attackRect), crouch = GUI::ToTouchRect(crouchRect), aim = GUI::ToTouchRect(aimRect);
-    for (const Touch& t : touches) {
+    for (const TouchEvent& t : events) {
         if (t.phase == TouchPhase::Began) {
             if (InsideRect(attack, t.position) && !showGuns) FireStart(t.id);
             if (InsideRect(crouch, t.position)) {
