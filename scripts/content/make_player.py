@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the player's content: the player template (templates/player/player.json) with its
 hands, body, five guns, health bar and compass; the hands' and body's animation controllers
-(controllers/player/); the HUD skins (skins/player/) and their textures (textures/player/);
+(controllers/player/); the HUD skins (skins/player_hud.json, skins/player_guns.json) and their textures (textures/player/);
 the gun pickups and their effect; the "Proving Ground" scene (scenes/proving_ground.json) and
 its input script (input/proving_ground.json).
 
@@ -203,7 +203,7 @@ def skins():
             s["active"] = {"texture": active}
         return s
     t = "textures/player/"
-    write("skins/player/hud.json", {
+    write("skins/player_hud.json", {
         "comment": "The player's HUD: the stick, the crosshair and the fire, aim and crouch buttons.",
         "styles": {
             "AnalogBackground": style(t + "stick_ring.png"),
@@ -218,7 +218,7 @@ def skins():
              "Jap Machine": "gun_jap_machine", "Type 2": "gun_type_2"}
     styles = {name: style(t + stem + ".png") for name, stem in names.items()}
     styles["Drop Down"] = style(t + "drop_down.png")
-    write("skins/player/guns.json", {
+    write("skins/player_guns.json", {
         "comment": "The weapon HUD: one style per gun name (the current-gun button and the weapon list), the list "
                    "opener and the ammunition box (the box style; its font size is set by the HUD).",
         "box": {"normal": {"background": [0.08, 0.09, 0.08, 0.55], "textColor": [1, 1, 0.92, 1]},
@@ -486,9 +486,9 @@ def player_objects():
         {"type": "Animator", "controller": "controllers/player/body.json"},
         {"type": "PlayerController", "maxHealth": 100, "healthMat": "materials/health_bar.json",
          "cam": {"ref": cam}, "bodyAnim": {"ref": root}, "handAnim": {"ref": hands}, "moveSpeed": 8,
-         "upDownRange": 60, "xAngle": 0, "yAngle": 0, "skin": "skins/player/hud.json",
+         "upDownRange": 60, "xAngle": 0, "yAngle": 0, "skin": "skins/player_hud.json",
          "currentGun": {"ref": guns[0]}, "possibleGuns": [{"ref": g} for g in guns],
-         "gunsToUse": [True, True, False, False, False], "gunSkin": "skins/player/guns.json",
+         "gunsToUse": [True, True, False, False, False], "gunSkin": "skins/player_guns.json",
          "injury": "textures/player/injury.png"},
     ]
     return o
@@ -554,7 +554,7 @@ def place(sc, source, position, yaw=0, name=None, components=None):
 
 
 def troop(stem):
-    with open(os.path.join(CONTENT, "templates/troops/%s.json" % stem)) as f:
+    with open(os.path.join(OUT, "templates/troops/%s.json" % stem)) as f:
         return json.load(f)["objects"]
 
 

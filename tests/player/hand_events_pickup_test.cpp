@@ -196,12 +196,13 @@ TEST_P(CompassAngles, ArrowPointsAtTheNextObjective) {
     Compass* compass = player->gameObject()->GetComponentInChildren<Compass>();
     ASSERT_TRUE(compass);
     GameObject* zone = engine.CreateObject("Objective");
-    zone->transform()->SetPosition(compass->transform()->Position() + c.objective);
     GameObject* list = engine.CreateObject("Objectives");
     list->SetActive(false);
     list->AddComponent<ObjectiveZones>()->objectives.push_back(zone->transform());
     list->SetActive(true);
-    Step(2);
+    Step(5);  // the player settles on the floor
+    zone->transform()->SetPosition(compass->transform()->Position() + c.objective);
+    Step();
     EXPECT_NEAR(compass->angle, c.angle, 1e-3f);
     Quaternion want = Quaternion::Euler(0, c.arrowYaw, 0);
     EXPECT_NEAR(std::fabs(Dot(compass->arrow->LocalRotation(), want)), 1, 1e-5f);

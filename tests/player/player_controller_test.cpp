@@ -379,7 +379,7 @@ TEST_F(PlayerTest, OwnedGunsComeFromTheStoredListOrAreStoredOnce) {
 // camera, the aim button shows only in "Level 3", no weapon HUD.
 TEST_F(PlayerTest, WithoutHandsAimingZoomsTheSceneCamera) {
     SpawnPlayer();
-    engine.Destroy(player->handAnim->gameObject());
+    engine.Destroy(player->handAnim.Get());  // the hands' controller goes; the guns stay
     Step(2);
     ASSERT_FALSE(player->handAnim);
     EXPECT_FALSE(Drawn("Aim"));

@@ -17,11 +17,9 @@
 #include "platform/scene/scene_file.h"
 #include "player/gun.h"
 #include "player/player_controller.h"
-#include "../combat/combat_test_util.h"
+#include "../support/support.h"
 
 namespace bh::test {
-
-inline constexpr double kFrame = 1.0 / 60;
 
 inline TemplateRef LoadStored(const std::string& path) {
     std::string error;
