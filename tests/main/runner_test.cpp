@@ -82,12 +82,15 @@ TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
 TEST_F(Runner, BrokenSceneFileIsReportedWithItsPlace) {
     fs::path scene = dir / "broken.json";
     std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
-    Result r = RunRunner({scene.string(), "--frames", "1"});
-    EXPECT_EQ(r.status, 2);
-    bool found = false;
-    for (const LogLine& l : Log::Lines())
-        found |= l.text.find("/objects/0/components/0/degreesPerSecond: expected a number") != std::string::npos;
-    EXPECT_TRUE(found);
+    // One line naming the place, with or without --quiet.
+    for (bool quiet : {false, true}) {
+        std::vector<std::string> args{scene.string(), "--frames", "1"};
+        if (quiet) args.push_back("--quiet");
+        Result r = RunRunner(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Runner, InputScriptErrorsNameThePlace) {
@@ -100,7 +103,7 @@ TEST_F(Runner, InputScriptErrorsNameThePlace) {
 
 TEST(Lint, SampleContentIsSound) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunLint({}, out, err), 0) << err.str();
+    EXPECT_EQ(RunLint(out, err), 0) << err.str();
 }
 
 TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
@@ -114,7 +117,7 @@ TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
     SetContentDir(dir.string());
     SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint({}, out, err);
+    const int status = RunLint(out, err);
     SetContentDir(before);
     SceneRegistry::Load();
     EXPECT_EQ(status, 1);
