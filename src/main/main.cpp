@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "main/guard.h"
 #include "main/options.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return bh::RunCommandLine(args, std::cout, std::cerr);
+    return bh::RunGuarded(
+        [&] {
+            std::vector<std::string> args(argv + 1, argv + argc);
+            return bh::RunCommandLine(args, std::cout, std::cerr);
+        },
+        std::cerr);
 }

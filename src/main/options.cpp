@@ -7,6 +7,7 @@
 #include "main/prefs_cli.h"
 #include "main/runner.h"
 #include "platform/cli/command_line.h"
+#include "platform/core/log.h"
 
 #ifndef BH_VERSION
 #define BH_VERSION "0.0.0"
@@ -81,7 +82,7 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, Comman
         case CommandLine::Outcome::Kind::Go: return std::nullopt;
         case CommandLine::Outcome::Kind::Printed: out << o.text; return 0;
         case CommandLine::Outcome::Kind::Refused:
-            err << o.command << ": " << o.text << " (see " << o.command << " --help)\n";
+            err << o.command << ": " << EscapeControls(o.text) << " (see " << o.command << " --help)\n";
             return 2;
     }
     return 2;

@@ -76,7 +76,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     std::string error;
     ScenePick pick;
     if (!PickScene(o.scene.value_or(""), &pick, &error) || (o.prefs && !args::PrefsFolderExists(*o.prefs, &error))) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 2;
     }
     WindowOptions windowOptions;
@@ -85,13 +85,13 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     if (o.height) windowOptions.height = static_cast<int>(*o.height);
     std::unique_ptr<Window> window = Window::Open(windowOptions, &error);
     if (!window) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
     }
     Window* win = window.get();
     auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, false, &error);
     if (!renderer) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
     }
     Log::SetEcho(true);
@@ -109,7 +109,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadPicked(scenes, pick, &error)) {
-            err << "bridgehead play: " << error << "\n";
+            err << "bridgehead play: " << EscapeControls(error) << "\n";
             status = 2;
         } else {
             out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << renderer->ContextDescription() << ")\n";

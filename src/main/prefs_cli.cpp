@@ -9,6 +9,7 @@
 #include "frontend/bool_prefs.h"
 #include "main/args.h"
 #include "main/options.h"
+#include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/sqlite/sqlite_prefs.h"
 
@@ -86,7 +87,7 @@ struct StoreGuard {
 
 int Run(const PrefsOptions& o, std::ostream& out, std::ostream& err) {
     auto fail = [&err](const std::string& why) {
-        err << "bridgehead prefs: " << why << "\n";
+        err << "bridgehead prefs: " << EscapeControls(why) << "\n";
         return 1;
     };
     std::filesystem::path file;
@@ -98,7 +99,7 @@ int Run(const PrefsOptions& o, std::ostream& out, std::ostream& err) {
         }
         std::string why;
         if (!args::PrefsFolderExists(*o.prefs, &why)) {
-            err << "bridgehead prefs: " << why << "\n";
+            err << "bridgehead prefs: " << EscapeControls(why) << "\n";
             return 2;
         }
         file = *o.prefs;

@@ -1,5 +1,6 @@
 #include "main/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -30,13 +31,28 @@ namespace {
 // Lines the log took while echo was off, written as the echo would have.
 void Replay(const std::vector<LogLine>& lines, size_t from, std::ostream& err) {
     for (size_t i = from; i < lines.size(); ++i)
-        err << (lines[i].level == LogLevel::Error ? "[error] " : "[info] ") << lines[i].text << "\n";
+        err << (lines[i].level == LogLevel::Error ? "[error] " : "[info] ") << EscapeControls(lines[i].text) << "\n";
 }
 
 std::string FirstError(const std::vector<LogLine>& lines, size_t from) {
     for (size_t i = from; i < lines.size(); ++i)
         if (lines[i].level == LogLevel::Error) return lines[i].text;
     return "";
+}
+
+// The files under `dir` (recursively) with the given extension, sorted. Every query takes an
+// error code: a folder that cannot be read or a name the file system refuses lists nothing.
+std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& extension) {
+    std::vector<fs::path> paths;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return paths;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc) && it->path().extension() == extension) paths.push_back(it->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 }  // namespace
@@ -51,7 +67,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     auto fail = [&err](int status, const std::string& why) {
-        err << "bridgehead run: " << why << "\n";
+        err << "bridgehead run: " << EscapeControls(why) << "\n";
         return status;
     };
     std::string error;
@@ -76,7 +92,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     std::unique_ptr<Screenshotter> shooter;
     if (o.screenshot) {
         shooter = Screenshotter::Create(&error, [&err, quiet = o.quiet](const std::string& m) {
-            if (!quiet) err << m << "\n";
+            if (!quiet) err << EscapeControls(m) << "\n";
         });
         if (!shooter) return fail(1, "no screenshot: " + error);
         if (!shooter->CanDraw(width, height, &error)) return fail(2, error);
@@ -156,13 +172,17 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
                     << shotStats.drawCalls << " draw calls: " << shotStats.sceneDrawCalls << " scene, "
                     << shotStats.shadowDrawCalls << " shadow, " << shotStats.guiDrawCalls << " GUI)\n";
             else {
-                err << "bridgehead run: no screenshot: " << shotError << "\n";
+                err << "bridgehead run: no screenshot: " << EscapeControls(shotError) << "\n";
                 status = 1;
             }
         }
         if (o.snapshot) {
-            if (Snapshot::Write(engine, scenes.ActiveSceneName(), *o.snapshot)) out << "snapshot: " << *o.snapshot << "\n";
-            else status = 1;
+            if (Snapshot::Write(engine, scenes.ActiveSceneName(), *o.snapshot)) {
+                out << "snapshot: " << *o.snapshot << "\n";
+            } else {
+                err << "bridgehead run: cannot write the snapshot " << EscapeControls(*o.snapshot) << "\n";
+                status = 1;
+            }
         }
     }
     shooter.reset();
@@ -176,25 +196,24 @@ int RunLint(std::ostream& out, std::ostream& err) {
     Log::Clear();
     int problems = 0, files = 0;
     fs::path root = ContentDir();
+    std::error_code rootEc;
+    if (!fs::is_directory(root, rootEc)) {
+        err << "bridgehead lint: no content folder at " << EscapeControls(root.string()) << "\n";
+        return 2;
+    }
     auto check = [&](const fs::path& p, bool isTemplate) {
         ++files;
-        std::string shown = fs::relative(p, root).generic_string();
+        std::string shown = p.lexically_relative(root).generic_string();
         SceneDesc desc;
         DataError e;
         if (!ParseSceneFile(p.string(), shown, isTemplate, &desc, &e)) {
-            err << e.Text() << "\n";
+            err << EscapeControls(e.Text()) << "\n";
             ++problems;
         }
     };
-    std::error_code ec;
     for (const char* dir : {"scenes", "templates"}) {
-        if (!fs::is_directory(root / dir)) continue;
-        std::vector<fs::path> paths;
-        for (auto& entry : fs::recursive_directory_iterator(root / dir, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".json" && entry.path().filename() != "registry.json")
-                paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        for (auto& p : paths) check(p, std::string(dir) == "templates");
+        for (auto& p : FilesUnder(root / dir, ".json"))
+            if (p.filename() != "registry.json") check(p, std::string(dir) == "templates");
     }
     // Assets: every file of the asset folders must load.
     struct AssetFolder {
@@ -208,19 +227,14 @@ int RunLint(std::ostream& out, std::ostream& err) {
         {"sounds", ".wav", "AudioClip"},
     };
     for (const AssetFolder& folder : kAssetFolders) {
-        if (!fs::is_directory(root / folder.dir)) continue;
-        std::vector<fs::path> paths;
-        for (auto& entry : fs::recursive_directory_iterator(root / folder.dir, ec))
-            if (entry.is_regular_file() && entry.path().extension() == folder.extension) paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        for (auto& p : paths) {
-            std::string shown = fs::relative(p, root).generic_string();
+        for (auto& p : FilesUnder(root / folder.dir, folder.extension)) {
+            std::string shown = p.lexically_relative(root).generic_string();
             // Clip files live beside the controllers that name them.
             const char* type = shown.ends_with(".clip.json") ? "AnimationClip" : folder.type;
             ++files;
             std::string e;
             if (!Assets::Load(type, shown, &e)) {
-                err << (e.empty() ? shown + ": cannot load" : e) << "\n";
+                err << EscapeControls(e.empty() ? shown + ": cannot load" : e) << "\n";
                 ++problems;
             }
         }
@@ -228,8 +242,8 @@ int RunLint(std::ostream& out, std::ostream& err) {
     for (const std::string& n : SceneRegistry::Names()) {
         std::string full, e;
         const std::string file = SceneRegistry::FileOf(n);
-        if (!ResolveContentPath(file, &full, &e) || !fs::is_regular_file(full)) {
-            err << "scenes/registry.json: /scenes/" << n << ": no such scene file " << file << "\n";
+        if (!ResolveContentPath(file, &full, &e) || !IsRegularFile(full)) {
+            err << EscapeControls("scenes/registry.json: /scenes/" + n + ": no such scene file " + file) << "\n";
             ++problems;
             continue;
         }
@@ -242,13 +256,13 @@ int RunLint(std::ostream& out, std::ostream& err) {
             for (const ComponentDesc& component : object.components)
                 camera = camera || (component.type && component.type->name == "Camera");
         if (!camera) {
-            err << "scenes/registry.json: /scenes/" << n << ": " << file << " has no Camera, so it shows nothing\n";
+            err << EscapeControls("scenes/registry.json: /scenes/" + n + ": " + file + " has no Camera, so it shows nothing") << "\n";
             ++problems;
         }
     }
     for (const LogLine& l : Log::Lines())
         if (l.level == LogLevel::Error) {
-            err << l.text << "\n";
+            err << EscapeControls(l.text) << "\n";
             ++problems;
         }
     out << "bridgehead lint: " << files << " files, " << problems << " problems\n";

@@ -91,6 +91,7 @@ TEST(CommandLine, FailedRunsExitOne) {
     Log::SetEcho(false);
     const Result r = Cli({"run", "range", "--frames", "1", "--quiet", "--snapshot", "/nonexistent/folder/out.json"});
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "bridgehead run: cannot write the snapshot /nonexistent/folder/out.json\n");
     Log::SetEcho(true);
 }
 
