@@ -108,18 +108,18 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     PlayOptions o;
     std::string error;
     if (!ParsePlayArgs(args, &o, &error)) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 2;
     }
     std::unique_ptr<Window> window = Window::Open(o.window, &error);
     if (!window) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
     }
     Window* win = window.get();
     auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, false, &error);
     if (!renderer) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
     }
     Log::SetEcho(true);
@@ -137,7 +137,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadFirstScene(scenes, o.scene, &error)) {
-            err << "bridgehead play: " << error << "\n";
+            err << "bridgehead play: " << EscapeControls(error) << "\n";
             status = 2;
         } else {
             out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << renderer->ContextDescription() << ")\n";
@@ -148,12 +148,14 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                 double step = ClampFrameTime(now - last);
                 last = now;
                 if (o.seconds && now - began >= *o.seconds) break;
-                engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-                engine.Step(step);
+                // A minimised or hidden window stops the game: no frame is stepped, and the
+                // window's clock leaves the time away out, so coming back is an ordinary frame.
                 if (window->Hidden()) {
                     window->WaitForEvents(0.05);
                     continue;
                 }
+                engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
+                engine.Step(step);
                 renderer->DrawFrame(engine, engine.ScreenWidth(), engine.ScreenHeight());
                 renderer->PresentTo(0);
                 window->SwapBuffers();

@@ -2,7 +2,7 @@
 
 #include "combat/bullet.h"
 #include "combat/entity.h"
-#include "../combat/combat_test_util.h"
+#include "support/support.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
@@ -11,7 +11,7 @@
 namespace bh {
 namespace {
 using test::CountNamed;
-using test::Frames;
+using test::StepFrames;
 
 class CombatTest : public ::testing::Test {
 protected:
@@ -104,10 +104,10 @@ TEST_F(CombatTest, DamageVolumeSwitchedOnOverAnEntityHurtsItOnceThroughPhysics) 
     box->isTrigger = true;
     box->size = {4, 4, 4};
     blast->AddComponent<DamageOther>()->damage = 4;
-    Frames(engine, 5);
+    StepFrames(engine, 5);
     EXPECT_EQ(entity->health, 10);
     blast->SetActive(true);
-    Frames(engine, 30);
+    StepFrames(engine, 30);
     EXPECT_EQ(entity->health, 6);  // once per entry, not per frame inside
 }
 
@@ -133,7 +133,7 @@ TEST_F(CombatTest, BulletHurtsWhatItTouchesAndSpawnsTheRightEffect) {
     };
     Ref<GameObject> atWall = shoot({0, 0, 0});
     Ref<GameObject> atTarget = shoot({10, 0, 0});
-    Frames(engine, 30);
+    StepFrames(engine, 30);
     EXPECT_FALSE(atWall);
     EXPECT_FALSE(atTarget);
     EXPECT_EQ(entity->health, 7);
@@ -170,9 +170,9 @@ TEST_F(CombatTest, ABulletThatTouchesNothingGoesAfterEightSeconds) {
     GameObject* b = engine.CreateObject("Bullet");
     b->AddComponent<Bullet>();
     Ref<GameObject> ref = b;
-    Frames(engine, 479);
+    StepFrames(engine, 479);
     EXPECT_TRUE(ref);
-    Frames(engine, 2);
+    StepFrames(engine, 2);
     EXPECT_FALSE(ref);
 }
 
@@ -220,9 +220,9 @@ TEST_F(CombatTest, EffectComponents) {
     GameObject* effect = engine.CreateObject("Effect");
     effect->AddComponent<DestroyByTime>()->lifetime = 0.5f;
     Ref<GameObject> ref = effect;
-    Frames(engine, 29);
+    StepFrames(engine, 29);
     EXPECT_TRUE(ref);
-    Frames(engine, 2);
+    StepFrames(engine, 2);
     EXPECT_FALSE(ref);
 
     GameObject* parent = engine.CreateObject("Turret");

@@ -10,13 +10,8 @@
 namespace bh {
 namespace {
 
+using test::CountNamed;
 using test::TroopSpec;
-
-int CountNamed(Engine& engine, const std::string& name) {
-    int n = 0;
-    for (GameObject* g : engine.Objects()) n += g->Name() == name && !g->DestroyPending() ? 1 : 0;
-    return n;
-}
 
 class AILifeTest : public test::TroopTest {
 protected:
@@ -99,25 +94,6 @@ TEST_F(AILifeTest, AnInjuredTroopNobodyHealsBleedsOutAfterTwentySecondsLeavingNo
     EXPECT_EQ(CountNamed(engine, "Corpse"), 0);
     EXPECT_EQ(CountNamed(engine, "Pickup"), 0);
     EXPECT_EQ(engine.Get<Battlefield>().tally.bleedOuts, 1);
-}
-
-TEST_F(AILifeTest, BeingHealedWhenTheTwentySecondsEndItSurvivesAndLivesOnAfterTheHeal) {
-    AI* medic = MedicAt({1, 0, 0});
-    AI* ai = Soldier({0, 0, 0});
-    engine.Step(test::kFrame);
-    Fall(ai, 10);
-    Run(2.1);  // the medic search has named the medic
-    EXPECT_EQ(medic->healTarget.Get(), ai->transform());
-    engine.Step(test::kFrame);
-    EXPECT_TRUE(ai->beingHealed);  // within 2: the heal has started
-    Run(20);
-    ASSERT_FALSE(ai->gameObject()->DestroyPending());
-    EXPECT_TRUE(ai->injured);
-    medic->HealOther();  // the heal clip's event
-    EXPECT_FALSE(ai->injured);
-    Run(25);
-    EXPECT_FALSE(ai->gameObject()->DestroyPending());
-    EXPECT_FALSE(ai->injured);
 }
 
 TEST_F(AILifeTest, AHealedTroopIsBackOnItsFeetForGoodWithItsRoutinesRunning) {

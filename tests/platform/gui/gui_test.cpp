@@ -12,6 +12,7 @@
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/scene/snapshot.h"
+#include "support/support.h"
 
 namespace bh {
 
@@ -47,10 +48,8 @@ protected:
         return p;
     }
     // A touch event for the next frame at a GUI point (top-left origin).
-    void Touch(int id, TouchPhase phase, float x, float y) {
-        input_->Feed({0, id, phase, {x, static_cast<float>(engine_->ScreenHeight()) - y}});
-    }
-    void Step() { engine_->Step(1.0 / 60); }
+    void Touch(int id, TouchPhase phase, float x, float y) { test::Touch(*engine_, id, phase, x, y); }
+    void Step() { engine_->Step(test::kFrame); }
 
     std::unique_ptr<Engine> engine_;
     Input* input_ = nullptr;
@@ -570,6 +569,7 @@ const SkinErrorCase kSkinErrors[] = {
     {R"({"styles": {"Fire": {"fontSize": -3}}})", "skins/bad.json: /styles/Fire/fontSize: expected a whole number"},
     {R"({"styles": {"Fire": {"normal": {"texture": "../../etc/passwd"}}}})", "skins/bad.json: /styles/Fire/normal/texture: paths may not leave"},
     {R"({"styles": {"Fire": {"normal": {"texture": "textures/none.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
+    {R"({"styles": {"Fire": {"normal": {"texture": "textures/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
     {R"({"styles": {"A": {"base": "B"}, "B": {}}})", "skins/bad.json: /styles/A/base: expected the name of a default style"},
     {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected [left, right, top, bottom]"},
 };

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "support/support.h"
 
 namespace bh {
 namespace {
@@ -106,6 +109,28 @@ const BrokenCase kBroken[] = {
      "/objects/0/components/0/list/1", "no object with id 8"},
     {"component reference without the component", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2} } ] }, { \"id\": 2 } ] }",
      "/objects/0/components/0/peer", "has no SceneTestProbe"},
+    {"text as a component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": \"first\"} } ] } ] }",
+     "/objects/0/components/0/peer/index", "expected a whole number from 0"},
+    {"fraction as a component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": 1.5} } ] } ] }",
+     "/objects/0/components/0/peer/index", "expected a whole number from 0"},
+    {"negative component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": -1} } ] } ] }",
+     "/objects/0/components/0/peer/index", "expected a whole number from 0"},
+    {"component index past the components", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": 1} } ] } ] }",
+     "/objects/0/components/0/peer", "has no SceneTestProbe number 1"},
+    {"index in a reference list", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"list\": [{\"ref\": 1, \"index\": \"x\"}] } ] } ] }",
+     "/objects/0/components/0/list/0/index", "expected a whole number from 0"},
+    {"whole number past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": 18446744073709551615 } ] } ] }",
+     "/objects/0/components/0/count", "out of range"},
+    {"whole number past an int", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": -2147483649 } ] } ] }",
+     "/objects/0/components/0/count", "out of range"},
+    {"number past a float", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"speed\": 1e300 } ] } ] }",
+     "/objects/0/components/0/speed", "out of range"},
+    {"vector field past a float", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"offset\": [0, -1e39, 0] } ] } ] }",
+     "/objects/0/components/0/offset/1", "out of range"},
+    {"rotation past a float", "{ \"objects\": [ { \"id\": 1, \"rotation\": [0, 0, 1e300] } ] }", "/objects/0/rotation/2", "out of range"},
+    {"id past 64 bits signed", "{ \"objects\": [ { \"id\": 18446744073709551615 } ] }", "/objects/0/id", "expected a whole number"},
+    {"layer past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"layer\": 18446744073709551615 } ] }", "/objects/0/layer", "0 to 31"},
+    {"number past a double", "{ \"objects\": [\n  { \"id\": 1e999 } ] }", "", "bad JSON at line 2, column"},
     {"vector of two", "{ \"objects\": [ { \"id\": 1, \"position\": [1, 2] } ] }", "/objects/0/position", "3 numbers"},
     {"missing template", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"spawn\": \"templates/none.json\" } ] } ] }",
      "/objects/0/components/0/spawn", "cannot read"},
@@ -123,6 +148,21 @@ TEST_F(SceneTest, BrokenFilesNameFilePointerAndProblem) {
         EXPECT_EQ(e.pointer, c.pointer);
         EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
     }
+}
+
+TEST_F(SceneTest, ComponentIndexPicksTheSameComponentInCheckAndBuild) {
+    SceneDesc desc;
+    DataError e;
+    ASSERT_TRUE(ParseSceneText(
+        "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2, \"index\": 1} } ] },"
+        " { \"id\": 2, \"components\": [ { \"type\": \"SceneTestProbe\", \"label\": \"a\" }, { \"type\": \"SceneTestProbe\", \"label\": \"b\" } ] } ] }",
+        "scenes/t.json", false, &desc, &e))
+        << e.Text();
+    Engine engine;
+    auto made = Instantiate(engine, desc);
+    auto* probe = made[0]->GetComponent<SceneTestProbe>();
+    ASSERT_NE(probe->peer.Get(), nullptr);
+    EXPECT_EQ(probe->peer->label, "b");
 }
 
 TEST_F(SceneTest, TemplateNeedsOneRoot) {
@@ -195,25 +235,43 @@ TEST_F(SceneTest, UnknownAndBrokenScenesLogAndKeepTheOldScene) {
     EXPECT_EQ(scenes.ActiveSceneName(), "One");
 }
 
+// Background reads wait here until the test runs them, on a thread of their own or at once.
+struct HeldReads {
+    std::vector<std::function<void()>> reads;
+    SceneManager::LoadExecutor Executor() {
+        return [this](std::function<void()> read) { reads.push_back(std::move(read)); };
+    }
+    void RunOnThreads() {
+        std::vector<std::thread> threads;
+        for (auto& r : std::exchange(reads, {})) threads.emplace_back(std::move(r));
+        for (std::thread& t : threads) t.join();
+    }
+    void RunHere() {
+        for (auto& r : std::exchange(reads, {})) r();
+    }
+};
+
 TEST_F(SceneTest, BackgroundLoadHoldsAtExactlyNineTenthsUntilReleased) {
     Engine engine;
     auto& scenes = engine.Get<SceneManager>();
+    HeldReads held;
+    scenes.SetLoadExecutor(held.Executor());
     ASSERT_TRUE(scenes.LoadSceneNow("One"));
     engine.SetTimeScale(0);  // loading goes on while the game is paused
     auto load = scenes.LoadSceneAsync("Two");
     ASSERT_TRUE(load);
     load->SetAllowActivation(false);
-    for (int i = 0; i < 2000 && load->Progress() != 0.9f; ++i) {
-        engine.Step(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    engine.Step(test::kFrame);
+    EXPECT_LT(load->Progress(), 0.9f) << "not read yet";
+    EXPECT_EQ(scenes.ActiveSceneName(), "One");
+    held.RunOnThreads();
     EXPECT_EQ(load->Progress(), 0.9f);
-    for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60);
+    test::StepFrames(engine, 5);
     EXPECT_EQ(load->Progress(), 0.9f);
     EXPECT_FALSE(load->Done());
     EXPECT_EQ(scenes.ActiveSceneName(), "One");
     load->SetAllowActivation(true);
-    engine.Step(1.0 / 60);
+    engine.Step(test::kFrame);
     EXPECT_TRUE(load->Done());
     EXPECT_EQ(load->Progress(), 1.0f);
     EXPECT_EQ(scenes.ActiveSceneName(), "Two");
@@ -222,14 +280,15 @@ TEST_F(SceneTest, BackgroundLoadHoldsAtExactlyNineTenthsUntilReleased) {
 TEST_F(SceneTest, BackgroundLoadOfBrokenFileFailsWithoutSwitching) {
     Engine engine;
     auto& scenes = engine.Get<SceneManager>();
+    HeldReads held;
+    scenes.SetLoadExecutor(held.Executor());
     ASSERT_TRUE(scenes.LoadSceneNow("One"));
     auto load = scenes.LoadSceneAsync("Broken");
     ASSERT_TRUE(load);
-    for (int i = 0; i < 2000 && !load->Failed(); ++i) {
-        engine.Step(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    held.RunHere();
     EXPECT_TRUE(load->Failed());
+    engine.Step(test::kFrame);
+    EXPECT_TRUE(Log::Contains("scenes/broken.json: /objects/0/components/0/label: expected a text, found number"));
     EXPECT_FALSE(load->Done());
     EXPECT_EQ(scenes.ActiveSceneName(), "One");
 }
