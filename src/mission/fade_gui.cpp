@@ -45,14 +45,15 @@ Routine FadeGUI::Intro() {
         if (g) g->SetActive(true);
 }
 
-Routine FadeGUI::ShowVictory() {
+Routine FadeGUI::ShowVictory(Ref<FadeGUI> fade) {
     float elapsed = 0;
     while (elapsed < 0.5f) {
-        victoryOpac = std::clamp(2 * elapsed, 0.0f, 1.0f);
-        elapsed += engine().DeltaTime();
+        if (!fade) co_return;
+        fade->victoryOpac = std::clamp(2 * elapsed, 0.0f, 1.0f);
+        elapsed += fade->engine().DeltaTime();
         co_await NextFrame{};
     }
-    victoryOpac = 1;
+    if (fade) fade->victoryOpac = 1;
 }
 
 Routine FadeGUI::LoadLevelWithRealProgress(std::string sceneName) {

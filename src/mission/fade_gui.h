@@ -38,9 +38,9 @@ public:
     void OnStart() override;
     void OnGui() override;
 
-    // The victory picture fades in over 0.5 s of game time and stays. Callers run it on
-    // themselves.
-    Routine ShowVictory();
+    // The victory picture of `fade` fades in over 0.5 s of game time and stays. Callers run it
+    // on themselves; it ends quietly if the FadeGUI goes first.
+    static Routine ShowVictory(Ref<FadeGUI> fade);
     // The loading screen of the death menu's "Retry" and "Quit".
     Routine LoadLevelWithRealProgress(std::string sceneName);
     void ChangeLoading();

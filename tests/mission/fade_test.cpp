@@ -113,7 +113,7 @@ TEST_F(FadeTest, FadeScreenOfNoLengthSetsTheGoalAtOnceAndTheLaterWriteWins) {
 TEST_F(FadeTest, TheVictoryPictureFadesInOverHalfASecondAndStays) {
     FadeGUI* fade = MakeLevel();
     test::StepSeconds(engine, 1);
-    fade->StartRoutine(fade->ShowVictory());
+    fade->StartRoutine(FadeGUI::ShowVictory(fade));
     EXPECT_EQ(fade->VictoryOpacity(), 0.0f);
     test::StepFrames(engine, 15);
     EXPECT_NEAR(fade->VictoryOpacity(), 0.5f, 0.04f);
