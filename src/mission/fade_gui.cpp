@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mission/fade.h"
+#include "player/fade.h"
 #include "mission/loading.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -97,7 +97,7 @@ void FadeGUI::DeathMenu(int w, int h) {
     if (GuiLayout::Button({}, "Continue", GuiLayout::Height(bh)) && lives >= 1) {
         // The player on this object or above it, else the tank.
         if (auto* player = gameObject()->GetComponentInParent<PlayerController>()) {
-            player->CallMethod("Respawn");
+            player->Respawn();
         } else if (const TypeInfo* tank = TypeRegistry::Find("PlayerTank")) {
             for (Transform* t = transform(); t; t = t->Parent())
                 if (Component* found = t->gameObject()->GetComponent(*tank)) {

@@ -16,7 +16,7 @@
 
 namespace bh {
 
-class FadeGUI : public Component {
+class FadeGUI : public Component, public VictoryScreen {
     BH_COMPONENT(FadeGUI, Component)
 public:
     AssetRef<GuiSkin> skin;        // "Victory", "Black", "Continue", "Retry", "Quit", the label style
@@ -41,6 +41,7 @@ public:
     // The victory picture of `fade` fades in over 0.5 s of game time and stays. Callers run it
     // on themselves; it ends quietly if the FadeGUI goes first.
     static Routine ShowVictory(Ref<FadeGUI> fade);
+    void StartVictory(Component& runner) override { runner.StartRoutine(ShowVictory(this)); }
     // The loading screen of the death menu's "Retry" and "Quit".
     Routine LoadLevelWithRealProgress(std::string sceneName);
     void ChangeLoading();

@@ -1,7 +1,7 @@
 #include "mission/objective.h"
 
 #include "ads/ads_shower.h"
-#include "mission/fade.h"
+#include "player/fade.h"
 #include "mission/fade_gui.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"

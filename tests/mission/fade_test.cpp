@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "mission/fade.h"
+#include "player/fade.h"
 #include "mission/fade_gui.h"
 #include "platform/audio/audio.h"
 #include "platform/gui/gui.h"
@@ -134,7 +134,17 @@ TEST_F(FadeTest, TheDeathMenuWaitsForFullBlackAndContinueWorksThreeTimes) {
     engine.Step(kFrame);
     ASSERT_NE(Drawn("Continue"), nullptr);
     EXPECT_FLOAT_EQ(Drawn("Continue")->rect.height, kH);
-    for (int i = 0; i < 4; ++i) TapContinue();
+    pc->dead = false;
+    // Three deaths, three respawns; the fourth death's "Continue" does nothing.
+    for (int i = 0; i < 4; ++i) {
+        pc->TakeDamage(1000);
+        test::StepSeconds(engine, 3.6);
+        ASSERT_EQ(Fade::alphaVal, 1.0f);
+        TapContinue();
+        EXPECT_EQ(pc->dead, i == 3) << "death " << i;
+        if (i < 3) EXPECT_EQ(pc->health, pc->maxHealth * 1.25f);
+        test::StepSeconds(engine, 1);
+    }
     EXPECT_EQ(fade->Lives(), 0);
     bool x0 = false;
     for (const GuiDrawCommand& c : engine.Get<GuiSystem>().DrawList()) x0 |= c.text == "x0";

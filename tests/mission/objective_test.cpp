@@ -6,7 +6,7 @@
 
 #include "ads/ads_initialiser.h"
 #include "ads/ads_shower.h"
-#include "mission/fade.h"
+#include "player/fade.h"
 #include "mission/fade_gui.h"
 #include "mission/objective.h"
 #include "platform/ads/local_ads.h"

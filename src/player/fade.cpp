@@ -1,4 +1,4 @@
-#include "mission/fade.h"
+#include "player/fade.h"
 
 #include <algorithm>
 
