@@ -229,7 +229,7 @@ TEST_F(Runner, LintReportsAGunWithoutFirePoints) {
     SetContentDir(dir.string());
     SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint({}, out, err);
+    const int status = RunLint(out, err);
     SetContentDir(before);
     SceneRegistry::Load();
     EXPECT_EQ(status, 1);
