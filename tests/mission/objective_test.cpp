@@ -53,7 +53,7 @@ protected:
         pending_.clear();
         engine.CreateObject("Ads")->AddComponent<AdsInitialiser>()->_androidGameId = "7";
         shower = engine.CreateObject("Ad Shower")->AddComponent<AdsShower>();
-        fade = engine.CreateObject("FadeGUI", player->transform())->AddComponent<FadeGUI>();
+        fade = player->gameObject()->GetComponentInChildren<FadeGUI>();  // the template's own
         Step();
     }
     // Walks straight ahead on the stick for `seconds`.

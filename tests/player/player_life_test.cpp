@@ -90,7 +90,8 @@ TEST_F(PlayerLifeTest, HitsInARowKeepTheOverlayUpAndItFadesAfterTheLast) {
 TEST_F(PlayerLifeTest, TheWinClipRunsTheVictoryCameraAdAndLevelSelect) {
     engine.CreateObject("Ads")->AddComponent<AdsInitialiser>();
     engine.CreateObject("Ad Shower")->AddComponent<AdsShower>();
-    auto* fade = engine.CreateObject("FadeGUI", player->transform())->AddComponent<FadeGUI>();
+    auto* fade = player->gameObject()->GetComponentInChildren<FadeGUI>();  // the template's own
+    ASSERT_TRUE(fade);
     Ref<FadeGUI> gui = fade;
     Step();
     player->shooting = true;
