@@ -216,6 +216,7 @@ void EraseTagged(std::vector<GameObject*>& list, GameObject* object) {
 
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
     EraseTagged(tagIndex_[oldTag], object);
+    if (object->gone_) return;  // a destroyed object is in no list
     auto& to = tagIndex_[object->tag_];
     to.insert(std::lower_bound(to.begin(), to.end(), object, ByCreation), object);
 }
@@ -327,7 +328,9 @@ void Engine::DestroySubtreeNow(GameObject* object) {
         }
     object->transform_->SetParent(nullptr, true);
     for (GameObject* g : subtree) {
-        EraseTagged(tagIndex_[g->tag_], g);
+        // Taken out of its tag list at the next compaction, in one pass over the list: erasing
+        // one by one would move the rest of the list for every object of a teardown.
+        staleTagLists_.insert(&tagIndex_[g->tag_]);
         g->gone_ = true;
         g->activeInHierarchy_ = false;
         // Cut the hierarchy links so that no destructor walks a freed neighbour.
@@ -374,6 +377,10 @@ void Engine::CompactLists() {
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
     frameComponents_.erase(std::remove(frameComponents_.begin(), frameComponents_.end(), nullptr), frameComponents_.end());
     for (size_t i = 0; i < frameComponents_.size(); ++i) frameComponents_[i]->frameIndex_ = i;
+    // Until here destroyed objects stay in their tag lists (inactive, so no search returns them).
+    for (std::vector<GameObject*>* list : staleTagLists_)
+        list->erase(std::remove_if(list->begin(), list->end(), [](const GameObject* g) { return g->gone_; }), list->end());
+    staleTagLists_.clear();
     graveyard_.clear();
     deadComponents_.clear();
     needsCompaction_ = false;
