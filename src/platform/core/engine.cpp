@@ -152,6 +152,7 @@ void Engine::RunCreation(GameObject* object) {
         if (!object->activeInHierarchy_) return;  // a creation step switched the object off
         if (!c->created_) {
             c->created_ = true;
+            RunningScope running(*this, c);
             c->OnCreate();
         }
         NotifyEnabledState(c);
@@ -268,10 +269,25 @@ void Engine::Destroy(Component* component, float delay) {
 }
 
 GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation) {
-    if (templ.stored) return templ.stored->Instantiate(*this, position, rotation);
-    if (GameObject* g = templ.object.Get()) return Clone(g, position, rotation);
-    Log::Error("spawn of an empty template");
-    return nullptr;
+    GameObject* original = templ.stored ? nullptr : templ.object.Get();
+    if (!templ.stored && !original) {
+        Log::Error("spawn of an empty template");
+        return nullptr;
+    }
+    const void* key = templ.stored ? static_cast<const void*>(templ.stored.get()) : original;
+    if (!runawayTemplates_.empty() && runawayTemplates_.count(key)) return nullptr;
+    if (spawnedThisFrame_ >= kMaxSpawnedPerFrame) {
+        runawayTemplates_.insert(key);
+        std::string what = templ.stored ? templ.stored->Name() : "a copy of \"" + original->Name() + "\"";
+        std::string by = running_ ? running_->Type().name + " of \"" + running_->gameObject()->Name() + "\"" : "a spawn";
+        Log::Error("runaway spawning: " + by + " went past " + std::to_string(kMaxSpawnedPerFrame) +
+                   " objects spawned in one frame; " + what + " is not spawned again");
+        return nullptr;
+    }
+    uint64_t firstId = nextObjectId_;
+    GameObject* made = templ.stored ? templ.stored->Instantiate(*this, position, rotation) : Clone(original, position, rotation);
+    spawnedThisFrame_ += static_cast<size_t>(nextObjectId_ - firstId);
+    return made;
 }
 
 void Engine::DestroyImmediate(GameObject* object) {
@@ -409,6 +425,7 @@ void Engine::Step(double realSeconds) {
     // 1. Time
     phase_ = FramePhase::Time;
     time_.frame++;
+    spawnedThisFrame_ = 0;
     time_.unscaledDelta = realSeconds;
     time_.delta = realSeconds * time_.scale;
     time_.real += realSeconds;
@@ -455,6 +472,7 @@ void Engine::RunStartSteps() {
         }
         c->started_ = true;
         c->startQueued_ = false;
+        RunningScope running(*this, c);
         c->OnStart();
     }
     startQueue_.clear();
@@ -465,7 +483,10 @@ void Engine::RunFrameSteps() {
     size_t n = frameComponents_.size();  // components added during the frame start next frame
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameComponents_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+        if (c && c->started_ && c->IsActiveAndEnabled()) {
+            RunningScope running(*this, c);
+            c->OnFrame();
+        }
     }
 }
 
@@ -518,7 +539,10 @@ void Engine::ResumeRoutineAt(size_t index) {
     Routine::Handle h = routines_[index].handle;
     routines_[index].running = true;
     h.promise().wait = WaitKind::None;
-    h.resume();
+    {
+        RunningScope running(*this, routines_[index].owner);
+        h.resume();
+    }
     // The vector may have grown while the routine ran: index again.
     RoutineEntry& e = routines_[index];
     e.running = false;
@@ -621,6 +645,7 @@ void Engine::RunTimedCalls() {
         const MethodInfo* m = timedCalls_[i].method;
         if (timedCalls_[i].interval < 0) timedCalls_[i].dead = true;
         else timedCalls_[i].due += std::max(timedCalls_[i].interval, 1e-6);
+        RunningScope running(*this, owner);
         m->invoke(owner, CallArg{});
     }
     timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& t) { return t.dead; }),

@@ -52,6 +52,10 @@ public:
     void Destroy(Component* component, float delay = 0);
     // Copies a template at a world position and rotation; the copy's creation steps run inside
     // this call. Null (and an error line) for an empty template.
+    // Spawns may create at most kMaxSpawnedPerFrame objects in one frame: a template that goes
+    // past it (one that spawns copies of itself as it starts) is taken for a runaway, reported
+    // once with the component that spawned it, and not spawned again.
+    static constexpr size_t kMaxSpawnedPerFrame = 50000;
     GameObject* Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation = {});
     // Copies a live hierarchy, with references inside it pointing at the copies.
     GameObject* Clone(GameObject* original, Vector3 position, Quaternion rotation);
@@ -228,6 +232,15 @@ private:
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
     std::unordered_set<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
+    size_t spawnedThisFrame_ = 0;
+    std::unordered_set<const void*> runawayTemplates_;
+    Component* running_ = nullptr;  // the component whose step, hook or routine runs now (for reports)
+    struct RunningScope {
+        Engine& engine;
+        Component* previous;
+        RunningScope(Engine& e, Component* c) : engine(e), previous(e.running_) { e.running_ = c; }
+        ~RunningScope() { engine.running_ = previous; }
+    };
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
