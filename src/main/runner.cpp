@@ -18,6 +18,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/snapshot.h"
+#include "platform/scene/spawn_cycles.h"
 
 namespace bh {
 using args::ParseNumber;
@@ -239,7 +240,7 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     Log::SetEcho(false);
     Log::Clear();
-    int problems = 0, files = 0;
+    int problems = 0, files = 0, warnings = 0;
     fs::path root = ContentDir();
     std::error_code rootEc;
     if (!fs::is_directory(root, rootEc)) {
@@ -254,6 +255,11 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (!ParseSceneFile(p.string(), shown, isTemplate, &desc, &e)) {
             err << EscapeControls(e.Text()) << "\n";
             ++problems;
+            return;
+        }
+        for (const DataError& w : FindSelfSpawns(desc)) {
+            err << EscapeControls(w.Text()) << "\n";
+            ++warnings;
         }
     };
     for (const char* dir : {"scenes", "templates"}) {
@@ -310,7 +316,9 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             err << EscapeControls(l.text) << "\n";
             ++problems;
         }
-    out << "bridgehead lint: " << files << " files, " << problems << " problems\n";
+    out << "bridgehead lint: " << files << " files, " << problems << " problems";
+    if (warnings) out << ", " << warnings << " warnings";
+    out << "\n";
     return problems ? 1 : 0;
 }
 
