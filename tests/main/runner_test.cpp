@@ -215,7 +215,7 @@ TEST_F(Runner, LintWarnsOfTemplatesThatSpawnThemselves) {
     SetContentDir(content.string());
     SceneRegistry::Load();
     std::ostringstream out, err;
-    int status = RunLint({}, out, err);
+    int status = RunLint(out, err);
     SetContentDir(oldContent);
     SceneRegistry::Load();
 
