@@ -13,6 +13,7 @@
 #include "platform/core/frame.h"
 #include "platform/core/game_object.h"
 #include "platform/core/random.h"
+#include "platform/core/scheduler.h"
 
 namespace bh {
 
@@ -161,26 +162,25 @@ public:
     void OnActiveChanged(GameObject* object);
     void OnEnabledChanged(Component* component);
 
+    // Marks `c` as the running component while it lives (the engine and its scheduler set it
+    // around every step, hook, routine turn and delayed call).
+    class RunningScope {
+    public:
+        RunningScope(const Engine& e, Component* c) : engine_(e), previous_(e.running_) { e.running_ = c; }
+        ~RunningScope() { engine_.running_ = previous_; }
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+
+    private:
+        const Engine& engine_;
+        Component* previous_;
+    };
+
 private:
     struct TimeState {
         double game = 0, real = 0, delta = 0, unscaledDelta = 0;
         float scale = 1;
         uint64_t frame = 0;
-    };
-    struct RoutineEntry {
-        uint64_t id;
-        Routine::Handle handle;
-        Component* owner;
-        bool running = false;
-        bool dead = false;
-    };
-    struct TimedCall {
-        uint64_t seq;
-        Component* owner;
-        const MethodInfo* method;
-        double due;
-        double interval;  // < 0: once
-        bool dead = false;
     };
     struct PhaseHandler {
         FramePhase phase;
@@ -196,8 +196,6 @@ private:
     void RunPhase(FramePhase phase);
     void RunStartSteps();
     void RunFrameSteps();
-    void RunRoutines();
-    void RunTimedCalls();
     void EndOfFrame();
     void RunCreation(GameObject* object);
     void UpdateActiveInHierarchy(GameObject* object, bool parentActive);
@@ -207,9 +205,8 @@ private:
     void DestroySubtreeNow(GameObject* object);
     void DestroyComponentNow(Component* component);
     void ForgetOwner(Component* owner);
+    bool IsLive(const Component* c) const;
     void CompactLists();
-    void ResumeRoutineAt(size_t index);
-    bool RoutineReady(const Routine::promise_type& p) const;
     GameObject* NewObject(std::string name, bool constructing);
     void AttachComponent(GameObject* object, std::unique_ptr<Component> c);
 
@@ -234,23 +231,16 @@ private:
     std::unordered_set<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
     size_t spawnedThisFrame_ = 0;
     std::unordered_set<const void*> runawayTemplates_;
-    Component* running_ = nullptr;  // the component whose step, hook or routine runs now (for reports)
-    struct RunningScope {
-        Engine& engine;
-        Component* previous;
-        RunningScope(Engine& e, Component* c) : engine(e), previous(e.running_) { e.running_ = c; }
-        ~RunningScope() { engine.running_ = previous; }
-    };
+    // The component whose step, hook, routine or call runs now, kept only to name it in reports.
+    mutable Component* running_ = nullptr;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
+    std::vector<Handle> destroyBatch_;  // the batch being destroyed, its buffer reused every frame
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Handle> dueDestroys_;  // reused each end of frame
     bool needsCompaction_ = false;
 
-    std::vector<RoutineEntry> routines_;
-    uint64_t nextRoutineId_ = 1;
-    std::vector<TimedCall> timedCalls_;
-    uint64_t nextCallSeq_ = 1;
+    Scheduler scheduler_{*this};
 
     std::vector<PhaseHandler> handlers_;
     uint64_t nextHandlerSeq_ = 1;
