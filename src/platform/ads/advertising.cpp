@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,15 @@ bool AdsFaults::Parse(std::string_view text, AdsFaults* out, std::string* error)
     return true;
 }
 
+namespace {
+std::optional<AdsFaults>& DefaultFaults() {
+    static std::optional<AdsFaults> faults;
+    return faults;
+}
+}  // namespace
+
+void Advertising::SetDefaultFaults(const std::optional<AdsFaults>& faults) { DefaultFaults() = faults; }
+
 struct Advertising::Lock {
     std::mutex mutex;
 };
@@ -88,8 +98,10 @@ Advertising::Advertising(Engine& engine) : engine_(engine), lock_(std::make_uniq
     backend_ = std::move(local);
     // Reports reach their listeners between frames, with the other deferred calls.
     engine_.AddPhaseHandler(FramePhase::Routines, 100, [this] { Deliver(); });
-    // BRIDGEHEAD_ADS tells the local service which steps to fail (the runner's --ads too).
-    if (const char* env = std::getenv("BRIDGEHEAD_ADS")) {
+    // --ads, else BRIDGEHEAD_ADS, tells the local service which steps to fail.
+    if (DefaultFaults()) {
+        local_->SetFaults(*DefaultFaults());
+    } else if (const char* env = std::getenv("BRIDGEHEAD_ADS")) {
         AdsFaults faults;
         std::string error;
         if (AdsFaults::Parse(env, &faults, &error)) local_->SetFaults(faults);

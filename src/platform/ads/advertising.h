@@ -6,6 +6,7 @@
 // listener later, on the game thread, in the Routines phase of a later frame, never inside the
 // call. A listener is a component: one destroyed before its report arrives simply gets nothing.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,10 @@ public:
     // The backend in use (the local service unless replaced); installing one drops queued reports.
     AdsBackend& Backend() { return *backend_; }
     void SetBackend(std::unique_ptr<AdsBackend> backend);
+    // Faults for every local service made from now on in this process (the command line's
+    // --ads); with none, BRIDGEHEAD_ADS is read.
+    static void SetDefaultFaults(const std::optional<AdsFaults>& faults);
+
     // The local service, when it is the backend in use (else null).
     class LocalAds* Local() { return local_; }
 
