@@ -9,6 +9,7 @@
 
 #include "main/args.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
 #include "platform/core/asset.h"
@@ -133,7 +134,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     {
         Engine engine(o.seed);
         engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-        Input& input = engine.Get<Input>();
+        Input& input = AddStandardServices(engine).input;
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadFirstScene(scenes, o.scene, &error)) {

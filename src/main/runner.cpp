@@ -9,14 +9,15 @@
 
 #include "main/args.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/snapshot.h"
 
 namespace bh {
 using args::ParseNumber;
@@ -140,7 +141,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     {
         Engine engine(o.seed);
         engine.SetScreenSize(o.width, o.height);
-        auto& input = engine.Get<Input>();
+        auto& input = AddStandardServices(engine).input;
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
         if (!scenes.LoadFileNow(full, shown, name)) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "combat/bullet.h"
+#include "combat/bullet_script.h"
+#include "combat/damage_other.h"
+#include "combat/destroy_by_time.h"
 #include "combat/entity.h"
+#include "combat/keep_rotation.h"
+#include "combat/random_pitch.h"
 #include "../combat/combat_test_util.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"

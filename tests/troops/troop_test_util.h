@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "combat/gun.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -17,12 +18,11 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
-#include "player/gun.h"
-#include "../combat/combat_test_util.h"
 #include "troops/ai.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"
+#include "../combat/combat_test_util.h"
 
 namespace bh::test {
 

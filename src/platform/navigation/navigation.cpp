@@ -13,9 +13,9 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/navigation/recast/recast_navigation.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/snapshot.h"
 
 namespace bh {
 

@@ -1,9 +1,9 @@
-#include "player/gun.h"
+#include "combat/gun.h"
 
 #include <gtest/gtest.h>
 
 #include "combat/bullet.h"
-#include "../combat/combat_test_util.h"
+#include "combat_test_util.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
