@@ -149,12 +149,14 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                 double step = ClampFrameTime(now - last);
                 last = now;
                 if (o.seconds && now - began >= *o.seconds) break;
-                engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-                engine.Step(step);
+                // A minimised or hidden window stops the game: no frame is stepped, and the
+                // window's clock leaves the time away out, so coming back is an ordinary frame.
                 if (window->Hidden()) {
                     window->WaitForEvents(0.05);
                     continue;
                 }
+                engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
+                engine.Step(step);
                 renderer->DrawFrame(engine, engine.ScreenWidth(), engine.ScreenHeight());
                 renderer->PresentTo(0);
                 window->SwapBuffers();

@@ -268,8 +268,22 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     for (const std::string& n : SceneRegistry::Names()) {
         std::string full, e;
-        if (!ResolveContentPath(SceneRegistry::FileOf(n), &full, &e) || !fs::is_regular_file(full)) {
-            err << "scenes/registry.json: /scenes/" << n << ": no such scene file " << SceneRegistry::FileOf(n) << "\n";
+        const std::string file = SceneRegistry::FileOf(n);
+        if (!ResolveContentPath(file, &full, &e) || !fs::is_regular_file(full)) {
+            err << "scenes/registry.json: /scenes/" << n << ": no such scene file " << file << "\n";
+            ++problems;
+            continue;
+        }
+        // A scene the game can open must show something: without a camera it draws black.
+        SceneDesc desc;
+        DataError parseError;
+        if (!ParseSceneFile(full, file, false, &desc, &parseError)) continue;  // reported above
+        bool camera = false;
+        for (const ObjectDesc& object : desc.objects)
+            for (const ComponentDesc& component : object.components)
+                camera = camera || (component.type && component.type->name == "Camera");
+        if (!camera) {
+            err << "scenes/registry.json: /scenes/" << n << ": " << file << " has no Camera, so it shows nothing\n";
             ++problems;
         }
     }

@@ -7,16 +7,16 @@
 #include "combat/entity.h"
 #include "combat/keep_rotation.h"
 #include "combat/random_pitch.h"
-#include "../combat/combat_test_util.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_manager.h"
+#include "support/support.h"
 
 namespace bh {
 namespace {
 using test::CountNamed;
-using test::Frames;
+using test::StepFrames;
 
 class CombatTest : public ::testing::Test {
 protected:
@@ -109,10 +109,10 @@ TEST_F(CombatTest, DamageVolumeSwitchedOnOverAnEntityHurtsItOnceThroughPhysics) 
     box->isTrigger = true;
     box->size = {4, 4, 4};
     blast->AddComponent<DamageOther>()->damage = 4;
-    Frames(engine, 5);
+    StepFrames(engine, 5);
     EXPECT_EQ(entity->health, 10);
     blast->SetActive(true);
-    Frames(engine, 30);
+    StepFrames(engine, 30);
     EXPECT_EQ(entity->health, 6);  // once per entry, not per frame inside
 }
 
@@ -138,7 +138,7 @@ TEST_F(CombatTest, BulletHurtsWhatItTouchesAndSpawnsTheRightEffect) {
     };
     Ref<GameObject> atWall = shoot({0, 0, 0});
     Ref<GameObject> atTarget = shoot({10, 0, 0});
-    Frames(engine, 30);
+    StepFrames(engine, 30);
     EXPECT_FALSE(atWall);
     EXPECT_FALSE(atTarget);
     EXPECT_EQ(entity->health, 7);
@@ -175,9 +175,9 @@ TEST_F(CombatTest, ABulletThatTouchesNothingGoesAfterEightSeconds) {
     GameObject* b = engine.CreateObject("Bullet");
     b->AddComponent<Bullet>();
     Ref<GameObject> ref = b;
-    Frames(engine, 479);
+    StepFrames(engine, 479);
     EXPECT_TRUE(ref);
-    Frames(engine, 2);
+    StepFrames(engine, 2);
     EXPECT_FALSE(ref);
 }
 
@@ -225,9 +225,9 @@ TEST_F(CombatTest, EffectComponents) {
     GameObject* effect = engine.CreateObject("Effect");
     effect->AddComponent<DestroyByTime>()->lifetime = 0.5f;
     Ref<GameObject> ref = effect;
-    Frames(engine, 29);
+    StepFrames(engine, 29);
     EXPECT_TRUE(ref);
-    Frames(engine, 2);
+    StepFrames(engine, 2);
     EXPECT_FALSE(ref);
 
     GameObject* parent = engine.CreateObject("Turret");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/bullet.h"
-#include "combat_test_util.h"
+#include "support/support.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
@@ -16,7 +16,7 @@
 namespace bh {
 namespace {
 using test::CountNamed;
-using test::Frames;
+using test::StepFrames;
 
 const char* kBullet = R"({ "objects": [ { "id": 1, "name": "Round", "components": [
     { "type": "Rigidbody", "mass": 1, "useGravity": false },
@@ -147,7 +147,7 @@ TEST_F(GunTest, PlayerGunReloadsThroughTheHands) {
     gun->Shoot();
     EXPECT_TRUE(gun->reloading);
     EXPECT_TRUE(player->handAnim->GetBool("Reload"));
-    Frames(engine, 120);
+    StepFrames(engine, 120);
     EXPECT_EQ(gun->currentAmmoInMag, 0);  // only the hands' Reload event refills it
     gun->ReloadAmmo();
     EXPECT_EQ(gun->currentAmmoInMag, 7);
@@ -192,7 +192,7 @@ TEST_F(GunTest, PlayerGunWithoutHandsReloadsThroughTheOneSecondRoutine) {
     gun->totalBulletsLeft = 40;
     gun->Shoot();
     EXPECT_TRUE(gun->reloading);
-    Frames(engine, 61);
+    StepFrames(engine, 61);
     EXPECT_FALSE(gun->reloading);
     EXPECT_EQ(gun->currentAmmoInMag, 30);
     EXPECT_EQ(gun->totalBulletsLeft, 10);  // the player's reserve rules
@@ -209,11 +209,11 @@ TEST_F(GunTest, TroopGunReloadsEndlesslyInRealTimeEvenWhilePaused) {
         EXPECT_EQ(gun->currentAmmoInMag, 0);
         EXPECT_TRUE(gun->reloading);
         engine.SetTimeScale(round == 1 ? 0.0f : 1.0f);
-        Frames(engine, 61);
+        StepFrames(engine, 61);
         EXPECT_FALSE(gun->reloading);
         EXPECT_EQ(gun->currentAmmoInMag, 1);
         engine.SetTimeScale(1);
-        Frames(engine, 61);  // the rate of fire allows the next shot
+        StepFrames(engine, 61);  // the rate of fire allows the next shot
     }
     EXPECT_EQ(gun->totalBulletsLeft, 0);
 }

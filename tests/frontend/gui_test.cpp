@@ -8,6 +8,7 @@
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/render/renderer.h"
+#include "support/support.h"
 
 namespace bh {
 namespace {
@@ -40,11 +41,7 @@ protected:
         picker_->mats.clear();
         for (int i = 0; i < n; ++i) picker_->mats.emplace_back(std::make_shared<Material>("Sky " + std::string(1, static_cast<char>('A' + i))));
     }
-    void Tap(float x, float y) {
-        input_->Feed({0, 1, TouchPhase::Began, {x, static_cast<float>(H) - y}});
-        input_->Feed({0, 1, TouchPhase::Ended, {x, static_cast<float>(H) - y}});
-        engine_->Step(1.0 / 60);
-    }
+    void Tap(float x, float y) { test::Tap(*engine_, x, y); }
     std::string Shown() {
         for (const GuiDrawCommand& c : engine_->Get<GuiSystem>().DrawList())
             if (c.kind == GuiCommandKind::Label) return c.text;

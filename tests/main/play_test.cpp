@@ -1,6 +1,8 @@
 // The windowed main loop's parts that need no window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -48,6 +50,18 @@ TEST(PlayTest, WithoutADisplayPlayingSaysSoAndFails) {
     std::ostringstream out, err;
     EXPECT_EQ(RunPlay({}, out, err), 1);
     EXPECT_NE(err.str().find("no display"), std::string::npos) << err.str();
+}
+
+TEST(PlayTest, ADisplayWithNoServerIsOneClearError) {
+    EnvGuard x("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":97", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPlay({"--seconds", "1"}, out, err), 1);
+    const std::string text = err.str();
+    EXPECT_NE(text.find("no display server answers at DISPLAY=:97"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 TEST(PlayTest, BadArgumentsAreRefusedBeforeAWindowOpens) {

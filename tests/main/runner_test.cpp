@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/asset.h"
 #include "platform/core/log.h"
+#include "platform/scene/scene_manager.h"
 
 namespace bh {
 namespace {
@@ -99,6 +101,24 @@ TEST_F(Runner, InputScriptErrorsNameThePlace) {
 TEST(Lint, SampleContentIsSound) {
     std::ostringstream out, err;
     EXPECT_EQ(RunLint({}, out, err), 0) << err.str();
+}
+
+TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes/registry.json")
+        << R"({"first": "Lit", "scenes": {"Lit": "scenes/lit.json", "Dark": "scenes/dark.json"}})";
+    std::ofstream(dir / "scenes/lit.json")
+        << R"({"name": "Lit", "objects": [{"id": 1, "components": [{"type": "Camera"}]}]})";
+    std::ofstream(dir / "scenes/dark.json") << R"({"name": "Dark", "objects": [{"id": 1, "name": "Ground"}]})";
+    const std::string before = ContentDir();
+    SetContentDir(dir.string());
+    SceneRegistry::Load();
+    std::ostringstream out, err;
+    const int status = RunLint({}, out, err);
+    SetContentDir(before);
+    SceneRegistry::Load();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "scenes/registry.json: /scenes/Dark: scenes/dark.json has no Camera, so it shows nothing\n");
 }
 
 }  // namespace

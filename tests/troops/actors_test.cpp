@@ -14,11 +14,7 @@
 namespace bh {
 namespace {
 
-int CountNamed(Engine& engine, const std::string& name) {
-    int n = 0;
-    for (GameObject* g : engine.Objects()) n += g->Name() == name && !g->DestroyPending() ? 1 : 0;
-    return n;
-}
+using test::CountNamed;
 
 class ActorsTest : public test::TroopTest {
 protected:

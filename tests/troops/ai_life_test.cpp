@@ -10,13 +10,8 @@
 namespace bh {
 namespace {
 
+using test::CountNamed;
 using test::TroopSpec;
-
-int CountNamed(Engine& engine, const std::string& name) {
-    int n = 0;
-    for (GameObject* g : engine.Objects()) n += g->Name() == name && !g->DestroyPending() ? 1 : 0;
-    return n;
-}
 
 class AILifeTest : public test::TroopTest {
 protected:

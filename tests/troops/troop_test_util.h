@@ -2,10 +2,8 @@
 // Fixtures for the troop tests: a floor with a navigation mesh, troops built in code with a
 // controller that holds every troop parameter and plays nothing, guns that count their shots.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,15 +16,13 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "support/support.h"
 #include "troops/ai.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"
-#include "../combat/combat_test_util.h"
 
 namespace bh::test {
-
-inline constexpr double kFrame = 1.0 / 60;
 
 // Every parameter a troop writes or reads, one state, no clips: the animator only keeps values.
 inline const char* kProbeController = R"({
@@ -39,13 +35,6 @@ inline const char* kProbeController = R"({
   ],
   "states": [ { "name": "Idle", "id": 0 } ]
 })";
-
-inline AssetRef<AnimatorController> ControllerFromText(const std::string& text) {
-    auto c = std::make_shared<AnimatorController>();
-    DataError e;
-    EXPECT_TRUE(ParseAnimatorController(text, "inline.json", c.get(), &e)) << e.Text();
-    return AssetRef<AnimatorController>(c);
-}
 
 // Options for a troop made in code. Fields are set before the creation step runs.
 struct TroopSpec {
@@ -62,29 +51,20 @@ struct TroopSpec {
     bool rigidbody = false;    // a non-kinematic body under the troop
 };
 
-class TroopTest : public ::testing::Test {
+class TroopTest : public QuietLogTest {
 protected:
     void SetUp() override {
-        Log::SetEcho(false);
-        Log::Clear();
+        QuietLogTest::SetUp();
         ProcessState::ResetAll();
-        static int serial = 0;
-        cache_ = std::filesystem::temp_directory_path() /
-                 ("bh_troop_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-        engine.Get<Navigation>().SetCacheFolder(cache_.string());
+        engine.Get<Navigation>().SetCacheFolder(cache_.path().string());
         probe_ = ControllerFromText(kProbeController);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(cache_, ec);
-        ProcessState::ResetAll();
-    }
+    void TearDown() override { ProcessState::ResetAll(); }
 
     // Makes the active scene's name `name` (an empty scene).
     void EnterScene(const std::string& name) {
         std::filesystem::path file = cache_ / "empty_scene.json";
-        std::filesystem::create_directories(cache_);
-        std::ofstream(file) << R"({ "objects": [] })";
+        WriteFile(file, R"({ "objects": [] })");
         ASSERT_TRUE(engine.Get<SceneManager>().LoadFileNow(file.string(), "empty_scene.json", name));
     }
 
@@ -166,13 +146,11 @@ protected:
     static NavAgent* Agent(AI* ai) { return ai->gameObject()->GetComponent<NavAgent>(); }
     static bool AgentOn(AI* ai) { return Agent(ai)->Enabled(); }
 
-    void Frames(int n, double dt = kFrame) {
-        for (int i = 0; i < n; ++i) engine.Step(dt);
-    }
-    void Run(double seconds, double dt = kFrame) { Frames(static_cast<int>(seconds / dt + 0.5), dt); }
+    void Frames(int n, double dt = kFrame) { StepFrames(engine, n, dt); }
+    void Run(double seconds, double dt = kFrame) { StepSeconds(engine, seconds, dt); }
 
+    TempDir cache_{"bh-troop-test"};
     Engine engine{11};
-    std::filesystem::path cache_;
     AssetRef<AnimatorController> probe_;
 };
 

@@ -41,7 +41,8 @@ public:
     virtual bool Hidden() const = 0;
     // Sleeps until an event arrives or `maxSeconds` pass (a hidden window's loop idles here).
     virtual void WaitForEvents(double maxSeconds) = 0;
-    // Real seconds from a monotonic clock; only differences mean anything.
+    // Real seconds from a monotonic clock that stands still while the window is hidden (as of
+    // the last PollEvents); only differences mean anything.
     virtual double Seconds() const = 0;
     // The GL function of this name in the window's context, or null.
     virtual void* GetProcAddress(const char* name) const = 0;

@@ -1,8 +1,8 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "platform/core/check.h"
 #include "platform/core/log.h"
 
 namespace bh {
@@ -39,7 +39,7 @@ bool RoutineFinished(uint64_t id) { return Engine::Current().RoutineFinished(id)
 }  // namespace detail
 
 Engine::Engine(uint64_t seed) : random_(seed) {
-    assert(gCurrent == nullptr && "one engine at a time");
+    BH_ASSERT(gCurrent == nullptr, "one engine at a time");
     gCurrent = this;
 }
 
@@ -59,7 +59,7 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    assert(gCurrent && "no engine");
+    BH_ASSERT(gCurrent, "no engine");
     return *gCurrent;
 }
 Engine* Engine::CurrentOrNull() { return gCurrent; }
@@ -382,6 +382,7 @@ void Engine::CompactLists() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::AddPhaseHandler(FramePhase phase, int order, std::function<void()> handler) {
+    BH_CHECK(handler, "a phase handler needs a function");
     handlers_.push_back({phase, order, nextHandlerSeq_++, std::move(handler)});
     std::stable_sort(handlers_.begin(), handlers_.end(), [](const PhaseHandler& a, const PhaseHandler& b) {
         if (a.phase != b.phase) return a.phase < b.phase;
@@ -495,7 +496,8 @@ void Engine::EndOfFrame() {
 RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
     // An owner already destroyed (a destruction hook asking it for work) would never end the
     // routine: it is dropped unstarted.
-    if (!owner || owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return {};
+    BH_CHECK(owner, "a routine needs a component to own it", RoutineHandle{});
+    if ( owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return {};
     Routine::Handle h = routine.Release();
     if (!h) return {};
     uint64_t id = nextRoutineId_++;
@@ -556,6 +558,7 @@ void Engine::StopRoutine(Component* owner, RoutineHandle handle) {
 }
 
 void Engine::StopAllRoutines(Component* owner) {
+    BH_CHECK(owner, "stopping the routines of no component");
     if (!owner->hasScheduled_) return;  // never started a routine or a call: nothing to scan
     for (RoutineEntry& e : routines_) {
         if (e.owner != owner || e.dead) continue;
@@ -589,6 +592,7 @@ void Engine::ForgetOwner(Component* owner) {
 // ---------------------------------------------------------------- delayed calls
 
 void Engine::CallLater(Component* owner, std::string_view method, double delay, double interval) {
+    BH_CHECK(owner, "a delayed call needs a component to own it");
     // Destroyed already (its entry is cleared once its OnDestroyed has run): nothing would end the call.
     if (owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return;
     const MethodInfo* m = owner->Type().FindMethod(method);

@@ -165,23 +165,29 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(std::string_view name) {
     load->name_ = std::string(name);
     load->file_ = file;
     load->desc_ = std::make_unique<SceneDesc>();
-    SceneLoad* raw = load.get();
-    load->worker_ = std::thread([raw] {
+    auto read = [](SceneLoad* l) {
         std::string full, error;
         DataError e;
-        bool ok = ResolveContentPath(raw->file_, &full, &error);
-        if (!ok) e = {raw->file_, "", error};
+        bool ok = ResolveContentPath(l->file_, &full, &error);
+        if (!ok) e = {l->file_, "", error};
         else
-            ok = ParseSceneFile(full, raw->file_, false, raw->desc_.get(), &e,
-                                [raw](float f) { raw->progress_.store(0.9f * f < 0.9f ? 0.9f * f : 0.9f); });
+            ok = ParseSceneFile(full, l->file_, false, l->desc_.get(), &e,
+                                [l](float f) { l->progress_.store(0.9f * f < 0.9f ? 0.9f * f : 0.9f); });
         if (!ok) {
-            raw->error_ = e.Text();
-            raw->failed_.store(true);
+            l->error_ = e.Text();
+            l->failed_.store(true);
         } else {
-            raw->progress_.store(0.9f);
+            l->progress_.store(0.9f);
         }
-        raw->parsed_.store(true);
-    });
+        l->parsed_.store(true);
+    };
+    if (executor_) {
+        // The step keeps its load alive: an executor may run it after everyone else let go.
+        executor_([load, read] { read(load.get()); });
+    } else {
+        SceneLoad* raw = load.get();  // joined by the load's destructor, so it outlives the thread
+        load->worker_ = std::thread([raw, read] { read(raw); });
+    }
     loads_.push_back(load);
     return load;
 }

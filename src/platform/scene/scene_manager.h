@@ -80,6 +80,12 @@ public:
     // Called after each scene switch (navigation bakes its mesh, ...).
     void AddLoadedHandler(std::function<void(const std::string& name)> handler);
 
+    // Runs the reading step of a background load somewhere off the game thread. By default each
+    // load reads on a thread of its own; a test hands in an executor that runs the step when it
+    // chooses, so it can watch every stage of a load without waiting on a clock. Null: the default.
+    using LoadExecutor = std::function<void(std::function<void()> read)>;
+    void SetLoadExecutor(LoadExecutor executor) { executor_ = std::move(executor); }
+
 private:
     void EndOfFrame();
     void Activate(SceneDesc& desc, const std::string& name);
@@ -90,6 +96,7 @@ private:
     std::string pendingName_;
     std::vector<std::shared_ptr<SceneLoad>> loads_;
     std::vector<std::function<void(const std::string&)>> loaded_;
+    LoadExecutor executor_;
 };
 
 }  // namespace bh

@@ -83,10 +83,7 @@ protected:
         armProbe = arm->AddComponent<AnimTestProbe>();
     }
     void BuildSoldier() { Build(Load("controllers/soldier.json")); }
-    void Run(double seconds) {
-        int frames = static_cast<int>(std::lround(seconds / kAnimFrame));
-        for (int i = 0; i < frames; ++i) engine.Step(kAnimFrame);
-    }
+    void Run(double seconds) { test::StepSeconds(engine, seconds, kAnimFrame); }
     std::vector<std::string> TakeCalls() {
         std::vector<std::string> c;
         c.swap(probe->calls);

@@ -8,13 +8,14 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/data/snapshot.h"
+#include "support/support.h"
 
 #include <nlohmann/json.hpp>
 
 namespace bh {
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+using test::kFrame;
 
 AssetRef<AudioClip> Clip(const char* name, float seconds) {
     return AssetRef<AudioClip>(
@@ -37,10 +38,7 @@ protected:
         s->clip = std::move(clip);
         return s;
     }
-    void Run(double seconds) {
-        int frames = static_cast<int>(std::lround(seconds / kFrame));
-        for (int i = 0; i < frames; ++i) engine.Step(kFrame);
-    }
+    void Run(double seconds) { test::StepSeconds(engine, seconds); }
     NullAudioBackend& Recorder() { return *engine.Get<Audio>().Recorder(); }
 
     Engine engine;

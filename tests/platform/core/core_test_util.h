@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the core engine tests: a trace that components and routines append to,
-// a fixture that starts each test with a quiet, empty log, and frame stepping.
+// and a fixture that starts each test with a quiet, empty log and an empty trace.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "support/support.h"
 
 namespace bh::test {
 
@@ -24,26 +25,13 @@ inline std::vector<std::string> TakeTrace() {
     return t;
 }
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public QuietLogTest {
 protected:
     void SetUp() override {
-        Log::SetEcho(false);
-        Log::Clear();
+        QuietLogTest::SetUp();
         Trace().clear();
     }
     void TearDown() override { Trace().clear(); }
 };
-
-inline constexpr double kFrame = 1.0 / 60;
-
-inline void StepFrames(Engine& engine, int frames, double dt = kFrame) {
-    for (int i = 0; i < frames; ++i) engine.Step(dt);
-}
-
-inline bool HasErrorContaining(std::string_view text) {
-    for (const LogLine& l : Log::Lines())
-        if (l.level == LogLevel::Error && l.text.find(text) != std::string::npos) return true;
-    return false;
-}
 
 }  // namespace bh::test

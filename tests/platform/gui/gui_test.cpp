@@ -13,6 +13,7 @@
 #include "platform/gui/font.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
+#include "support/support.h"
 
 namespace bh {
 
@@ -48,10 +49,8 @@ protected:
         return p;
     }
     // A touch event for the next frame at a GUI point (top-left origin).
-    void Touch(int id, TouchPhase phase, float x, float y) {
-        input_->Feed({0, id, phase, {x, static_cast<float>(engine_->ScreenHeight()) - y}});
-    }
-    void Step() { engine_->Step(1.0 / 60); }
+    void Touch(int id, TouchPhase phase, float x, float y) { test::Touch(*engine_, id, phase, x, y); }
+    void Step() { engine_->Step(test::kFrame); }
 
     std::unique_ptr<Engine> engine_;
     Input* input_ = nullptr;

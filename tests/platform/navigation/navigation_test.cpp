@@ -1,7 +1,6 @@
 #include "platform/navigation/navigation.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <cmath>
@@ -15,11 +14,12 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_manager.h"
+#include "support/support.h"
 
 namespace bh {
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+using test::kFrame;
 
 // Turns its object to face world +z in every per-frame step, as a troop turning to its target.
 class NavTestTurner : public Component {
@@ -36,19 +36,11 @@ float FlatDistance(Vector3 a, Vector3 b) {
     return d.Magnitude();
 }
 
-class NavigationTest : public ::testing::Test {
+class NavigationTest : public test::QuietLogTest {
 protected:
     void SetUp() override {
-        Log::SetEcho(false);
-        Log::Clear();
-        static int serial = 0;
-        cache_ = std::filesystem::temp_directory_path() /
-                 ("bh_nav_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-        nav().SetCacheFolder(cache_.string());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(cache_, ec);
+        QuietLogTest::SetUp();
+        nav().SetCacheFolder(cache_.path().string());
     }
 
     Navigation& nav() { return engine_.Get<Navigation>(); }
@@ -68,12 +60,10 @@ protected:
         return g->AddComponent<NavAgent>();
     }
 
-    void Run(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) engine_.Step(kFrame);
-    }
+    void Run(double seconds) { test::StepSeconds(engine_, seconds); }
 
+    test::TempDir cache_{"bh-nav-test"};
     Engine engine_;
-    std::filesystem::path cache_;
 };
 
 TEST_F(NavigationTest, WalksAroundAWallAndStopsWithinItsStoppingDistance) {

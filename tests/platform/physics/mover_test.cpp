@@ -10,8 +10,6 @@ namespace bh::phys_test {
 namespace {
 
 // Moves happen in the per-frame steps of a 60-frame game, whatever the physics step.
-constexpr double kMoveFrame = 1.0 / 60;
-
 class PhysMover : public PhysicsTest {
 public:
     void SetUp() override {
@@ -22,8 +20,8 @@ public:
     // Walks as the player controller does: velocity x frame time plus a constant fall.
     void Walk(Vector3 velocity, int frames) {
         for (int i = 0; i < frames; ++i) {
-            engine.Step(kMoveFrame);
-            player->Move((velocity + Vector3{0, -8.4f, 0}) * static_cast<float>(kMoveFrame));
+            engine.Step(test::kFrame);
+            player->Move((velocity + Vector3{0, -8.4f, 0}) * static_cast<float>(test::kFrame));
         }
     }
     Vector3 Feet() const { return player->transform()->Position(); }

@@ -13,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "support/support.h"
 
 namespace bh::phys_test {
 
@@ -56,20 +57,15 @@ public:
 };
 
 // One frame of the tests is one physics step, so that a frame always sees its events.
-inline constexpr double kFrame = 0.02;
-
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public test::QuietLogTest {
 public:
     void SetUp() override {
-        Log::SetEcho(false);
-        Log::Clear();
+        QuietLogTest::SetUp();
         Trace().clear();
     }
     void TearDown() override { Trace().clear(); }
 
-    void Frames(int n, double dt = kFrame) {
-        for (int i = 0; i < n; ++i) engine.Step(dt);
-    }
+    void Frames(int n, double dt = test::kPhysicsFrame) { test::StepFrames(engine, n, dt); }
     PhysicsWorld& World() { return engine.Get<PhysicsWorld>(); }
 
     GameObject* Object(const std::string& name, Vector3 position, bool probe = true) {

@@ -93,7 +93,7 @@ TEST_F(PhysTrigger, LeaveCausedWithinTheFrameArrivesBeforeTheFrameEnds) {
     TakeTrace();
     // The troop's own per-frame step switches its capsule off (an injured troop).
     troop->gameObject()->GetComponent<Probe>()->onFrame = [this] { troop->SetEnabled(false); };
-    engine.Step(kFrame);
+    engine.Step(test::kPhysicsFrame);
     EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone"}));
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "support/support.h"
 
 namespace bh {
 namespace {
@@ -195,25 +198,43 @@ TEST_F(SceneTest, UnknownAndBrokenScenesLogAndKeepTheOldScene) {
     EXPECT_EQ(scenes.ActiveSceneName(), "One");
 }
 
+// Background reads wait here until the test runs them, on a thread of their own or at once.
+struct HeldReads {
+    std::vector<std::function<void()>> reads;
+    SceneManager::LoadExecutor Executor() {
+        return [this](std::function<void()> read) { reads.push_back(std::move(read)); };
+    }
+    void RunOnThreads() {
+        std::vector<std::thread> threads;
+        for (auto& r : std::exchange(reads, {})) threads.emplace_back(std::move(r));
+        for (std::thread& t : threads) t.join();
+    }
+    void RunHere() {
+        for (auto& r : std::exchange(reads, {})) r();
+    }
+};
+
 TEST_F(SceneTest, BackgroundLoadHoldsAtExactlyNineTenthsUntilReleased) {
     Engine engine;
     auto& scenes = engine.Get<SceneManager>();
+    HeldReads held;
+    scenes.SetLoadExecutor(held.Executor());
     ASSERT_TRUE(scenes.LoadSceneNow("One"));
     engine.SetTimeScale(0);  // loading goes on while the game is paused
     auto load = scenes.LoadSceneAsync("Two");
     ASSERT_TRUE(load);
     load->SetAllowActivation(false);
-    for (int i = 0; i < 2000 && load->Progress() != 0.9f; ++i) {
-        engine.Step(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    engine.Step(test::kFrame);
+    EXPECT_LT(load->Progress(), 0.9f) << "not read yet";
+    EXPECT_EQ(scenes.ActiveSceneName(), "One");
+    held.RunOnThreads();
     EXPECT_EQ(load->Progress(), 0.9f);
-    for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60);
+    test::StepFrames(engine, 5);
     EXPECT_EQ(load->Progress(), 0.9f);
     EXPECT_FALSE(load->Done());
     EXPECT_EQ(scenes.ActiveSceneName(), "One");
     load->SetAllowActivation(true);
-    engine.Step(1.0 / 60);
+    engine.Step(test::kFrame);
     EXPECT_TRUE(load->Done());
     EXPECT_EQ(load->Progress(), 1.0f);
     EXPECT_EQ(scenes.ActiveSceneName(), "Two");
@@ -222,14 +243,15 @@ TEST_F(SceneTest, BackgroundLoadHoldsAtExactlyNineTenthsUntilReleased) {
 TEST_F(SceneTest, BackgroundLoadOfBrokenFileFailsWithoutSwitching) {
     Engine engine;
     auto& scenes = engine.Get<SceneManager>();
+    HeldReads held;
+    scenes.SetLoadExecutor(held.Executor());
     ASSERT_TRUE(scenes.LoadSceneNow("One"));
     auto load = scenes.LoadSceneAsync("Broken");
     ASSERT_TRUE(load);
-    for (int i = 0; i < 2000 && !load->Failed(); ++i) {
-        engine.Step(1.0 / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    held.RunHere();
     EXPECT_TRUE(load->Failed());
+    engine.Step(test::kFrame);
+    EXPECT_TRUE(Log::Contains("scenes/broken.json: /objects/0/components/0/label: expected a text, found number"));
     EXPECT_FALSE(load->Done());
     EXPECT_EQ(scenes.ActiveSceneName(), "One");
 }

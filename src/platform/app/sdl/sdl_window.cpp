@@ -2,8 +2,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/app/sdl/sdl_input.h"
+#include "platform/app/sdl/window_clock.h"
 #include "platform/app/window.h"
 
 namespace bh {
@@ -22,8 +24,24 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool chosen = asked && *asked;
+        // With only $DISPLAY set, X11 is the one server to try (probing for Wayland first
+        // prints complaints of its own).
+        if (!chosen && x && *x && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        const std::string where = x && *x ? "DISPLAY=" + std::string(x) : "WAYLAND_DISPLAY=" + std::string(wayland ? wayland : "");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            *error = std::string("cannot start SDL video: ") + SDL_GetError();
+            *error = chosen ? std::string("cannot start SDL video: ") + SDL_GetError()
+                            : "no display server answers at " + where + " (" + SDL_GetError() + ")";
+            return false;
+        }
+        // When no display server answers, SDL may fall back to a driver that draws nowhere; a
+        // window nobody can see is no window. Asking for such a driver by name is still allowed.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!chosen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            *error = "no display server answers at " + where;
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -81,6 +99,7 @@ public:
             }
             translator_->Handle(e);
         }
+        clock_.SetHidden(Hidden(), RawSeconds());
     }
 
     bool CloseRequested() const override { return closeRequested_; }
@@ -100,12 +119,11 @@ public:
         // Leaves the event in the queue for the next PollEvents.
         SDL_WaitEventTimeout(nullptr, static_cast<int>(maxSeconds * 1000));
     }
-    double Seconds() const override {
-        return static_cast<double>(SDL_GetPerformanceCounter() - start_) / frequency_;
-    }
+    double Seconds() const override { return clock_.Seconds(RawSeconds()); }
     void* GetProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
 
 private:
+    double RawSeconds() const { return static_cast<double>(SDL_GetPerformanceCounter() - start_) / frequency_; }
     void UpdateSize() {
         int w = 1, h = 1;
         SDL_GetWindowSize(window_, &w, &h);
@@ -122,6 +140,7 @@ private:
     int pixelWidth_ = 1, pixelHeight_ = 1;
     double frequency_ = 1;
     Uint64 start_ = 0;
+    WindowClock clock_;
 };
 
 }  // namespace
