@@ -52,7 +52,7 @@ bool ResolveScene(const std::string& arg, std::string* full, std::string* shown,
     fs::path p;
     if (arg.find('/') != std::string::npos || arg.ends_with(".json")) p = arg;
     else if (PlainName(arg)) p = fs::path(ContentDir()) / "scenes" / (arg + ".json");
-    if (p.empty() || !fs::is_regular_file(p)) {
+    if (p.empty() || !IsRegularFile(p.string())) {
         *error = "unknown scene \"" + arg + "\"";
         return false;
     }

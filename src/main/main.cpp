@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "main/guard.h"
 #include "main/play.h"
 #include "main/prefs_cli.h"
 #include "main/runner.h"
+#include "platform/core/log.h"
 
 namespace {
 const char* kUsage =
@@ -18,9 +20,8 @@ const char* kUsage =
     "  bridgehead prefs [--prefs FILE] list | get KEY [--bools] | set KEY (--int N | --float X | --text S | --bools 1,0,1)\n"
     "                 | delete KEY | clear\n"
     "  bridgehead lint\n";
-}
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         if (bh::CanOpenWindow()) return bh::RunPlay({}, std::cout, std::cerr);
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    std::cerr << "bridgehead: unknown command " << command << "\n" << kUsage;
+    std::cerr << "bridgehead: unknown command " << bh::EscapeControls(command) << "\n" << kUsage;
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bh::RunGuarded([&] { return Main(argc, argv); }, std::cerr);
 }

@@ -109,18 +109,18 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     PlayOptions o;
     std::string error;
     if (!ParsePlayArgs(args, &o, &error)) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 2;
     }
     std::unique_ptr<Window> window = Window::Open(o.window, &error);
     if (!window) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
     }
     Window* win = window.get();
     auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, false, &error);
     if (!renderer) {
-        err << "bridgehead play: " << error << "\n";
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
     }
     Log::SetEcho(true);
@@ -138,7 +138,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadFirstScene(scenes, o.scene, &error)) {
-            err << "bridgehead play: " << error << "\n";
+            err << "bridgehead play: " << EscapeControls(error) << "\n";
             status = 2;
         } else {
             out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << renderer->ContextDescription() << ")\n";

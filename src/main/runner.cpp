@@ -1,5 +1,6 @@
 #include "main/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -107,23 +108,38 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::stri
     return true;
 }
 
+// The files under `dir` (recursively) with the given extension, sorted. Every query takes an
+// error code: a folder that cannot be read or a name the file system refuses lists nothing.
+std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& extension) {
+    std::vector<fs::path> paths;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return paths;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc) && it->path().extension() == extension) paths.push_back(it->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 }  // namespace
 
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     RunOptions o;
     std::string error;
     if (!ParseRunArgs(args, &o, &error)) {
-        err << "bridgehead run: " << error << "\n";
+        err << "bridgehead run: " << EscapeControls(error) << "\n";
         return 2;
     }
     std::string full, shown, name;
     if (!ResolveScene(o.scene, &full, &shown, &name, &error)) {
-        err << "bridgehead run: " << error << "\n";
+        err << "bridgehead run: " << EscapeControls(error) << "\n";
         return 2;
     }
     std::vector<TouchEvent> touches;
     if (!o.input.empty() && !Input::ReadScript(o.input, &touches, &error)) {
-        err << "bridgehead run: " << error << "\n";
+        err << "bridgehead run: " << EscapeControls(error) << "\n";
         return 2;
     }
     Log::SetEcho(!o.quiet);
@@ -132,7 +148,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
     // arguments give the same snapshot.
     if (o.prefs.empty()) Prefs::OpenInMemory();
     else if (!Prefs::Open(o.prefs)) {
-        err << "bridgehead run: cannot open the preferences store " << o.prefs << "\n";
+        err << "bridgehead run: cannot open the preferences store " << EscapeControls(o.prefs) << "\n";
         return 2;
     }
     long long frames = o.frames ? *o.frames : o.seconds ? std::llround(*o.seconds / o.dt) : 600;
@@ -145,7 +161,12 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
         if (!scenes.LoadFileNow(full, shown, name)) {
-            err << "bridgehead run: " << shown << " could not be loaded (see the log above)\n";
+            // Quiet runs echo no log, so the reason goes on the runner's own line.
+            std::string why;
+            for (const LogLine& l : Log::Lines())
+                if (l.level == LogLevel::Error) why = l.text;
+            if (o.quiet && !why.empty()) err << "bridgehead run: " << EscapeControls(why) << "\n";
+            else err << "bridgehead run: " << EscapeControls(shown) << " could not be loaded (see the log above)\n";
             Prefs::Close();
             return 2;
         }
@@ -160,7 +181,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             auto began = std::chrono::steady_clock::now();
             shot = true;
             shotTime = engine.RealTime();
-            auto s = Screenshotter::Create(&shotError, [&err](const std::string& m) { err << m << "\n"; });
+            auto s = Screenshotter::Create(&shotError, [&err](const std::string& m) { err << EscapeControls(m) << "\n"; });
             if (s && s->Capture(engine, o.screenshot, &shotError)) shotStats = s->LastFrame();
             else if (shotError.empty()) shotError = "not drawn";
             shotWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -195,13 +216,17 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                     << shotStats.drawCalls << " draw calls: " << shotStats.sceneDrawCalls << " scene, "
                     << shotStats.shadowDrawCalls << " shadow, " << shotStats.guiDrawCalls << " GUI)\n";
             else {
-                err << "bridgehead run: no screenshot: " << shotError << "\n";
+                err << "bridgehead run: no screenshot: " << EscapeControls(shotError) << "\n";
                 status = 1;
             }
         }
         if (!o.snapshot.empty()) {
-            if (Snapshot::Write(engine, scenes.ActiveSceneName(), o.snapshot)) out << "snapshot: " << o.snapshot << "\n";
-            else status = 2;
+            if (Snapshot::Write(engine, scenes.ActiveSceneName(), o.snapshot)) {
+                out << "snapshot: " << o.snapshot << "\n";
+            } else {
+                err << "bridgehead run: cannot write the snapshot " << EscapeControls(o.snapshot) << "\n";
+                status = 2;
+            }
         }
     }
     Prefs::Close();
@@ -217,25 +242,24 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     Log::Clear();
     int problems = 0, files = 0;
     fs::path root = ContentDir();
+    std::error_code rootEc;
+    if (!fs::is_directory(root, rootEc)) {
+        err << "bridgehead lint: no content folder at " << EscapeControls(root.string()) << "\n";
+        return 2;
+    }
     auto check = [&](const fs::path& p, bool isTemplate) {
         ++files;
-        std::string shown = fs::relative(p, root).generic_string();
+        std::string shown = p.lexically_relative(root).generic_string();
         SceneDesc desc;
         DataError e;
         if (!ParseSceneFile(p.string(), shown, isTemplate, &desc, &e)) {
-            err << e.Text() << "\n";
+            err << EscapeControls(e.Text()) << "\n";
             ++problems;
         }
     };
-    std::error_code ec;
     for (const char* dir : {"scenes", "templates"}) {
-        if (!fs::is_directory(root / dir)) continue;
-        std::vector<fs::path> paths;
-        for (auto& entry : fs::recursive_directory_iterator(root / dir, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".json" && entry.path().filename() != "registry.json")
-                paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        for (auto& p : paths) check(p, std::string(dir) == "templates");
+        for (auto& p : FilesUnder(root / dir, ".json"))
+            if (p.filename() != "registry.json") check(p, std::string(dir) == "templates");
     }
     // Assets: every file of the asset folders must load.
     struct AssetFolder {
@@ -249,19 +273,14 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         {"sounds", ".wav", "AudioClip"},
     };
     for (const AssetFolder& folder : kAssetFolders) {
-        if (!fs::is_directory(root / folder.dir)) continue;
-        std::vector<fs::path> paths;
-        for (auto& entry : fs::recursive_directory_iterator(root / folder.dir, ec))
-            if (entry.is_regular_file() && entry.path().extension() == folder.extension) paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        for (auto& p : paths) {
-            std::string shown = fs::relative(p, root).generic_string();
+        for (auto& p : FilesUnder(root / folder.dir, folder.extension)) {
+            std::string shown = p.lexically_relative(root).generic_string();
             // Clip files live beside the controllers that name them.
             const char* type = shown.ends_with(".clip.json") ? "AnimationClip" : folder.type;
             ++files;
             std::string e;
             if (!Assets::Load(type, shown, &e)) {
-                err << (e.empty() ? shown + ": cannot load" : e) << "\n";
+                err << EscapeControls(e.empty() ? shown + ": cannot load" : e) << "\n";
                 ++problems;
             }
         }
@@ -269,8 +288,8 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     for (const std::string& n : SceneRegistry::Names()) {
         std::string full, e;
         const std::string file = SceneRegistry::FileOf(n);
-        if (!ResolveContentPath(file, &full, &e) || !fs::is_regular_file(full)) {
-            err << "scenes/registry.json: /scenes/" << n << ": no such scene file " << file << "\n";
+        if (!ResolveContentPath(file, &full, &e) || !IsRegularFile(full)) {
+            err << EscapeControls("scenes/registry.json: /scenes/" + n + ": no such scene file " + file) << "\n";
             ++problems;
             continue;
         }
@@ -283,13 +302,13 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             for (const ComponentDesc& component : object.components)
                 camera = camera || (component.type && component.type->name == "Camera");
         if (!camera) {
-            err << "scenes/registry.json: /scenes/" << n << ": " << file << " has no Camera, so it shows nothing\n";
+            err << EscapeControls("scenes/registry.json: /scenes/" + n + ": " + file + " has no Camera, so it shows nothing") << "\n";
             ++problems;
         }
     }
     for (const LogLine& l : Log::Lines())
         if (l.level == LogLevel::Error) {
-            err << l.text << "\n";
+            err << EscapeControls(l.text) << "\n";
             ++problems;
         }
     out << "bridgehead lint: " << files << " files, " << problems << " problems\n";

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "main/guard.h"
 #include "platform/core/asset.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/gui/gui.h"
+#include "platform/input/input.h"
 #include "platform/scene/scene_manager.h"
 
 namespace bh {
@@ -96,6 +100,92 @@ TEST_F(Runner, InputScriptErrorsNameThePlace) {
     Result r = RunRunner({"sandbox", "--frames", "1", "--input", taps.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("/touches/1/phase"), std::string::npos) << r.err;
+}
+
+TEST_F(Runner, QuietRunsStillSayWhyTheyFailed) {
+    fs::path scene = dir / "broken.json";
+    std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
+    Result r = RunRunner({scene.string(), "--frames", "1", "--quiet"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
+
+    r = RunRunner({"sandbox", "--frames", "1", "--quiet", "--snapshot", (dir / "no-such-folder" / "s.json").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write the snapshot"), std::string::npos) << r.err;
+}
+
+TEST_F(Runner, ControlCharactersOfADataFileAreEscapedInErrorLines) {
+    fs::path scene = dir / "evil.json";
+    // The key holds ESC, BEL and the C1 control CSI once the JSON escapes are read.
+    std::ofstream(scene) << R"({ "objects": [ { "id": 1, "\u001b[2J\u0007\u009bx": 2 } ] })";
+    Result r = RunRunner({scene.string(), "--frames", "1", "--quiet"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(R"(\x1b[2J\x07\xc2\x9bx)"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// Names with a part longer than the file system allows (255 bytes) are missing files, wherever
+// they come from: the command line, the content folder, the registry, a skin.
+TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
+    const std::string longName(256, 'a');
+    Result r = RunRunner({longName, "--frames", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown scene"), std::string::npos) << r.err;
+    r = RunRunner({longName + ".json", "--frames", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown scene"), std::string::npos) << r.err;
+
+    const std::string oldContent = ContentDir();
+    struct Restore {
+        std::string dir;
+        ~Restore() {
+            SetContentDir(dir);
+            SceneRegistry::Load();
+        }
+    } restore{oldContent};
+
+    // A content folder whose name is too long: lint says so; the GUI falls back to its own skin.
+    SetContentDir((dir / longName).string());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLint({}, out, err), 2);
+    EXPECT_NE(err.str().find("no content folder"), std::string::npos) << err.str();
+    {
+        Engine engine;
+        engine.Get<Input>();
+        GuiSystem* gui = engine.Find<GuiSystem>();
+        ASSERT_NE(gui, nullptr);
+    }
+
+    // A registered scene file whose name is too long.
+    fs::create_directories(dir / "content" / "scenes");
+    std::ofstream(dir / "content" / "scenes" / "registry.json")
+        << R"({ "first": "Long", "scenes": { "Long": "scenes/)" << longName << R"(.json" } })";
+    SetContentDir((dir / "content").string());
+    SceneRegistry::Load();
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunLint({}, out2, err2), 1);
+    EXPECT_NE(err2.str().find("/scenes/Long: no such scene file"), std::string::npos) << err2.str();
+    r = RunRunner({"Long", "--frames", "1", "--quiet"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Guard, AnExceptionThatEscapesIsOneLineAndStatusOne) {
+    std::ostringstream errStream;
+    EXPECT_EQ(RunGuarded([]() -> int { throw fs::filesystem_error("File name too long\x1b[31m", std::error_code()); },
+                         errStream),
+              1);
+    const std::string err = errStream.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("bridgehead: internal error: "), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    std::ostringstream quiet;
+    EXPECT_EQ(RunGuarded([] { return 3; }, quiet), 3);
+    EXPECT_EQ(quiet.str(), "");
 }
 
 TEST(Lint, SampleContentIsSound) {

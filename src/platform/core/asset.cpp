@@ -1,6 +1,7 @@
 #include "platform/core/asset.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace bh {
 namespace {
@@ -56,6 +57,11 @@ bool ResolveContentPath(std::string_view relative, std::string* full, std::strin
     }
     *full = ContentDir() + "/" + std::string(relative);
     return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 void Assets::RegisterLoader(std::string_view assetType, Loader loader) {

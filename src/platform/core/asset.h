@@ -69,5 +69,8 @@ void SetContentDir(std::string dir);
 // Turns a content-relative path into a full path. False (and an error) for absolute paths,
 // paths with "..", or empty paths: a name from data never escapes the content folder.
 bool ResolveContentPath(std::string_view relative, std::string* full, std::string* error);
+// Whether a regular file is at `path`. Any failure of the query (a name longer than the file
+// system allows, a folder that cannot be searched) counts as no file, never an exception.
+bool IsRegularFile(const std::string& path);
 
 }  // namespace bh

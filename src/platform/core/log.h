@@ -16,6 +16,11 @@ struct LogLine {
     std::string text;
 };
 
+// Text made safe for a terminal line: control characters (newlines, escapes, C1 controls
+// encoded in UTF-8, DEL) become \n, \t, \r or \xNN, so text read from a data file cannot move
+// the cursor, change colours or split an error line. Other bytes stay as they are.
+std::string EscapeControls(std::string_view text);
+
 class Log {
 public:
     static void Info(std::string_view text);

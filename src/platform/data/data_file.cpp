@@ -31,24 +31,65 @@ bool ReadBytes(const std::string& fullPath, std::vector<uint8_t>* bytes) {
     return true;
 }
 
+namespace {
+
+// Reads JSON without building it, to find where the text goes wrong: the parser reports the
+// place of every error (a number too large for a double included) to its SAX handler.
+struct ErrorLocator final : nlohmann::json_sax<nlohmann::json> {
+    size_t byte = 0;
+    bool found = false;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        byte = position;
+        found = true;
+        return false;
+    }
+};
+
+}  // namespace
+
 bool ParseJson(const std::string& text, nlohmann::json* out, std::string* error) {
+    // Syntax errors carry their byte; a number out of a double's range ("1e999") does not, so
+    // the text is then read again, without building it, to find the place.
+    size_t byte = 0;
+    bool located = false;
     try {
         *out = nlohmann::json::parse(text);
         return true;
     } catch (const nlohmann::json::parse_error& e) {
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        *error = "bad JSON at line " + std::to_string(line) + ", column " + std::to_string(col);
-    } catch (...) {
-        *error = "bad JSON";
+        byte = e.byte;
+        located = true;
+    } catch (const nlohmann::json::exception&) {
+        ErrorLocator locate;
+        nlohmann::json::sax_parse(text, &locate);
+        byte = locate.byte;
+        located = locate.found;
     }
+    if (!located) {
+        *error = "bad JSON";
+        return false;
+    }
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    *error = "bad JSON at line " + std::to_string(line) + ", column " + std::to_string(col);
     return false;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/gui/gui.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +74,7 @@ nlohmann::json CommandJson(const GuiDrawCommand& c) {
 GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
     std::string full, error;
     const char* path = "skins/default.json";
-    if (ResolveContentPath(path, &full, &error) && std::filesystem::is_regular_file(full)) {
+    if (ResolveContentPath(path, &full, &error) && IsRegularFile(full)) {
         auto skin = Assets::Get<GuiSkin>(path, &error);
         if (skin) defaultSkin_ = std::static_pointer_cast<GuiSkin>(skin.Shared());
         else Log::Error(error);

@@ -1,6 +1,5 @@
 #include "platform/gui/gui_style.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -152,7 +151,7 @@ struct SkinParser {
                 if (!value.is_string()) return Fail(here, "expected the content path of a texture");
                 std::string full, e;
                 if (!ResolveContentPath(value.get<std::string>(), &full, &e)) return Fail(here, e);
-                if (!std::filesystem::is_regular_file(full)) return Fail(here, "no such texture " + value.get<std::string>());
+                if (!IsRegularFile(full)) return Fail(here, "no such texture " + value.get<std::string>());
                 s->backgroundTexture = value.get<std::string>();
                 // A texture shows as it is unless a colour tints it.
                 if (!v.contains("background")) s->background = Color::White();

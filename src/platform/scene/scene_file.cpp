@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -49,6 +50,42 @@ bool IsNumberArray(const json& v, size_t n) {
     return true;
 }
 
+// A number that a float holds without becoming infinite.
+bool FitsFloat(const json& v) {
+    double d = v.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+// A whole number between `lo` and `hi`. Large unsigned values are not wrapped into negatives.
+bool WholeInRange(const json& v, long long lo, long long hi) {
+    if (v.is_number_unsigned()) return v.get<unsigned long long>() <= static_cast<unsigned long long>(hi);
+    if (!v.is_number_integer()) return false;
+    long long n = v.get<long long>();
+    return n >= lo && n <= hi;
+}
+
+// The numbers of a checked array all fit a float; else the pointer suffix of the first that does not.
+bool ArrayFitsFloat(const json& v, std::string* message, std::string* subPointer) {
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!FitsFloat(v[i])) {
+            *subPointer = "/" + std::to_string(i);
+            *message = "number out of range";
+            return false;
+        }
+    return true;
+}
+
+// Which component of the referenced object a component reference means: "index" counts the
+// object's components of the wanted type from 0. The check and the build both read it here.
+bool ReadRefIndex(const json& v, int* index) {
+    *index = 0;
+    if (!v.contains("index")) return true;
+    const json& i = v["index"];
+    if (!WholeInRange(i, 0, std::numeric_limits<int>::max())) return false;
+    *index = i.get<int>();
+    return true;
+}
+
 const ObjectDesc* FindObject(const field_json::ReadContext& ctx, long long id) {
     if (!ctx.objects) return nullptr;
     for (const ObjectDesc& o : *ctx.objects)
@@ -57,7 +94,9 @@ const ObjectDesc* FindObject(const field_json::ReadContext& ctx, long long id) {
 }
 
 bool ReadRefId(const json& v, long long* id) {
-    if (!v.is_object() || !v.contains("ref") || !v["ref"].is_number_integer()) return false;
+    if (!v.is_object() || !v.contains("ref") ||
+        !WholeInRange(v["ref"], std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
+        return false;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it.key() != "ref" && it.key() != "index") return false;
     *id = v["ref"].get<long long>();
@@ -101,12 +140,14 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
         case ValueKind::Bool: return v.is_boolean() || expected();
         case ValueKind::Int:
             if (v.is_number_integer()) {
-                long long n = v.get<long long>();
-                if (n < INT32_MIN || n > INT32_MAX) return fail("whole number out of range");
+                if (!WholeInRange(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+                    return fail("whole number out of range");
                 return true;
             }
             return expected();
-        case ValueKind::Float: return v.is_number() || expected();
+        case ValueKind::Float:
+            if (!v.is_number()) return expected();
+            return FitsFloat(v) || fail("number out of range");
         case ValueKind::Text: return v.is_string() || expected();
         case ValueKind::Enum:
             if (v.is_string()) {
@@ -115,11 +156,15 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
                 return fail("\"" + v.get<std::string>() + "\" is not a value of " + type.enumInfo->name);
             }
             return expected();
-        case ValueKind::Vector2: return IsNumberArray(v, 2) || expected();
+        case ValueKind::Vector2:
+            return (IsNumberArray(v, 2) || expected()) && ArrayFitsFloat(v, message, subPointer);
         case ValueKind::Vector3:
-        case ValueKind::Rotation: return IsNumberArray(v, 3) || expected();
-        case ValueKind::Color: return IsNumberArray(v, 3) || IsNumberArray(v, 4) || expected();
-        case ValueKind::Rect: return IsNumberArray(v, 4) || expected();
+        case ValueKind::Rotation:
+            return (IsNumberArray(v, 3) || expected()) && ArrayFitsFloat(v, message, subPointer);
+        case ValueKind::Color:
+            return (IsNumberArray(v, 3) || IsNumberArray(v, 4) || expected()) && ArrayFitsFloat(v, message, subPointer);
+        case ValueKind::Rect:
+            return (IsNumberArray(v, 4) || expected()) && ArrayFitsFloat(v, message, subPointer);
         case ValueKind::ObjectRef:
         case ValueKind::ComponentRef: {
             if (v.is_null()) return true;
@@ -127,10 +172,14 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
             if (!ReadRefId(v, &id)) return expected();
             const ObjectDesc* o = FindObject(ctx, id);
             if (!o) return fail("no object with id " + std::to_string(id) + " in this file");
+            int index;
+            if (!ReadRefIndex(v, &index)) {
+                *subPointer = "/index";
+                return fail("expected a whole number from 0 (which of the object's components)");
+            }
             if (type.kind == ValueKind::ComponentRef) {
                 const TypeInfo& want = type.componentType();
                 if (&want == &Transform::StaticType()) return true;
-                int index = v.contains("index") && v["index"].is_number_integer() ? v["index"].get<int>() : 0;
                 int seen = 0;
                 for (const ComponentDesc& c : o->components)
                     if (c.type->IsA(want) && seen++ == index) return true;
@@ -145,6 +194,11 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
                 long long id;
                 if (!ReadRefId(v, &id)) return expected();
                 if (!FindObject(ctx, id)) return fail("no object with id " + std::to_string(id) + " in this file");
+                int index;
+                if (!ReadRefIndex(v, &index)) {
+                    *subPointer = "/index";
+                    return fail("expected a whole number from 0");
+                }
                 return true;
             }
             if (!v.is_string()) return expected();
@@ -213,7 +267,8 @@ void Apply(const ValueType& type, const json& v, void* p, const std::unordered_m
             Component* target = nullptr;
             if (g) {
                 const TypeInfo& want = type.componentType();
-                int index = v.contains("index") ? v["index"].get<int>() : 0;
+                int index;
+                ReadRefIndex(v, &index);
                 int seen = 0;
                 for (auto& c : g->Components())
                     if (want.isInstance(c.get()) && seen++ == index) {
@@ -273,6 +328,8 @@ struct Parser {
 
     bool ReadVec3(const json& v, const std::string& ptr, Vector3* out) {
         if (!IsNumberArray(v, 3)) return Fail(ptr, "expected an array of 3 numbers");
+        std::string message, sub;
+        if (!ArrayFitsFloat(v, &message, &sub)) return Fail(ptr + sub, message);
         *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
         return true;
     }
@@ -285,7 +342,8 @@ struct Parser {
             const json& v = it.value();
             std::string p = ptr + "/" + Escape(k);
             if (k == "id") {
-                if (!v.is_number_integer()) return Fail(p, "expected a whole number");
+                if (!WholeInRange(v, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
+                    return Fail(p, "expected a whole number");
                 out->id = v.get<long long>();
             } else if (k == "name") {
                 if (!v.is_string()) return Fail(p, "expected a text");
@@ -294,14 +352,16 @@ struct Parser {
                 if (!v.is_string()) return Fail(p, "expected a text");
                 out->tag = v.get<std::string>();
             } else if (k == "layer") {
-                if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 31)
+                if (!WholeInRange(v, 0, 31))
                     return Fail(p, "expected a layer from 0 to 31");
                 out->layer = v.get<int>();
             } else if (k == "active") {
                 if (!v.is_boolean()) return Fail(p, "expected a boolean");
                 out->active = v.get<bool>();
             } else if (k == "parent") {
-                if (!v.is_null() && !v.is_number_integer()) return Fail(p, "expected null or an object id");
+                if (!v.is_null() &&
+                    !WholeInRange(v, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
+                    return Fail(p, "expected null or an object id");
                 *parentId = v;
             } else if (k == "position") {
                 if (!ReadVec3(v, p, &out->position)) return false;

@@ -570,6 +570,7 @@ const SkinErrorCase kSkinErrors[] = {
     {R"({"styles": {"Fire": {"fontSize": -3}}})", "skins/bad.json: /styles/Fire/fontSize: expected a whole number"},
     {R"({"styles": {"Fire": {"normal": {"texture": "../../etc/passwd"}}}})", "skins/bad.json: /styles/Fire/normal/texture: paths may not leave"},
     {R"({"styles": {"Fire": {"normal": {"texture": "textures/none.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
+    {R"({"styles": {"Fire": {"normal": {"texture": "textures/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
     {R"({"styles": {"A": {"base": "B"}, "B": {}}})", "skins/bad.json: /styles/A/base: expected the name of a default style"},
     {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected [left, right, top, bottom]"},
 };

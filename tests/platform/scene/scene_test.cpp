@@ -109,6 +109,28 @@ const BrokenCase kBroken[] = {
      "/objects/0/components/0/list/1", "no object with id 8"},
     {"component reference without the component", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2} } ] }, { \"id\": 2 } ] }",
      "/objects/0/components/0/peer", "has no SceneTestProbe"},
+    {"text as a component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": \"first\"} } ] } ] }",
+     "/objects/0/components/0/peer/index", "expected a whole number from 0"},
+    {"fraction as a component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": 1.5} } ] } ] }",
+     "/objects/0/components/0/peer/index", "expected a whole number from 0"},
+    {"negative component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": -1} } ] } ] }",
+     "/objects/0/components/0/peer/index", "expected a whole number from 0"},
+    {"component index past the components", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": 1} } ] } ] }",
+     "/objects/0/components/0/peer", "has no SceneTestProbe number 1"},
+    {"index in a reference list", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"list\": [{\"ref\": 1, \"index\": \"x\"}] } ] } ] }",
+     "/objects/0/components/0/list/0/index", "expected a whole number from 0"},
+    {"whole number past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": 18446744073709551615 } ] } ] }",
+     "/objects/0/components/0/count", "out of range"},
+    {"whole number past an int", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": -2147483649 } ] } ] }",
+     "/objects/0/components/0/count", "out of range"},
+    {"number past a float", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"speed\": 1e300 } ] } ] }",
+     "/objects/0/components/0/speed", "out of range"},
+    {"vector field past a float", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"offset\": [0, -1e39, 0] } ] } ] }",
+     "/objects/0/components/0/offset/1", "out of range"},
+    {"rotation past a float", "{ \"objects\": [ { \"id\": 1, \"rotation\": [0, 0, 1e300] } ] }", "/objects/0/rotation/2", "out of range"},
+    {"id past 64 bits signed", "{ \"objects\": [ { \"id\": 18446744073709551615 } ] }", "/objects/0/id", "expected a whole number"},
+    {"layer past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"layer\": 18446744073709551615 } ] }", "/objects/0/layer", "0 to 31"},
+    {"number past a double", "{ \"objects\": [\n  { \"id\": 1e999 } ] }", "", "bad JSON at line 2, column"},
     {"vector of two", "{ \"objects\": [ { \"id\": 1, \"position\": [1, 2] } ] }", "/objects/0/position", "3 numbers"},
     {"missing template", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"spawn\": \"templates/none.json\" } ] } ] }",
      "/objects/0/components/0/spawn", "cannot read"},
@@ -126,6 +148,21 @@ TEST_F(SceneTest, BrokenFilesNameFilePointerAndProblem) {
         EXPECT_EQ(e.pointer, c.pointer);
         EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
     }
+}
+
+TEST_F(SceneTest, ComponentIndexPicksTheSameComponentInCheckAndBuild) {
+    SceneDesc desc;
+    DataError e;
+    ASSERT_TRUE(ParseSceneText(
+        "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2, \"index\": 1} } ] },"
+        " { \"id\": 2, \"components\": [ { \"type\": \"SceneTestProbe\", \"label\": \"a\" }, { \"type\": \"SceneTestProbe\", \"label\": \"b\" } ] } ] }",
+        "scenes/t.json", false, &desc, &e))
+        << e.Text();
+    Engine engine;
+    auto made = Instantiate(engine, desc);
+    auto* probe = made[0]->GetComponent<SceneTestProbe>();
+    ASSERT_NE(probe->peer.Get(), nullptr);
+    EXPECT_EQ(probe->peer->label, "b");
 }
 
 TEST_F(SceneTest, TemplateNeedsOneRoot) {
