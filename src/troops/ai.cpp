@@ -1,5 +1,6 @@
 #include "troops/ai.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "combat/gun.h"
@@ -26,6 +27,11 @@ constexpr float kArrival = 3;          // metres of path left that count as arri
 constexpr double kBleedOut = 20;       // game seconds an injured troop lives unhealed
 constexpr int kInjuryCeiling = 30;     // a fall draw 0..30 of 0..99 leaves the troop injured
 constexpr int kDropFloor = 66;         // a death draw 66..99 drops the weapon
+constexpr const char* kHealEvent = "HealOther";  // the heal clip's event
+// A heal whose clip could not be found on any model lasts at most this long (game seconds).
+constexpr double kHealFallback = 3;
+// Beyond the heal clip's length: the frame the trigger waits for the animation phase, a blend.
+constexpr double kHealGrace = 0.5;
 
 const bool kResetRegistered = [] {
     ProcessState::RegisterReset(&AI::ResetStatics);
@@ -47,6 +53,28 @@ int StartPose(int r) {
 }
 
 AI* TroopOf(const Transform* t) { return t ? t->gameObject()->GetComponent<AI>() : nullptr; }
+
+bool RaisesHeal(const AnimationClip* clip) {
+    if (!clip) return false;
+    for (const AnimationEvent& e : clip->events)
+        if (e.call == kHealEvent) return true;
+    return false;
+}
+
+// Seconds the longest heal clip of the controller takes at its state's speed; 0 without one.
+double HealClipSeconds(const AnimatorController& c) {
+    double longest = 0;
+    for (const AnimatorState& state : c.states)
+        if (RaisesHeal(state.clip.get()) && state.speed > 0) longest = std::max(longest, double{state.Length()} / state.speed);
+    return longest;
+}
+
+bool PlaysHealClip(Animator& a) {
+    const AnimatorController* c = a.Controller();
+    if (!c) return false;
+    int index = c->FindStateById(a.CurrentStateId());
+    return index >= 0 && RaisesHeal(c->states[static_cast<size_t>(index)].clip.get());
+}
 
 }  // namespace
 
@@ -159,6 +187,7 @@ Routine AI::UnChild() {
     }
     movingToObjective = false;
     following = false;
+    released = true;
 }
 
 // Re-picks the nearest target once a real second, for the troop's whole life (also while paused).
@@ -211,6 +240,7 @@ bool AI::AgentOn() const {
 
 void AI::OnFrame() {
     if (AgentOn()) AgentAnim();
+    WatchHeal();
     if (injured) return;
     if (following && gameObject()->CompareTag("Ally")) return;
     // The heal start comes before the target checks, so medics go on healing once no enemy is left.
@@ -247,6 +277,30 @@ void AI::HealStart() {
     healing = true;
     other->beingHealed = true;
     patient = heal;
+    healStartedAt = engine().Time();
+    healClipSeen = false;
+}
+
+// Something can take a model out of its heal clip before the heal event (the release plays
+// state 0 on every troop): medic and patient would then wait for each other for good.
+void AI::WatchHeal() {
+    if (!healing) return;
+    if (!patient) {  // the patient is gone
+        ReleasePatient();
+        return;
+    }
+    bool inClip = false;
+    double clipSeconds = 0;
+    for (const Ref<Animator>& entry : currentAnim) {
+        Animator* a = entry.Get();
+        if (!a || !a->gameObject()->ActiveInHierarchy() || !a->Controller()) continue;
+        clipSeconds = std::max(clipSeconds, HealClipSeconds(*a->Controller()));
+        inClip = inClip || PlaysHealClip(*a);
+    }
+    const bool left = healClipSeen && !inClip;
+    healClipSeen = healClipSeen || inClip;
+    const double limit = (clipSeconds > 0 ? clipSeconds : kHealFallback) + kHealGrace;
+    if (left || engine().Time() - healStartedAt > limit) ReleasePatient();
 }
 
 void AI::Shoot() {
@@ -365,10 +419,14 @@ void AI::RunAtEnemyOnce() {
         patientAI = nullptr;
     }
     const bool on = AgentOn();
+    // The stopping distance first: the agent measures its arrival against the stop it has when
+    // it is given the destination. Set after it, a heal approach following an attack approach in
+    // the same pass was measured against the attack's 10 m, counted as arrived, and kept so
+    // within the navigation's hysteresis, a little beyond the heal reach.
     auto go = [a](Vector3 where, float stopping) {
         if (!a) return;
-        a->SetDestination(where);
         a->stoppingDistance = stopping;
+        a->SetDestination(where);
     };
 
     if (healing) {
@@ -475,17 +533,30 @@ Routine AI::BleedOut() {
     Die();
 }
 
-// Calls the nearest medic every 2 real seconds while the troop lies injured.
+// Calls the nearest free medic every 2 real seconds while the troop lies injured and no medic
+// holds it. A medic once called stays with its patient until the heal, the patient's death or
+// its release, so two callers do not take it from each other in turn.
 Routine AI::FindMedic() {
     for (;;) {
-        if (GameObject* found = FindClosestMedic()) {
-            AI* medic = found->GetComponent<AI>();
-            // A medic busy healing keeps its patient; it is called again once it is free.
-            if (medic && !medic->healing) medic->healTarget = transform();
-        }
+        if (!HasMedic())
+            if (GameObject* found = FindClosestMedic()) found->GetComponent<AI>()->healTarget = transform();
         co_await WaitRealSeconds{2};
         if (!injured) co_return;
     }
+}
+
+bool AI::HasMedic() const {
+    for (Medic* medic : engine().Get<Battlefield>().Medics()) {
+        const AI* m = medic->gameObject()->GetComponent<AI>();
+        if (m && (m->healTarget.Get() == transform() || m->patient.Get() == transform())) return true;
+    }
+    return false;
+}
+
+bool AI::FreeFor(const AI* caller) const {
+    if (healing) return false;
+    const AI* held = TroopOf(healTarget.Get());
+    return !held || held == caller || !held->injured;
 }
 
 GameObject* AI::FindClosestMedic() const {
@@ -494,7 +565,8 @@ GameObject* AI::FindClosestMedic() const {
     float bestDistance = 0;
     for (Medic* medic : engine().Get<Battlefield>().Medics()) {
         GameObject* g = medic->gameObject();
-        if (!g->ActiveInHierarchy() || g->CompareTag(targetTag) || !g->GetComponent<AI>()) continue;
+        const AI* m = g->GetComponent<AI>();
+        if (!g->ActiveInHierarchy() || g->CompareTag(targetTag) || !m || !m->FreeFor(this)) continue;
         float d = Distance(position, g->transform()->Position());
         if (!best || d < bestDistance) {
             best = g;
@@ -538,12 +610,22 @@ void AI::StartLifeRoutines() {
     StartRoutine(FindBoi());
     if (troopType == TroopType::Static) StartCrouchCycle();
     else StartRoutine(RunAtEnemy());
+    // Fallen before its release ran (the fall stopped it): released now, or it rides for good.
+    if (!released) StartRoutine(UnChild());
 }
 
 void AI::ReleasePatient() {
-    if (AI* other = TroopOf(patient.Get())) other->beingHealed = false;
+    AI* other = TroopOf(patient.Get());
+    if (other && healTarget.Get() == other->transform()) healTarget.Reset();
     patient.Reset();
     healing = false;
+    if (other) other->LetGo();
+}
+
+void AI::LetGo() {
+    beingHealed = false;
+    if (!injured || dead || gameObject()->DestroyPending()) return;
+    if (!bleedOut || engine().RoutineFinished(bleedOut.id)) bleedOut = StartRoutine(BleedOut());
 }
 
 void AI::OnDestroyed() { ReleasePatient(); }

@@ -95,7 +95,8 @@ public:
     float AngleBoi(Vector3 p) const;
     // The nearest active object tagged `tag` (ties to the first created), or null.
     GameObject* FindClosestTarget(const std::string& tag) const;
-    // The nearest active Medic whose tag is not targetTag, or null. May be this troop itself.
+    // The nearest active Medic whose tag is not targetTag and that is free (neither healing nor
+    // holding another injured troop), or null. May be this troop itself.
     GameObject* FindClosestMedic() const;
 
     // Clears the shared statics (following, number, objectives) for a fresh test; registered
@@ -123,7 +124,17 @@ private:
     bool AgentOn() const;
     void StartCrouchCycle();
     void StartLifeRoutines();
+    // On a medic: ends a heal that will not come (its clip was left, or ran its length without
+    // the heal event) or whose medic fell: the patient is let go and the medic is free again.
+    void WatchHeal();
     void ReleasePatient();
+    // On a patient: no medic heals it any more; a bleed-out call that came during the heal is
+    // spent, so it bleeds out 20 s from now unless it is healed first.
+    void LetGo();
+    // True when a medic holds this troop as its heal target or patient.
+    bool HasMedic() const;
+    // True when this medic may be called: not healing and holding no other injured troop.
+    bool FreeFor(const AI* caller) const;
 
     Quaternion targetRotation;     // last rotation computed to face attackTarget
     Ref<ObjectiveZone> obj;        // the Objective component of nextObjective
@@ -131,6 +142,9 @@ private:
     Ref<CapsuleCollider> capsule;  // on the troop's own object
     RoutineHandle bleedOut;        // the pending bleed-out of an injured troop
     RoutineHandle crouchCycle;     // the running crouch cycle of a Static troop
+    double healStartedAt = 0;      // on a medic: game clock at the heal start
+    bool healClipSeen = false;     // on a medic: a model has played the heal clip since then
+    bool released = false;         // the release from the parent has run
     std::vector<Vector3> corners;  // path corners, reused every frame
 };
 

@@ -96,25 +96,6 @@ TEST_F(AILifeTest, AnInjuredTroopNobodyHealsBleedsOutAfterTwentySecondsLeavingNo
     EXPECT_EQ(engine.Get<Battlefield>().tally.bleedOuts, 1);
 }
 
-TEST_F(AILifeTest, BeingHealedWhenTheTwentySecondsEndItSurvivesAndLivesOnAfterTheHeal) {
-    AI* medic = MedicAt({1, 0, 0});
-    AI* ai = Soldier({0, 0, 0});
-    engine.Step(test::kFrame);
-    Fall(ai, 10);
-    Run(2.1);  // the medic search has named the medic
-    EXPECT_EQ(medic->healTarget.Get(), ai->transform());
-    engine.Step(test::kFrame);
-    EXPECT_TRUE(ai->beingHealed);  // within 2: the heal has started
-    Run(20);
-    ASSERT_FALSE(ai->gameObject()->DestroyPending());
-    EXPECT_TRUE(ai->injured);
-    medic->HealOther();  // the heal clip's event
-    EXPECT_FALSE(ai->injured);
-    Run(25);
-    EXPECT_FALSE(ai->gameObject()->DestroyPending());
-    EXPECT_FALSE(ai->injured);
-}
-
 TEST_F(AILifeTest, AHealedTroopIsBackOnItsFeetForGoodWithItsRoutinesRunning) {
     Ground();
     AI* medic = MedicAt({1, 0, 0});

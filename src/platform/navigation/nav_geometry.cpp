@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/core/height_field.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -102,7 +103,53 @@ private:
     uint64_t hash_ = 14695981039346656037ull;
 };
 
+void Grow(NavGeometry& g, Vector3 c, bool first) {
+    if (first) g.min = g.max = c;
+    g.min = {std::min(g.min.x, c.x), std::min(g.min.y, c.y), std::min(g.min.z, c.z)};
+    g.max = {std::max(g.max.x, c.x), std::max(g.max.y, c.y), std::max(g.max.z, c.z)};
+}
+
+// The world triangles of a terrain collider's height field; false when it has none or when a
+// vertex is not a finite number.
+bool TerrainSurface(const TerrainCollider& terrain, std::vector<Vector3>& verts, std::vector<int>& tris) {
+    const HeightField* f = terrain.Heights().get();
+    if (!f || f->Empty()) return false;
+    Transform* t = terrain.transform();
+    Vector3 scale = t->LossyScale();
+    Vector3 s{std::max(std::fabs(scale.x), 1e-6f), std::max(std::fabs(scale.y), 1e-6f), std::max(std::fabs(scale.z), 1e-6f)};
+    Vector3 origin = t->TransformPoint(terrain.center);
+    Quaternion rotation = t->Rotation();
+    verts.clear();
+    tris.clear();
+    verts.reserve(static_cast<size_t>(f->Columns()) * static_cast<size_t>(f->Rows()));
+    for (int r = 0; r < f->Rows(); ++r)
+        for (int c = 0; c < f->Columns(); ++c) {
+            Vector3 p = f->SamplePosition(c, r);
+            Vector3 w = origin + rotation * Vector3{p.x * s.x, p.y * s.y, p.z * s.z};
+            if (!Finite(w)) return false;
+            verts.push_back(w);
+        }
+    for (int r = 0; r + 1 < f->Rows(); ++r)
+        for (int c = 0; c + 1 < f->Columns(); ++c) {
+            int i00 = r * f->Columns() + c, i10 = i00 + 1, i01 = i00 + f->Columns(), i11 = i01 + 1;
+            tris.insert(tris.end(), {i00, i01, i10, i10, i01, i11});
+        }
+    return true;
+}
+
 }  // namespace
+
+void NavGeometry::AddSurface(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+    int base = VertexCount();
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        Vector3 c = vertices[i];
+        Grow(*this, c, base == 0 && i == 0);
+        verts.push_back(c.x);
+        verts.push_back(c.y);
+        verts.push_back(c.z);
+    }
+    for (int i : triangles) tris.push_back(base + i);
+}
 
 void NavGeometry::AddBox(const Vector3 corners[8], const Vector3 axes[3]) {
     int base = VertexCount();
@@ -143,13 +190,23 @@ void GatherStaticGeometry(Engine& engine, NavGeometry& out) {
     const TypeInfo* sphere = Registered("SphereCollider");
     const TypeInfo* capsule = Registered("CapsuleCollider");
     const TypeInfo* rigidbody = Registered("Rigidbody");
+    const TypeInfo* terrain = Registered("TerrainCollider");
     const TypeInfo& agent = NavAgent::StaticType();
+    std::vector<Vector3> surface;
+    std::vector<int> surfaceTris;
     for (GameObject* g : engine.Objects()) {
         if (!g->ActiveInHierarchy() || g->DestroyPending()) continue;
         bool checkedMovers = false, moves = false;
         for (const auto& c : g->Components()) {
             if (!c || !c->Enabled() || !c->Type().IsA(*collider)) continue;
             const auto& col = static_cast<const Collider&>(*c);
+            if (terrain && col.Type().IsA(*terrain)) {
+                const auto& ground = static_cast<const TerrainCollider&>(col);
+                if (TerrainSurface(ground, surface, surfaceTris)) out.AddSurface(surface, surfaceTris);
+                else if (ground.Heights())
+                    Log::Error("navigation: the terrain of '" + g->Name() + "' has a non-finite placement; left out of the navigation mesh");
+                continue;
+            }
             if (col.isTrigger) continue;
             if (!checkedMovers) {
                 moves = HasComponentUpwards(g, rigidbody) || HasComponentUpwards(g, &agent);

@@ -53,11 +53,15 @@ struct NavGeometry {
     // bit 2 of i (set: the + side). `axes` are the world offsets of the + faces from the centre
     // (they decide which side of each face is outside, also for a flat box).
     void AddBox(const Vector3 corners[8], const Vector3 axes[3]);
+    // A surface with nothing solid below it in the bake (terrain): its vertices and triangles,
+    // each wound so that Cross(b - a, c - a) points up out of the ground.
+    void AddSurface(const std::vector<Vector3>& vertices, const std::vector<int>& triangles);
 };
 
 // The static colliders of the engine's scene: enabled, non-trigger colliders on objects active
 // in the hierarchy with neither a Rigidbody nor a NavAgent on themselves or an ancestor. Boxes
-// keep their world rotation and scale; spheres and capsules become the boxes around them.
+// keep their world rotation and scale; spheres and capsules become the boxes around them;
+// terrain gives the triangles of its height field (always static, as in the physics world).
 // Colliders with a non-finite placement are left out with an error line naming their object.
 void GatherStaticGeometry(Engine& engine, NavGeometry& out);
 

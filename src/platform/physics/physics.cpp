@@ -60,6 +60,14 @@ void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
 }
 Bounds CapsuleCollider::WorldBounds() const { return GeometryBounds(WorldGeometry(*this)); }
 
+BH_REGISTER(TerrainCollider)
+void TerrainCollider::Reflect(TypeBuilder<TerrainCollider>&) {}
+void TerrainCollider::SetHeights(std::shared_ptr<const HeightField> heights) {
+    heights_ = std::move(heights);
+    ++version_;
+}
+Bounds TerrainCollider::WorldBounds() const { return GeometryBounds(WorldGeometry(*this)); }
+
 // ---------------------------------------------------------------- rigid bodies
 
 BH_REGISTER(Rigidbody)

@@ -3,7 +3,9 @@
 // The simulation runs in fixed steps in the frame's physics phase (see frame.h); trigger and
 // contact events are delivered after each step. The backend (physics/bullet/) is the only
 // place that knows the library. docs/physics.md states which pairs raise which events.
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -13,6 +15,7 @@
 namespace bh {
 
 class Collider;
+class HeightField;
 class Rigidbody;
 class PhysicsWorld;
 
@@ -84,6 +87,27 @@ public:
     float height = 2;   // end to end, caps included
     int direction = 1;  // axis: 0 x, 1 y, 2 z
     Bounds WorldBounds() const override;
+};
+
+// Ground shaped by a height field (core/height_field.h) laid out around the object's position
+// (plus `center`), turned with it and scaled by its lossy scale. It is always static, whatever
+// rigid body sits above it, and never a trigger. Ray casts hit the top of its surface only, so a
+// ray from underground passes up through it. The heights are shared, not copied: the terrain
+// that owns them hands them over, and a new field is picked up before the next step or query
+// frame.
+class TerrainCollider final : public Collider {
+    BH_COMPONENT(TerrainCollider, Collider)
+public:
+    void SetHeights(std::shared_ptr<const HeightField> heights);
+    // Null until heights are given: such a collider stops nothing.
+    const std::shared_ptr<const HeightField>& Heights() const { return heights_; }
+    // Goes up with every SetHeights.
+    uint32_t HeightsVersion() const { return version_; }
+    Bounds WorldBounds() const override;
+
+private:
+    std::shared_ptr<const HeightField> heights_;
+    uint32_t version_ = 0;
 };
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/height_field.h"
 #include "platform/core/transform.h"
 #include "platform/physics/physics.h"
 
@@ -26,6 +27,12 @@ bool RaySphere(Vector3 centre, float r, Vector3 o, Vector3 d, float* t) {
     if (hit < 0) return false;
     *t = hit;
     return true;
+}
+
+// A point of the world in the field's own frame (unscaled metres).
+Vector3 FieldLocal(const ShapeGeometry& g, Vector3 p) {
+    Vector3 l = g.rotation.Inverse() * (p - g.origin);
+    return {l.x / g.scale.x, l.y / g.scale.y, l.z / g.scale.z};
 }
 
 }  // namespace
@@ -55,12 +62,22 @@ ShapeGeometry WorldGeometry(const Collider& collider) {
         g.axis = 1;
         g.radius = NonNegative(mover->radius) * std::max(s.x, s.z);
         g.halfHeight = NonNegative(NonNegative(mover->height) * s.y * 0.5f - g.radius);
+    } else if (auto* terrain = dynamic_cast<const TerrainCollider*>(&collider)) {
+        g.kind = ShapeGeometry::Kind::HeightField;
+        g.field = terrain->Heights().get();
+        g.scale = {std::max(s.x, 1e-6f), std::max(s.y, 1e-6f), std::max(s.z, 1e-6f)};
+        g.origin = g.position;
+        float lo = g.field ? g.field->MinHeight() : 0, hi = g.field ? g.field->MaxHeight() : 0;
+        float sx = g.field ? g.field->SizeX() : 0, sz = g.field ? g.field->SizeZ() : 0;
+        g.halfExtents = Vector3{sx * g.scale.x, (hi - lo) * g.scale.y, sz * g.scale.z} * 0.5f;
+        g.position = g.origin + g.rotation * Vector3{0, (lo + hi) * 0.5f * g.scale.y, 0};
     }
     return g;
 }
 
 Bounds GeometryBounds(const ShapeGeometry& g) {
     switch (g.kind) {
+        case ShapeGeometry::Kind::HeightField:
         case ShapeGeometry::Kind::Box: {
             Vector3 e;
             for (int j = 0; j < 3; ++j) e += Abs(g.rotation * Axis(j)) * Coord(g.halfExtents, j);
@@ -78,6 +95,12 @@ Bounds GeometryBounds(const ShapeGeometry& g) {
 bool GeometryContains(const ShapeGeometry& g, Vector3 point, float skin) {
     Vector3 p = g.rotation.Inverse() * (point - g.position);
     switch (g.kind) {
+        case ShapeGeometry::Kind::HeightField: {
+            if (!g.field) return false;
+            Vector3 l = FieldLocal(g, point);
+            return std::fabs(l.x) < g.field->SizeX() * 0.5f && std::fabs(l.z) < g.field->SizeZ() * 0.5f &&
+                   l.y < g.field->HeightAt(l.x, l.z) - skin / g.scale.y;
+        }
         case ShapeGeometry::Kind::Box:
             return std::fabs(p.x) < g.halfExtents.x - skin && std::fabs(p.y) < g.halfExtents.y - skin &&
                    std::fabs(p.z) < g.halfExtents.z - skin;
@@ -95,6 +118,18 @@ bool GeometryContains(const ShapeGeometry& g, Vector3 point, float skin) {
 }
 
 bool RayGeometry(const ShapeGeometry& g, Vector3 origin, Vector3 direction, float maxT, float* t, Vector3* normal) {
+    if (g.kind == ShapeGeometry::Kind::HeightField) {
+        // In the field's unscaled frame the ray keeps its parameter: o + t d there is the
+        // world point o + t d here.
+        if (!g.field) return false;
+        Vector3 o = FieldLocal(g, origin);
+        Vector3 d = g.rotation.Inverse() * direction;
+        d = {d.x / g.scale.x, d.y / g.scale.y, d.z / g.scale.z};
+        Vector3 n;
+        if (!g.field->Raycast(o, d, maxT, t, &n)) return false;
+        *normal = (g.rotation * Vector3{n.x / g.scale.x, n.y / g.scale.y, n.z / g.scale.z}).Normalized();
+        return true;
+    }
     if (GeometryContains(g, origin)) return false;
     Quaternion inv = g.rotation.Inverse();
     Vector3 o = inv * (origin - g.position);
@@ -102,6 +137,7 @@ bool RayGeometry(const ShapeGeometry& g, Vector3 origin, Vector3 direction, floa
     float best = std::numeric_limits<float>::infinity();
     Vector3 n;
     switch (g.kind) {
+        case ShapeGeometry::Kind::HeightField: return false;  // handled above
         case ShapeGeometry::Kind::Box: {
             float tmin = -std::numeric_limits<float>::infinity();
             float tmax = std::numeric_limits<float>::infinity();

@@ -6,9 +6,10 @@
 namespace bh {
 
 class Collider;
+class HeightField;
 
 struct ShapeGeometry {
-    enum class Kind { Box, Sphere, Capsule };
+    enum class Kind { Box, Sphere, Capsule, HeightField };
     Kind kind = Kind::Box;
     Vector3 position;           // world centre of the shape
     Quaternion rotation;        // world rotation of the shape's frame
@@ -16,12 +17,18 @@ struct ShapeGeometry {
     float radius = 0;           // sphere, capsule
     float halfHeight = 0;       // capsule: half the length of the segment between the caps' centres
     int axis = 1;               // capsule: 0 x, 1 y, 2 z of the shape's frame
+    // Height field: the heights (null: no surface), the world point of the field's own origin
+    // (`position` is the centre of its box, where the backend places its shape) and the scale.
+    const HeightField* field = nullptr;
+    Vector3 origin;
+    Vector3 scale = Vector3::One();
 };
 
 // The collider's shape in the world, from its transform as it is now: `center` goes through
 // the transform, sizes scale by the absolute lossy scale (spheres by its largest factor,
 // capsules' radius by the larger of the two factors across the axis). Negative sizes count as
-// zero. A CharacterMover is an upright capsule along world y.
+// zero. A CharacterMover is an upright capsule along world y. A TerrainCollider's field keeps
+// all three scale factors (each at least 1e-6).
 ShapeGeometry WorldGeometry(const Collider& collider);
 
 // The axis-aligned box around the shape.

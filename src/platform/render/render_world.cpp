@@ -74,6 +74,7 @@ void RenderWorld::CollectVisible(std::vector<DrawItem>& out) {
         DrawItem item;
         item.renderer = r;
         item.mesh = r->mesh;
+        item.customMesh = r->CustomMesh();
         item.material = r->DrawMaterial();
         item.position = t->Position();
         item.rotation = t->Rotation();

@@ -21,6 +21,7 @@ class LODGroup;
 struct DrawItem {
     const Renderer* renderer = nullptr;
     PrimitiveMesh mesh = PrimitiveMesh::Box;
+    const Mesh* customMesh = nullptr;    // drawn instead of `mesh` when set
     const Material* material = nullptr;  // the renderer's instance or shared material; may be null
     Vector3 position;                    // world placement of the renderer's object
     Quaternion rotation;

@@ -44,7 +44,7 @@ Material* Renderer::GetMaterial() {
 }
 
 Bounds Renderer::WorldBounds() const {
-    Bounds local = PrimitiveBounds(mesh);
+    Bounds local = customMesh_ ? customMesh_->LocalBounds() : PrimitiveBounds(mesh);
     Transform* t = transform();
     Quaternion r = t->Rotation();
     Vector3 s = t->LossyScale();

@@ -9,6 +9,7 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/render/material.h"
+#include "platform/render/mesh.h"
 
 namespace bh {
 
@@ -45,6 +46,12 @@ public:
     // What is drawn: the instance when there is one, else the shared material (may be null).
     Material* DrawMaterial() const { return instance_ ? instance_.get() : material.Get(); }
 
+    // A mesh of its own (terrain, a model's part) drawn in place of `mesh`; null for the
+    // built-in one.
+    void SetMesh(std::shared_ptr<const Mesh> m) { customMesh_ = std::move(m); }
+    const Mesh* CustomMesh() const { return customMesh_.get(); }
+    const std::shared_ptr<const Mesh>& CustomMeshShared() const { return customMesh_; }
+
     // The world axis-aligned box around the mesh, from the object's world placement.
     Bounds WorldBounds() const;
     // Hidden by its level-of-detail group this frame (set in the Render phase).
@@ -59,6 +66,7 @@ private:
     friend class RenderWorld;
     friend class LODGroup;
     std::shared_ptr<Material> instance_;
+    std::shared_ptr<const Mesh> customMesh_;
     bool culledByLod = false;
     size_t worldSlot_ = SIZE_MAX;  // index in RenderWorld's list, SIZE_MAX when not registered
 };

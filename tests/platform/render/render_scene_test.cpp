@@ -72,8 +72,8 @@ TEST(RenderSceneTest, BrokenReferencesAreSceneErrors) {
          "/objects/0/components/0/material", "materials/none.json: cannot open file"},
         {"unknown mesh", R"({ "objects": [ { "id": 1, "components": [ { "type": "MeshRenderer", "mesh": "Teapot" } ] } ] })",
          "/objects/0/components/0/mesh", "\"Teapot\" is not a value of PrimitiveMesh"},
-        {"broken clip", R"({ "objects": [ { "id": 1, "components": [ { "type": "AudioSource", "clip": "sounds/make_sounds.py" } ] } ] })",
-         "/objects/0/components/0/clip", "sounds/make_sounds.py: not a RIFF WAVE file"},
+        {"broken clip", R"({ "objects": [ { "id": 1, "components": [ { "type": "AudioSource", "clip": "textures/white.png" } ] } ] })",
+         "/objects/0/components/0/clip", "textures/white.png: not a RIFF WAVE file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -78,7 +78,7 @@ struct Hit {
 class MoverSolver {
 public:
     MoverSolver(PhysicsWorld::Impl& impl, ColliderRec& rec, const CharacterMover& mover)
-        : impl_(impl), world_(impl.world), rec_(rec), shape_(rec.shape.get()) {
+        : impl_(impl), world_(impl.world), rec_(rec), shape_(static_cast<btConvexShape*>(rec.shape.get())) {
         cosLimit_ = std::cos(Clamp(mover.slopeLimit, 0.0f, 90.0f) * kDeg2Rad);
         stepOffset_ = std::max(0.0f, mover.stepOffset);
         skin_ = std::min(0.01f, std::max(rec.Geometry().radius * 0.1f, 0.001f));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/core/game_object.h"
+#include "platform/core/height_field.h"
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
 
@@ -47,8 +48,18 @@ bool PlacementUsable(BodyRec* b, const GameObject* g, Vector3 p, Quaternion q) {
 // A size Bullet can take.
 float Dim(float v) { return std::isfinite(v) && v > kMinDimension ? v : kMinDimension; }
 
-std::unique_ptr<btConvexShape> MakeShape(const ShapeGeometry& g) {
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeGeometry& g) {
     switch (g.kind) {
+        case ShapeGeometry::Kind::HeightField: {
+            const HeightField* f = g.field;
+            if (!f || f->Empty()) return std::make_unique<btEmptyShape>();
+            // Bullet centres the field on its box; WorldGeometry places the body there.
+            auto s = std::make_unique<btHeightfieldTerrainShape>(f->Columns(), f->Rows(), f->Heights().data(),
+                                                                 f->MinHeight(), f->MaxHeight(), 1, false);
+            s->setLocalScaling(btVector3(f->CellX() * g.scale.x, g.scale.y, f->CellZ() * g.scale.z));
+            s->buildAccelerator();
+            return s;
+        }
         case ShapeGeometry::Kind::Box: {
             btVector3 h(Dim(g.halfExtents.x), Dim(g.halfExtents.y), Dim(g.halfExtents.z));
             auto s = std::make_unique<btBoxShape>(h);
@@ -216,6 +227,7 @@ void PhysicsWorld::AddCollider(Collider* collider) {
     r->id = w.nextId++;
     r->collider = collider;
     if (dynamic_cast<CharacterMover*>(collider)) r->kind = ColliderRec::Kind::Mover;
+    else if (dynamic_cast<TerrainCollider*>(collider)) r->kind = ColliderRec::Kind::Terrain;
     else if (dynamic_cast<SphereCollider*>(collider)) r->kind = ColliderRec::Kind::Sphere;
     else if (dynamic_cast<CapsuleCollider*>(collider)) r->kind = ColliderRec::Kind::Capsule;
     else r->kind = ColliderRec::Kind::Box;
@@ -370,6 +382,9 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r) const {
             k.dims = {m->radius, m->height, 0};
             break;
         }
+        case ColliderRec::Kind::Terrain:
+            k.dims = {static_cast<float>(static_cast<const TerrainCollider*>(c)->HeightsVersion()), 0, 0};
+            break;
     }
     k.center = c->center;
     k.scale = c->transform()->LossyScale();
@@ -469,7 +484,9 @@ void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
     if (r->shape && key == r->key) return;
     r->key = key;
     r->geomValid = false;
-    std::unique_ptr<btConvexShape> old = std::move(r->shape);
+    std::unique_ptr<btCollisionShape> old = std::move(r->shape);
+    std::shared_ptr<const HeightField> oldHeights = std::move(r->heights);
+    if (r->kind == ColliderRec::Kind::Terrain) r->heights = static_cast<const TerrainCollider*>(r->collider)->Heights();
     r->shape = MakeShape(r->Geometry());
     r->shape->setUserPointer(r);
     BodyRec* b = r->body;
@@ -487,12 +504,14 @@ void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
 
 void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r) {
     Collider* c = r->collider;
-    bool trig = r->kind != ColliderRec::Kind::Mover && c->isTrigger;
+    // Movers and terrain are always solid, and terrain never rides on a rigid body.
+    bool solidOnly = r->kind == ColliderRec::Kind::Mover || r->kind == ColliderRec::Kind::Terrain;
+    bool trig = !solidOnly && c->isTrigger;
     uintptr_t chain = ChainSignature(c->transform());
     if (!r->pending && r->body && trig == r->trigger && chain == r->chain) return;
     r->pending = false;
     r->chain = chain;
-    Rigidbody* rb = r->kind == ColliderRec::Kind::Mover ? nullptr : c->AttachedRigidbody();
+    Rigidbody* rb = solidOnly ? nullptr : c->AttachedRigidbody();
     BodyRec* rbRec = rb ? static_cast<BodyRec*>(rb->backend) : nullptr;
     r->attached = rbRec ? rb : nullptr;
     if (trig != r->trigger) {

@@ -2,6 +2,7 @@
 // The Bullet side of PhysicsWorld: the records that tie components to Bullet objects, shared by
 // the world (bullet_world.cpp) and the character mover (bullet_mover.cpp). Only files in this
 // folder include it.
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -30,14 +31,15 @@ struct BodyRec;
 
 // What a collider's shape depends on, to notice changes without rebuilding.
 struct ShapeKey {
-    Vector3 dims;    // box size; sphere (radius); capsule (radius, height, direction); mover (radius, height)
+    Vector3 dims;    // box size; sphere (radius); capsule (radius, height, direction); mover (radius, height);
+                     // terrain (heights version)
     Vector3 center;
     Vector3 scale;   // lossy scale of the object
     bool operator==(const ShapeKey&) const = default;
 };
 
 struct ColliderRec {
-    enum class Kind { Box, Sphere, Capsule, Mover };
+    enum class Kind { Box, Sphere, Capsule, Mover, Terrain };
     uint64_t id = 0;            // registration order: events and overlaps are ordered by it
     Collider* collider = nullptr;
     Kind kind = Kind::Box;
@@ -50,7 +52,8 @@ struct ColliderRec {
     uintptr_t chain = 0;        // signature of the parent chain at attachment
     ShapeKey key;
     bool hasKey = false;
-    std::unique_ptr<btConvexShape> shape;
+    std::unique_ptr<btCollisionShape> shape;  // convex for all but terrain
+    std::shared_ptr<const HeightField> heights;  // terrain: the field its shape reads
     btTransform local = btTransform::getIdentity();  // pose in the body's frame
     ShapeGeometry geom;         // world geometry for ray tests
     bool geomValid = false;

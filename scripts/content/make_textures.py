@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the small sample textures of content/textures/ (run from anywhere; no dependencies)."""
-import os
+"""Writes the small sample textures of content/textures/ (no dependencies)."""
 import struct
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from content_files import run, write_bytes
 
 
 def write_png(name, width, height, pixel):
@@ -21,8 +20,7 @@ def write_png(name, width, height, pixel):
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(data)
+    write_bytes("textures/" + name, data)
 
 
 def lerp(a, b, t):
@@ -58,4 +56,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run(main, __doc__)

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the short sample sounds of content/sounds/ (run from anywhere; no dependencies)."""
+"""Writes the short sample sounds of content/sounds/ (no dependencies)."""
 import math
-import os
 import random
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from content_files import run, write_bytes
 
 
 def write_wav(name, rate, channels, bits, frames):
@@ -23,8 +22,7 @@ def write_wav(name, rate, channels, bits, frames):
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + bytes(data)
     if len(data) % 2:
         body += b"\x00"
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+    write_bytes("sounds/" + name, b"RIFF" + struct.pack("<I", len(body)) + body)
 
 
 def main():
@@ -63,4 +61,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run(main, __doc__)

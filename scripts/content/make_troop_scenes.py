@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Writes the troop scenes: the skirmish (scenes/skirmish.json) and the intro ride
+(scenes/intro.json). Troops are copies of the templates already in the content folder."""
+import copy
+
+from content_files import read, run, write
+from troop_model import MODEL_SCALE, Template, box
+
+
+def remap_refs(value, ids):
+    if isinstance(value, dict):
+        if set(value.keys()) <= {"ref", "index"} and "ref" in value:
+            out = dict(value)
+            out["ref"] = ids[value["ref"]]
+            return out
+        return {k: remap_refs(v, ids) for k, v in value.items()}
+    if isinstance(value, list):
+        return [remap_refs(v, ids) for v in value]
+    return value
+
+
+class Scene(Template):
+    def place(self, stem, position, yaw=0, parent=None, name=None, active=None, ai=None, tag=None):
+        """Copies a troop template into the scene; returns the new ids by template id."""
+        source = read("templates/troops/%s.json" % stem)["objects"]
+        ids = {}
+        for o in source:
+            ids[o["id"]] = len(self.objects) + 1 + len(ids)
+        for o in source:
+            c = copy.deepcopy(o)
+            c["id"] = ids[o["id"]]
+            if "parent" in o:
+                c["parent"] = ids[o["parent"]]
+            if "components" in c:
+                c["components"] = remap_refs(c["components"], ids)
+            self.objects.append(c)
+        root = self.objects[ids[1] - 1]
+        root["position"] = position
+        root["rotation"] = [0, yaw, 0]
+        if parent is not None:
+            root["parent"] = parent
+        if name:
+            root["name"] = name
+        if active is not None:
+            root["active"] = active
+        if tag:
+            root["tag"] = tag
+        if ai:
+            for comp in root["components"]:
+                if comp["type"] == "AI":
+                    comp.update(remap_refs(ai, ids) if ai else {})
+        return ids
+
+    def component(self, oid, comp):
+        o = self.objects[oid - 1]
+        o.setdefault("components", []).append(comp)
+
+    def scene(self, name, comment):
+        return {"name": name, "comment": comment, "objects": self.objects}
+
+
+def ground_and_sky(sc, width, depth, camera_pos, camera_rot):
+    sc.add("Ground", tag="LevelPart", position=[0, -0.5, 0], scale=[width, 1, depth], components=[
+        {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": "materials/ground.json"}])
+    sc.add("Sun", rotation=[50, -30, 0], components=[{"type": "Light", "intensity": 1.1}])
+    sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
+
+
+def wall(sc, name, pos, size, material="materials/wall.json", yaw=0):
+    sc.add(name, tag="LevelPart", position=pos, rotation=[0, yaw, 0], scale=size, components=[
+        {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": material}])
+
+
+def zone(sc, name, pos, size, idle, capture_time):
+    return sc.add(name, position=pos, components=[
+        {"type": "BoxCollider", "isTrigger": True, "size": size},
+        {"type": "ObjectiveZone", "idleType": idle, "captureTime": capture_time},
+    ])
+
+
+def air_strike(sc, name, row_z, xs, active=False):
+    strike = sc.add(name, tag="Enemy", active=active, position=[0, 0, row_z])
+    blasts = []
+    for i, x in enumerate(xs):
+        blasts.append(sc.add("Bomb %d" % (i + 1), strike, position=[x, 1, 0], active=False, components=[
+            {"type": "SphereCollider", "isTrigger": True, "radius": 4},
+            {"type": "DamageOther", "damage": 12},
+            {"type": "DestroyByTime", "lifetime": 1.2},
+        ]))
+        sc.add("Fire Ball", blasts[-1], scale=[6, 6, 6], components=[
+            {"type": "MeshRenderer", "mesh": "Sphere", "material": "materials/troop_fire.json"},
+            {"type": "AudioSource", "clip": "sounds/shot.wav", "playOnAwake": True, "pitch": 0.4},
+            {"type": "RandomPitch", "pitchOffset": 0.1}])
+    sc.component(strike, {"type": "AirStrike", "explosions": [{"ref": b} for b in blasts]})
+    return strike
+
+
+def skirmish():
+    sc = Scene()
+    ground_and_sky(sc, 140, 170, [0, 45, -85], [32, 0, 0])
+    # Cover in no man's land and the machine-gun nest.
+    for i, (x, z) in enumerate([(-18, -12), (14, -6), (-6, 4), (20, 14), (-22, 20)]):
+        wall(sc, "Cover %d" % (i + 1), [x, 0.6, z], [6, 1.2, 0.8])
+    for i, x in enumerate([4, 7, 10, 13]):
+        wall(sc, "Sandbags %d" % (i + 1), [x, 0.45, 33.5], [3, 0.9, 1.2], "materials/troop_sandbag.json")
+
+    zones = [zone(sc, "Objective Crossroads", [0, 1, -10], [36, 4, 8], "Crouch", 12),
+             zone(sc, "Objective Ridge", [0, 1, 14], [36, 4, 8], "Prone", 12),
+             zone(sc, "Objective Nest", [6, 1, 38], [24, 4, 8], "Stand", 0)]
+    sc.add("Objectives", components=[{"type": "ObjectiveZones", "objectives": [{"ref": z} for z in zones]}])
+
+    # The allied company: ten riflemen in two rows and three medics behind them.
+    for row, z in enumerate([-42, -46]):
+        for i, x in enumerate([-16, -8, 0, 8, 16]):
+            sc.place("allied_rifleman", [x + (4 if row else 0), 0, z], 0, name="Allied Rifleman %d" % (row * 5 + i + 1))
+    for i, x in enumerate([-12, 0, 12]):
+        sc.place("allied_medic", [x, 0, -50], 0, name="Allied Medic %d" % (i + 1))
+
+    # The enemy line, a medic, and the nest's two static gunners behind the sandbags.
+    for i, x in enumerate([-21, -15, -9, -3, 3, 9, 15, 21]):
+        sc.place("enemy_rifleman", [x, 0, 44 + (i % 2) * 3], 180, name="Enemy Rifleman %d" % (i + 1))
+    sc.place("enemy_medic", [0, 0, 52], 180, name="Enemy Medic")
+    sc.place("enemy_machine_gunner", [6, 0, 35], 180, name="Machine Gunner 1")
+    sc.place("enemy_machine_gunner", [11, 0, 35], 180, name="Machine Gunner 2")
+
+    # The enemy vehicle.
+    vehicle_ids = place_vehicle(sc, [-30, 0, 62], 180)
+
+    # The charger rush and the air strike wait for the spawner's countdown.
+    rush = sc.add("Charger Rush", active=False, position=[0, 0, 60])
+    for i, x in enumerate([-8, 0, 8]):
+        sc.place("enemy_sword_charger" if i % 2 == 0 else "enemy_bayonet_charger", [x, 0, 0], 180,
+                 parent=rush, name="Charger %d" % (i + 1))
+    strike = air_strike(sc, "Air Strike", -6, [-16, -8, 0, 8, 16])
+
+    points = [sc.add("Spawn Point %d" % (i + 1), position=p) for i, p in
+              enumerate([[-24, 0, 66], [0, 0, 70], [24, 0, 66]])]
+    sc.add("Enemy Spawner", components=[{
+        "type": "Spawner", "objectsTag": "Enemy",
+        "troopsToSpawn": ["templates/troops/enemy_rifleman.json", "templates/troops/enemy_bayonet_charger.json"],
+        "spawnPoints": [{"ref": p} for p in points], "maxEnemies": 13, "minWaitTime": 4, "maxWaitTime": 8,
+        "activeTime": 80, "objectsToActivate": [{"ref": rush}, {"ref": strike}], "skin": "skins/spawner.json"}])
+    sc.add("Allied Reinforcements", position=[0, 0, -62], components=[{
+        "type": "RandomSpawner", "minTime": 5, "maxTime": 9,
+        "enemies": ["templates/troops/allied_rifleman.json", "templates/troops/allied_rifleman.json",
+                    "templates/troops/allied_medic.json"]}])
+    del vehicle_ids
+    write("scenes/skirmish.json", sc.scene("Skirmish",
+        "A sample battle: a dozen allied riflemen with three medics advance over three objective zones (each captured "
+        "12 s after an allied troop first stands in it) against eight enemy riflemen with a medic, a machine-gun nest of "
+        "two static gunners and a vehicle with a turret. A spawner sends enemy waves under a cap of 13 for 80 s, "
+        "then lets loose a charger rush and an air strike; a random spawner sends allied reinforcements. "
+        "Written by scripts/content/make_troop_scenes.py."))
+
+
+def place_vehicle(sc, position, yaw):
+    return sc.place("enemy_vehicle", position, yaw)
+
+
+def intro():
+    sc = Scene()
+    ground_and_sky(sc, 100, 140, [22, 14, -48], [18, -30, 0])
+    zones = [zone(sc, "Objective Beach", [0, 1, 2], [30, 4, 8], "Crouch", 10),
+             zone(sc, "Objective Dunes", [0, 1, 22], [30, 4, 8], "Prone", 0)]
+    sc.add("Objectives", components=[{"type": "ObjectiveZones", "objectives": [{"ref": z} for z in zones]}])
+    for i, x in enumerate([-10, 10]):
+        wall(sc, "Bunker Wall %d" % (i + 1), [x, 0.7, 30], [6, 1.4, 1])
+
+    # Made before the ride's troops, and not riding: keeps its agent.
+    sc.place("allied_rifleman", [-8, 0, -34], 0, name="Early Rifleman")
+    # The transport and the ride: a moving parent whose clip raises AnimEvents.Change.
+    truck = sc.add("Landing Craft", position=[0, 0, -40], components=[
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+        {"type": "Animator", "controller": "controllers/troop_transport.json"},
+        {"type": "AnimEvents"}])
+    box("troop_vehicle", [0, 0.2, 0], [5, 0.4, 9], "Deck", sc, truck)
+    box("troop_vehicle", [-2.4, 0.8, 0], [0.2, 1.2, 9], "Port Side", sc, truck)
+    box("troop_vehicle", [2.4, 0.8, 0], [0.2, 1.2, 9], "Starboard Side", sc, truck)
+    box("troop_vehicle", [0, 0.8, 4.4], [5, 1.2, 0.2], "Ramp", sc, truck)
+    for i, (x, z) in enumerate([(-1.2, 2.5), (1.2, 2.5), (-1.2, 0), (1.2, 0)]):
+        sc.place("allied_rifleman", [x, 0.4, z], 0, parent=truck, name="Riding Rifleman %d" % (i + 1))
+    sc.place("allied_medic", [0, 0.4, -2.5], 0, parent=truck, name="Riding Medic")
+    # One rider with two models (the first one inactive) and two guns (the second one inactive).
+    ids = sc.place("allied_rifleman", [0, 0.4, 1.2], 0, parent=truck, name="Riding Rifleman 5")
+    root = ids[1]
+    spare = sc.add("Spare Model", root, active=False, scale=[MODEL_SCALE] * 3,
+                   components=[{"type": "Animator", "controller": "controllers/troop.json"}])
+    sc.add("Body", spare)
+    sc.add("Legs", spare)
+    spare_gun = sc.add("Spare Rifle", root, active=False, components=[{"type": "Gun"}])
+    for comp in sc.objects[root - 1]["components"]:
+        if comp["type"] == "AI":
+            comp["currentAnim"] = [{"ref": spare}] + comp["currentAnim"]
+            comp["mainGun"] = comp["mainGun"] + [{"ref": spare_gun}]
+    # The player rides too; the ride's end frees it and turns its view.
+    player = sc.add("Player", truck, tag="Ally", position=[0, 0.4, -3.8], components=[
+        {"type": "PlayerController", "maxHealth": 100, "xAngle": 0}])
+    cam = sc.add("Player Camera", player, position=[0, 1.6, 0])
+    sc.objects[player - 1]["components"][0]["cam"] = {"ref": cam}
+    # Made after the riders: its agent stays off until its own release.
+    sc.place("allied_rifleman", [8, 0, -34], 0, name="Late Rifleman")
+
+    # The defenders: one of every role.
+    sc.place("enemy_rifleman", [-12, 0, 26], 180, name="Defender 1")
+    ids = sc.place("enemy_rifleman", [12, 0, 26], 180, name="Defender 2")
+    sc.component(ids[1], {"type": "RandomSpawner", "minTime": 6, "maxTime": 12,
+                          "enemies": ["templates/troops/enemy_rifleman.json"]})
+    sc.place("enemy_rifleman", [0, 0, 36], 180, name="Seeker", ai={"troopType": "SAD"})
+    sc.place("enemy_machine_gunner", [-10, 0, 32], 180, name="Bunker Gunner")
+    sc.place("enemy_medic", [0, 0, 42], 180, name="Enemy Medic")
+    sc.place("enemy_sword_charger", [-4, 0, 44], 180, name="Sword Charger")
+    sc.place("enemy_bayonet_charger", [4, 0, 44], 180, name="Bayonet Charger")
+    write("scenes/intro.json", sc.scene("Level 1",
+        "The intro ride (registered as \"Level 1\"): riflemen, a medic and the player ride a landing craft to the "
+        "beach holding their start poses; its clip raises AnimEvents.Change when it stops, and each rider is "
+        "released 3 real seconds later. One troop stands on the beach before the riders are made (its agent stays "
+        "on), one after (off until its release). Defenders of every role wait behind the dunes; one of them carries "
+        "a RandomSpawner that holds back during the ride. Written by scripts/content/make_troop_scenes.py."))
+
+
+def main():
+    skirmish()
+    intro()
+
+
+if __name__ == "__main__":
+    run(main, __doc__)

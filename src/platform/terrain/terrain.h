@@ -1,0 +1,57 @@
+#pragma once
+// Terrain: ground with hills, craters and trenches, from a greyscale height map or generated.
+// One component gives a level its ground: in its creation step it builds the height field and
+// hands it to the TerrainCollider on its object (added when missing), so bullets, the player's
+// mover and ray casts meet it and the navigation bake walks it.
+//
+//   { "type": "Terrain", "size": [120, 6, 120], "heightMap": "textures/range_height.png" }
+//
+// The field is centred on the object: x from -size.x/2 to +size.x/2, z likewise, and a white
+// texel of the height map lies size.y metres above the object (black at its height). Without a
+// height map the ground is flat at the object's height, `resolution` samples a side, and
+// `roughness` adds rolling unevenness of up to that many metres (the same for the same seed).
+// Code can shape the field further (HeightField's hills, craters and trenches) and give it back
+// with SetHeights.
+#include <memory>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/height_field.h"
+#include "platform/render/mesh.h"
+#include "platform/render/texture.h"
+
+namespace bh {
+
+class Terrain final : public Component {
+    BH_COMPONENT(Terrain, Component)
+public:
+    Vector3 size{100, 10, 100};   // metres: across (x), white in the height map (y), along (z)
+    AssetRef<Texture> heightMap;  // greyscale (red channel read); none: generated
+    int resolution = 101;         // samples a side when generated (2..2049); a map gives its own
+    int smoothing = 1;            // neighbour-averaging passes over the heights (0: none)
+    float roughness = 0;          // metres of generated unevenness
+    float roughnessScale = 12;    // metres between its bumps
+    int seed = 0;
+
+    void OnCreate() override;
+
+    // The heights as built (null before the creation step).
+    const std::shared_ptr<const HeightField>& Heights() const { return heights_; }
+    // Replaces the heights; the collider (and what is drawn) follow.
+    void SetHeights(std::shared_ptr<const HeightField> heights);
+    // Builds the field the fields above describe (what the creation step uses).
+    HeightField Build() const;
+    // The world height of the ground below a world point (the object's height off the field).
+    float GroundHeight(Vector3 world) const;
+
+    // The triangles of the field for drawing, in the object's frame: texture coordinates repeat
+    // every `tile` metres, and the vertex colour holds the weights of four texture layers
+    // (r grass, g sand, b mud, a stone) chosen from slope and depth.
+    static std::shared_ptr<Mesh> BuildMesh(const HeightField& field, float tile);
+
+private:
+    std::shared_ptr<const HeightField> heights_;
+};
+
+}  // namespace bh
