@@ -87,12 +87,15 @@ TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
 TEST_F(Runner, BrokenSceneFileIsReportedWithItsPlace) {
     fs::path scene = dir / "broken.json";
     std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
-    Result r = RunRunner({scene.string(), "--frames", "1"});
-    EXPECT_EQ(r.status, 2);
-    bool found = false;
-    for (const LogLine& l : Log::Lines())
-        found |= l.text.find("/objects/0/components/0/degreesPerSecond: expected a number") != std::string::npos;
-    EXPECT_TRUE(found);
+    // One line naming the place, with or without --quiet.
+    for (bool quiet : {false, true}) {
+        std::vector<std::string> args{scene.string(), "--frames", "1"};
+        if (quiet) args.push_back("--quiet");
+        Result r = RunRunner(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Runner, InputScriptErrorsNameThePlace) {
@@ -112,7 +115,7 @@ TEST_F(Runner, QuietRunsStillSayWhyTheyFailed) {
     EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
 
     r = RunRunner({"sandbox", "--frames", "1", "--quiet", "--snapshot", (dir / "no-such-folder" / "s.json").string()});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);  // a failed run
     EXPECT_NE(r.err.find("cannot write the snapshot"), std::string::npos) << r.err;
 }
 
@@ -152,7 +155,7 @@ TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
     // A content folder whose name is too long: lint says so; the GUI falls back to its own skin.
     SetContentDir((dir / longName).string());
     std::ostringstream out, err;
-    EXPECT_EQ(RunLint({}, out, err), 2);
+    EXPECT_EQ(RunLint(out, err), 2);
     EXPECT_NE(err.str().find("no content folder"), std::string::npos) << err.str();
     {
         Engine engine;
@@ -168,7 +171,7 @@ TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
     SetContentDir((dir / "content").string());
     SceneRegistry::Load();
     std::ostringstream out2, err2;
-    EXPECT_EQ(RunLint({}, out2, err2), 1);
+    EXPECT_EQ(RunLint(out2, err2), 1);
     EXPECT_NE(err2.str().find("/scenes/Long: no such scene file"), std::string::npos) << err2.str();
     r = RunRunner({"Long", "--frames", "1", "--quiet"});
     EXPECT_EQ(r.status, 2);
@@ -191,7 +194,7 @@ TEST(Guard, AnExceptionThatEscapesIsOneLineAndStatusOne) {
 
 TEST(Lint, SampleContentIsSound) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunLint({}, out, err), 0) << err.str();
+    EXPECT_EQ(RunLint(out, err), 0) << err.str();
 }
 
 TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
@@ -205,7 +208,7 @@ TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
     SetContentDir(dir.string());
     SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint({}, out, err);
+    const int status = RunLint(out, err);
     SetContentDir(before);
     SceneRegistry::Load();
     EXPECT_EQ(status, 1);
