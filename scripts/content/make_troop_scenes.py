@@ -187,7 +187,10 @@ def intro():
                    components=[{"type": "Animator", "controller": "controllers/troop.json"}])
     sc.add("Body", spare)
     sc.add("Legs", spare)
-    spare_gun = sc.add("Spare Rifle", root, active=False, components=[{"type": "Gun"}])
+    spare_gun = sc.add("Spare Rifle", root, active=False)
+    sc.objects[spare_gun - 1]["components"] = [
+        {"type": "Gun", "aimPoint": {"ref": spare_gun}, "firePoints": [{"ref": spare_gun}],
+         "bullet": "templates/troops/troop_bullet.json"}]
     for comp in sc.objects[root - 1]["components"]:
         if comp["type"] == "AI":
             comp["currentAnim"] = [{"ref": spare}] + comp["currentAnim"]

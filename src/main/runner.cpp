@@ -56,6 +56,28 @@ std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& extensi
     return paths;
 }
 
+// Scene data a component needs that the file format cannot say: a gun without fire points
+// spawns no bullet and never starts its cooldown, it only counts cartridges away.
+int LintRequirements(const SceneDesc& desc, const std::string& shown, std::ostream& err) {
+    int problems = 0;
+    for (size_t i = 0; i < desc.objects.size(); ++i) {
+        const std::vector<ComponentDesc>& components = desc.objects[i].components;
+        for (size_t j = 0; j < components.size(); ++j) {
+            if (!components[j].type || components[j].type->name != "Gun") continue;
+            bool firePoint = false;
+            for (const auto& [field, value] : components[j].fields)
+                if (field->name == "firePoints" && value.is_array())
+                    for (const nlohmann::json& entry : value) firePoint = firePoint || !entry.is_null();
+            if (firePoint) continue;
+            DataError e{shown, "/objects/" + std::to_string(i) + "/components/" + std::to_string(j),
+                        "a Gun needs at least one fire point in \"firePoints\", or it never fires"};
+            err << EscapeControls(e.Text()) << "\n";
+            ++problems;
+        }
+    }
+    return problems;
+}
+
 }  // namespace
 
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -210,7 +232,9 @@ int RunLint(std::ostream& out, std::ostream& err) {
         if (!ParseSceneFile(p.string(), shown, isTemplate, &desc, &e)) {
             err << EscapeControls(e.Text()) << "\n";
             ++problems;
+            return;
         }
+        problems += LintRequirements(desc, shown, err);
     };
     for (const char* dir : {"scenes", "templates"}) {
         for (auto& p : FilesUnder(root / dir, ".json"))

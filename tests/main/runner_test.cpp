@@ -215,5 +215,29 @@ TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
     EXPECT_EQ(err.str(), "scenes/registry.json: /scenes/Dark: scenes/dark.json has no Camera, so it shows nothing\n");
 }
 
+TEST_F(Runner, LintReportsAGunWithoutFirePoints) {
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "templates");
+    std::ofstream(dir / "scenes/registry.json") << R"({"first": "Lit", "scenes": {"Lit": "scenes/lit.json"}})";
+    std::ofstream(dir / "scenes/lit.json") << R"({"name": "Lit", "objects": [
+        {"id": 1, "components": [{"type": "Camera"}]},
+        {"id": 2, "name": "Armed", "components": [{"type": "Gun", "firePoints": [{"ref": 3}]}]},
+        {"id": 3, "name": "Muzzle", "parent": 2}]})";
+    std::ofstream(dir / "templates/bare.json")
+        << R"({"objects": [{"id": 1, "name": "Bare", "components": [{"type": "Rigidbody"}, {"type": "Gun"}]},
+                           {"id": 2, "name": "Empty", "parent": 1, "components": [{"type": "Gun", "firePoints": []}]}]})";
+    const std::string before = ContentDir();
+    SetContentDir(dir.string());
+    SceneRegistry::Load();
+    std::ostringstream out, err;
+    const int status = RunLint(out, err);
+    SetContentDir(before);
+    SceneRegistry::Load();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(),
+              "templates/bare.json: /objects/0/components/1: a Gun needs at least one fire point in \"firePoints\", or it never fires\n"
+              "templates/bare.json: /objects/1/components/0: a Gun needs at least one fire point in \"firePoints\", or it never fires\n");
+}
+
 }  // namespace
 }  // namespace bh

@@ -14,7 +14,8 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/data/snapshot.h"
-#include "platform/navigation/recast/recast_navigation.h"
+#include "platform/navigation/recast/recast_crowd.h"
+#include "platform/navigation/recast/recast_mesh.h"
 #include "platform/scene/scene_manager.h"
 
 namespace bh {
