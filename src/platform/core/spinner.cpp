@@ -22,6 +22,7 @@ BH_REGISTER(Fountain)
 void Fountain::Reflect(TypeBuilder<Fountain>& t) {
     t.Field("templ", &Fountain::templ);
     t.Field("interval", &Fountain::interval);
+    t.SpawnsRepeatedly();
     t.Field("count", &Fountain::count);
     t.Field("lifetime", &Fountain::lifetime);
     t.Field("spread", &Fountain::spread);
@@ -60,6 +61,7 @@ void Fountain::Report() {
 
 BH_REGISTER(Repeater)
 void Repeater::Reflect(TypeBuilder<Repeater>& t) {
+    t.SpawnsRepeatedly();
     t.Field("templ", &Repeater::templ);
     t.Field("interval", &Repeater::interval);
     t.Private("spawned", &Repeater::spawned);

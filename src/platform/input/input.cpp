@@ -1,8 +1,11 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -93,9 +96,10 @@ bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, st
         *error = path + ": cannot read the input file";
         return false;
     }
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        *error = path + ": bad JSON";
+    nlohmann::json doc;
+    std::string syntax;
+    if (!data_file::ParseJson(text, &doc, &syntax)) {
+        *error = path + ": " + syntax;
         return false;
     }
     if (!doc.is_object() || !doc.contains("touches") || !doc["touches"].is_array()) {
@@ -121,11 +125,32 @@ bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, st
                 return false;
             }
             *v = e[key].get<double>();
+            // Positions are floats: a larger number would become infinite.
+            if (std::string_view(key) != "t" && !(std::fabs(*v) <= std::numeric_limits<float>::max())) {
+                *error = where + "/" + key + ": number out of range";
+                return false;
+            }
             return true;
         };
-        double id = 0, x = 0, y = 0;
-        if (!num("t", &t.time, true) || !num("id", &id, true) || !num("x", &x, false) || !num("y", &y, false)) return false;
-        t.id = static_cast<int>(id);
+        double x = 0, y = 0;
+        if (!num("t", &t.time, true)) return false;
+        // Touch ids are whole numbers that an int holds; a fraction or 1e10 is no touch.
+        if (!e.contains("id")) {
+            *error = where + ": missing \"id\"";
+            return false;
+        }
+        const auto& id = e["id"];
+        bool whole = id.is_number_unsigned() ? id.get<unsigned long long>() <= std::numeric_limits<int>::max()
+                     : id.is_number_integer() ? id.get<long long>() >= std::numeric_limits<int>::min() &&
+                                                    id.get<long long>() <= std::numeric_limits<int>::max()
+                                              : false;
+        if (!whole) {
+            *error = where + "/id: expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) +
+                     " to " + std::to_string(std::numeric_limits<int>::max());
+            return false;
+        }
+        t.id = id.get<int>();
+        if (!num("x", &x, false) || !num("y", &y, false)) return false;
         t.position = {static_cast<float>(x), static_cast<float>(y)};
         std::string phase = e.contains("phase") && e["phase"].is_string() ? e["phase"].get<std::string>() : "";
         if (phase == "began") t.phase = TouchPhase::Began;
