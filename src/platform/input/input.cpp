@@ -40,6 +40,42 @@ void Input::SetScript(std::vector<TouchEvent> events) {
     scriptNext_ = 0;
 }
 
+void Input::SetKeyTouch(std::string_view key, Vector2 position) {
+    for (KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            k.position = position;
+            return;
+        }
+    keyPoints_.push_back({std::string(key), position});
+}
+
+bool Input::KeyTouchFor(std::string_view key, Vector2* position) const {
+    for (const KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            *position = k.position;
+            return true;
+        }
+    return false;
+}
+
+void Input::SetKeyStick(Vector2 centre, float reach) {
+    keyStick_ = true;
+    keyStickCentre_ = centre;
+    keyStickReach_ = reach;
+}
+
+bool Input::KeyStick(Vector2* centre, float* reach) const {
+    if (!keyStick_) return false;
+    *centre = keyStickCentre_;
+    *reach = keyStickReach_;
+    return true;
+}
+
+void Input::ClearKeyTouches() {
+    keyPoints_.clear();
+    keyStick_ = false;
+}
+
 void Input::CancelAll() {
     for (const Touch& t : touches_)
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled)
