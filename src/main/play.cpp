@@ -11,6 +11,7 @@
 #include "main/options.h"
 #include "platform/ads/advertising.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
 #include "platform/core/asset.h"
@@ -112,7 +113,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     {
         Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-        Input& input = engine.Get<Input>();
+        Input& input = AddStandardServices(engine).input;
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadPicked(scenes, pick, &error)) {

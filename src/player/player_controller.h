@@ -98,6 +98,8 @@ public:
     void OnFrame() override;
     // The HUD.
     void OnGui() override;
+    // Forgets the desktop keys' touch points.
+    void OnDestroyed() override;
 
     // Lowers health (at 0 the player dies), flashes the injury overlay and refreshes the bar.
     // Hits on a dead player keep health at 0 and flash again; they start no second death.
@@ -154,6 +156,7 @@ private:
     void FireStop();
     void DrawWeaponHud();
     void ApplyHandSet(Gun* gun);
+    void BindKeys();
 
     int lookTouchId = -1;
     int fireTouchId = -1;

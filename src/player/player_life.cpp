@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ads/ads_shower.h"
-#include "player/gun.h"
+#include "combat/gun.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/scene/scene_manager.h"

@@ -12,6 +12,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_manager.h"
 #include "support/support.h"
+#include "platform/app/standard_services.h"
 
 namespace bh {
 namespace {
@@ -35,7 +36,7 @@ protected:
     }
     // A level: "One" loaded, with a player and a FadeGUI under it.
     FadeGUI* MakeLevel() {
-        engine.Get<Input>();  // and with it the GUI
+        AddStandardServices(engine);
         EXPECT_TRUE(engine.Get<SceneManager>().LoadSceneNow("One"));
         GameObject* player = engine.CreateObject("Player");
         player->SetActive(false);

@@ -7,6 +7,7 @@
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
 #include "../player/player_test_util.h"
+#include "platform/app/standard_services.h"
 #include "troops/ai.h"
 
 namespace bh {
@@ -18,7 +19,7 @@ protected:
         test::PlayerTest::SetUp();
         AI::ResetStatics();
         SceneRegistry::Load();
-        engine.Get<Input>();
+        AddStandardServices(engine);
         engine.Get<SceneManager>().SetLoadExecutor([](std::function<void()> read) { read(); });
     }
     void TearDown() override {

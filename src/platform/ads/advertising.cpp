@@ -9,7 +9,7 @@
 
 #include "platform/ads/local_ads.h"
 #include "platform/core/log.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/snapshot.h"
 
 namespace bh {
 
