@@ -143,7 +143,9 @@ TEST_F(FadeTest, TheDeathMenuWaitsForFullBlackAndContinueWorksThreeTimes) {
         ASSERT_EQ(Fade::alphaVal, 1.0f);
         TapContinue();
         EXPECT_EQ(pc->dead, i == 3) << "death " << i;
-        if (i < 3) EXPECT_EQ(pc->health, pc->maxHealth * 1.25f);
+        if (i < 3) {
+            EXPECT_EQ(pc->health, pc->maxHealth * 1.25f);
+        }
         test::StepSeconds(engine, 1);
     }
     EXPECT_EQ(fade->Lives(), 0);
@@ -168,7 +170,9 @@ TEST_F(FadeTest, RetryReloadsTheLevelBehindTheLoadingScreen) {
     for (int i = 0; i < 600 && host; ++i) {
         engine.Step(kFrame);
         if (!host) break;
-        if (engine.Time() < 0.25) EXPECT_EQ(host->loadBarProg, 0.0f);
+        if (engine.Time() < 0.25) {
+            EXPECT_EQ(host->loadBarProg, 0.0f);
+        }
         EXPECT_LE(host->loadBarProg, limit);
         TapRetry();  // ignored while loading
     }

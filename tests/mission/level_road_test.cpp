@@ -82,7 +82,6 @@ TEST_F(LevelRoadTest, LevelOneFromTheRideToTheVictoryCeremony) {
     EXPECT_EQ(Prefs::GetString("LevelType"), "");
     GameObject* gunner = Named("Bunker Gunner");
     ASSERT_TRUE(gunner);
-    Ref<GameObject> gunnerRef = gunner;
     gunner->GetComponent<AI>()->TakeDamage(10000);
     test::StepSeconds(engine, 4.5);
     EXPECT_TRUE(flag->endable);
