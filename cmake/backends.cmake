@@ -8,6 +8,7 @@ pkg_check_modules(BH_OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(BH_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(BH_EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(BH_GLES REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(BH_TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 
 find_path(BH_RECAST_INCLUDE Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 find_library(BH_RECAST_LIB Recast REQUIRED)
@@ -17,7 +18,7 @@ find_library(BH_DETOUR_CROWD_LIB DetourCrowd REQUIRED)
 target_include_directories(bh_objects SYSTEM PUBLIC ${BH_RECAST_INCLUDE})
 target_link_libraries(bh_objects PUBLIC
   PkgConfig::BH_BULLET PkgConfig::BH_STB PkgConfig::BH_OPENAL PkgConfig::BH_SDL2
-  PkgConfig::BH_EGL PkgConfig::BH_GLES
+  PkgConfig::BH_EGL PkgConfig::BH_GLES PkgConfig::BH_TINYGLTF
   ${BH_DETOUR_CROWD_LIB} ${BH_DETOUR_LIB} ${BH_RECAST_LIB})
 # DejaVu Sans, the one font of the GUI (Debian's fonts-dejavu-core).
 target_compile_definitions(bh_objects PUBLIC BH_FONT_PATH="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")

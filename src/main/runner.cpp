@@ -269,7 +269,8 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const AssetFolder kAssetFolders[] = {
         {"materials", ".json", "Material"},      {"controllers", ".json", "AnimatorController"},
         {"skins", ".json", "GuiSkin"},           {"textures", ".png", "Texture"},
-        {"sounds", ".wav", "AudioClip"},
+        {"sounds", ".wav", "AudioClip"},        {"models", ".gltf", "Model"},
+        {"models", ".glb", "Model"},
     };
     for (const AssetFolder& folder : kAssetFolders) {
         for (auto& p : FilesUnder(root / folder.dir, folder.extension)) {
