@@ -1,5 +1,5 @@
 // The per-frame work of the render data and the audio service: choosing level-of-detail levels,
-// collecting the draw list, advancing playing voices.
+// collecting the draw list, building the frame packet, advancing playing voices.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +11,9 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/frame_builder.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/render_world.h"
 
@@ -62,6 +65,41 @@ void BM_CollectVisible(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(renderers) * state.iterations());
 }
 BENCHMARK(BM_CollectVisible)->Arg(1000)->Arg(10000);
+
+// The frame packet of N visible renderers over three meshes and twelve materials, lit with
+// shadows: sorting into batches, matrices, the view and the shadow fit. A packet reused from
+// frame to frame; items are renderers.
+void BM_BuildFramePacket(benchmark::State& state) {
+    Log::SetEcho(false);
+    const int renderers = static_cast<int>(state.range(0));
+    auto engine = std::make_unique<Engine>(1);
+    engine->SetScreenSize(1280, 720);
+    GameObject* cam = engine->CreateObject("Camera");
+    cam->transform()->SetPosition({0, 12, -30});
+    cam->transform()->SetRotation(Quaternion::Euler(25, 0, 0));
+    cam->AddComponent<Camera>();
+    engine->CreateObject("Sun")->AddComponent<Light>();
+    std::vector<std::shared_ptr<Material>> materials;
+    for (int i = 0; i < 12; ++i) materials.push_back(std::make_shared<Material>("m" + std::to_string(i)));
+    const PrimitiveMesh meshes[] = {PrimitiveMesh::Box, PrimitiveMesh::Capsule, PrimitiveMesh::Sphere};
+    for (int i = 0; i < renderers; ++i) {
+        GameObject* g = engine->CreateObject("Thing");
+        g->transform()->SetPosition({static_cast<float>(i % 40) - 20, 0.5f, static_cast<float>(i / 40)});
+        auto* r = g->AddComponent<MeshRenderer>();
+        r->mesh = meshes[i % 3];
+        r->SetSharedMaterial(AssetRef<Material>(materials[static_cast<size_t>(i) % materials.size()]));
+    }
+    FrameBuilder builder;
+    FramePacket packet;
+    builder.Build(*engine, 1280, 720, packet);
+    for (auto _ : state) {
+        builder.Build(*engine, 1280, 720, packet);
+        benchmark::DoNotOptimize(packet.instances.data());
+    }
+    state.counters["batches"] = static_cast<double>(packet.batches.size());
+    state.SetItemsProcessed(static_cast<int64_t>(renderers) * state.iterations());
+}
+BENCHMARK(BM_BuildFramePacket)->Arg(1000)->Arg(10000);
 
 // N looping sources playing at once, advanced one frame; items are voices advanced.
 void BM_AudioAdvance(benchmark::State& state) {

@@ -1,5 +1,5 @@
 #pragma once
-// Vector, rotation and colour types of the engine, with the few operations the game uses.
+// Vector, rotation, colour and matrix types of the engine, with the few operations the game uses.
 // Axes: x right, y up, z forward (left-handed). Angles are degrees unless a name says radians.
 #include <algorithm>
 #include <cmath>
@@ -137,6 +137,46 @@ struct Rect {
     constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
     bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     bool operator==(const Rect&) const = default;
+};
+
+// A 3x3 matrix in column-major storage (m[column * 3 + row]), as GLSL's mat3 takes it.
+struct Matrix3 {
+    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+
+// A 4x4 matrix: world matrices of renderers, camera and light views and projections.
+// Column-major storage (m[column * 4 + row]), column vectors: p' = M * p.
+struct Matrix4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static Matrix4 Identity() { return {}; }
+    // Scale, then rotate, then translate.
+    static Matrix4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
+    // Perspective projection of a view that looks along +z (left-handed), vertical field of
+    // view in degrees; depth from `nearClip` to `farClip` maps to -1..1.
+    static Matrix4 Perspective(float fieldOfView, float aspect, float nearClip, float farClip);
+    // Orthographic projection of a view that looks along +z: the box [left, right] x
+    // [bottom, top] x [nearClip, farClip] maps to -1..1 on every axis.
+    static Matrix4 Orthographic(float left, float right, float bottom, float top, float nearClip, float farClip);
+    // From clip space (-1..1 on every axis) to texture space (0..1), as a shadow lookup reads.
+    static Matrix4 ClipToTexture();
+
+    float& At(int row, int column) { return m[column * 4 + row]; }
+    float At(int row, int column) const { return m[column * 4 + row]; }
+    Matrix4 operator*(const Matrix4& o) const;
+    // The point transformed, divided by w when w is not 1.
+    Vector3 MultiplyPoint(Vector3 p) const;
+    Vector3 MultiplyDirection(Vector3 d) const;
+    // Inverse of a rotation-translation matrix (no scale), as a camera's view matrix needs.
+    Matrix4 RigidInverse() const;
+    // Determinant of the upper 3x3: negative when the matrix mirrors (an odd number of negative
+    // scales), which turns the winding of every triangle round.
+    float Determinant3x3() const;
+    // The matrix that carries surface normals: the upper 3x3's cofactors (its inverse transpose
+    // times its determinant), so normals stay at right angles to surfaces under uneven scale,
+    // with the determinant's sign taken out so they keep pointing outward under mirroring. Not
+    // unit length: the shader normalises.
+    Matrix3 NormalMatrix() const;
 };
 
 // An axis-aligned box.

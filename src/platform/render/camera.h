@@ -3,7 +3,6 @@
 // The screen is the engine's ScreenWidth x ScreenHeight pixels, (0, 0) its bottom-left corner.
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/render/matrix.h"
 
 namespace bh {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/render/matrix.h"
+#include "platform/core/math.h"
 #include "platform/render/renderer.h"
 
 namespace bh {

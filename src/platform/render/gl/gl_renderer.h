@@ -1,19 +1,18 @@
 #pragma once
-// The GL drawing backend. Each frame it draws every visible renderer of the scene through the
-// first active camera, lit by the main directional light, then the GUI's draw list on top, in the
-// list's order. It works on any current OpenGL 3.3 core or OpenGL ES 3.0 context (the window's or
-// the offscreen one); the shaders are the same for both but for their first line.
+// The GL drawing backend. It draws a frame packet (frame_packet.h): the scene's batches through
+// the packet's view, lit by its light, then the GUI's elements on top, in their order. It works on
+// any current OpenGL 3.3 core or OpenGL ES 3.0 context (the window's or the offscreen one); the
+// shaders are the same for both but for their first line.
 //
-// Renderers are grouped so that draw calls stay few: opaque before cut-out, then by material and
-// mesh; each group is one instanced draw call however many objects it holds. The level-of-detail
-// choice and the quality level are RenderWorld's and Quality's: the backend draws what
-// CollectVisible gives, multisamples as the applied quality level says (rebuilt when it changes)
-// and drops the top mip levels of scene textures for its textureQuality. Where the quality
-// level has shadows, the main light casts them (a depth picture of the scene as the light sees
-// it, out to 60 units from the camera), at the cost of drawing each group twice.
+// Each batch is one instanced draw call however many renderers it holds. The frame multisamples
+// as the packet's quality says (its target is rebuilt when that or the size changes) and drops
+// the top mip levels of scene textures for its textureMinLod. Where the packet's lighting has
+// shadows, the main light casts them (a depth picture of the scene as the light sees it), at the
+// cost of drawing each batch twice.
 //
-// Drawing only reads the scene: it makes no material instances and writes no log lines of its own
-// unless its reporter does (a screenshot must not change a run's snapshot).
+// The pieces: shaders (gl_shaders), the scene and shadow passes (gl_scene_pass), the GUI pass
+// with its glyph atlas (gl_gui_pass), the frame and shadow targets (gl_targets) and the GL
+// copies of textures (gl_textures).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,15 +22,16 @@
 namespace bh {
 
 class Engine;
+struct FramePacket;
 
 // What one frame cost.
 struct DrawStats {
     int drawCalls = 0;       // every draw call of the frame (scene and GUI)
-    int sceneDrawCalls = 0;  // one per group of renderers
-    int shadowDrawCalls = 0; // the same groups again, into the light's depth picture
-    int guiDrawCalls = 0;    // one per run of GUI commands sharing a texture
+    int sceneDrawCalls = 0;  // one per batch of renderers
+    int shadowDrawCalls = 0; // the same batches again, into the light's depth picture
+    int guiDrawCalls = 0;    // one per run of GUI elements sharing a texture
     int renderers = 0;       // renderers drawn
-    int instancedGroups = 0; // groups that drew more than one renderer in their call
+    int instancedGroups = 0; // batches that drew more than one renderer in their call
     int triangles = 0;       // scene triangles drawn
     int guiCommands = 0;     // GUI draw-list entries drawn
 };
@@ -45,8 +45,10 @@ public:
     static std::unique_ptr<GlRenderer> Create(const ProcLoader& getProc, bool es, std::string* error);
     ~GlRenderer();
 
-    // Draws the engine's scene and its GUI's last draw list into the renderer's own frame of
-    // width x height pixels (rebuilt when the size or the multisample count changes).
+    // Draws a packet into the renderer's own frame of the packet's size.
+    void Draw(const FramePacket& packet);
+    // Builds the engine's frame packet for width x height pixels (FrameBuilder: the scene after
+    // the last level-of-detail choice, the GUI's last draw list) and draws it.
     void DrawFrame(Engine& engine, int width, int height);
     // Copies the last frame into a framebuffer of the same size (0: the window's).
     void PresentTo(unsigned framebuffer);

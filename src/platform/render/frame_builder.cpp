@@ -1,0 +1,221 @@
+#include "platform/render/frame_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/asset.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/gui/font.h"
+#include "platform/gui/gui.h"
+#include "platform/gui/gui_text.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/quality.h"
+#include "platform/render/texture.h"
+
+namespace bh {
+namespace {
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+
+void SetBytes(uint8_t out[4], Color c) {
+    out[0] = ToByte(c.r);
+    out[1] = ToByte(c.g);
+    out[2] = ToByte(c.b);
+    out[3] = ToByte(c.a);
+}
+
+Color Tinted(Color c, Color tint) { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
+
+}  // namespace
+
+ShadowFit FitShadow(const FrameView& view, Quaternion lightRotation, int mapSize) {
+    ShadowFit fit;
+    Matrix4 lightView = Matrix4::TRS({}, lightRotation, Vector3::One()).RigidInverse();
+    float nearD = view.nearClip, farD = std::min(view.farClip, kShadowDistance);
+    float tanHalf = std::tan(view.fieldOfView * 0.5f * kDeg2Rad);
+    Vector3 centre{}, corners[8];
+    int n = 0;
+    for (float dist : {nearD, farD})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                corners[n] = view.position + view.rotation * Vector3{sx * dist * tanHalf * view.aspect, sy * dist * tanHalf, dist};
+                centre += corners[n++];
+            }
+    centre = centre / 8.0f;
+    float radius = 0;
+    for (const Vector3& c : corners) radius = std::max(radius, Distance(c, centre));
+    radius = std::ceil(radius);
+    Vector3 c = lightView.MultiplyPoint(centre);
+    float texel = 2 * radius / mapSize;
+    fit.texelSize = texel;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    Matrix4 lightProjection = Matrix4::Orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                                    c.z - radius - kShadowReach, c.z + radius);
+    fit.viewProjection = lightProjection * lightView;
+    fit.toTexture = Matrix4::ClipToTexture() * fit.viewProjection;
+    return fit;
+}
+
+void FrameBuilder::SetReporter(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
+
+void FrameBuilder::Report(const std::string& message) {
+    if (!reported_.insert(message).second) return;
+    if (reporter_) reporter_(message);
+    else Log::Error(message);
+}
+
+void FrameBuilder::Build(Engine& engine, int width, int height, FramePacket& out) {
+    ++frame_;
+    out.width = std::max(width, 1);
+    out.height = std::max(height, 1);
+    out.quality.antiAliasing = Quality::At(Quality::AppliedExpensiveLevel()).antiAliasing;
+    out.quality.textureMinLod = std::clamp(Quality::Current().textureQuality, 0, 3);
+    out.batches.clear();
+    out.instances.clear();
+    out.gui.clear();
+    out.guiCommands = 0;
+    out.view = {};
+    out.lighting = {};
+
+    RenderWorld* world = engine.Find<RenderWorld>();
+    Camera* camera = world ? world->MainCamera() : nullptr;
+    out.hasCamera = camera != nullptr;
+    out.clearColor = camera ? kSkyColor : Color::Black();
+    if (camera) BuildScene(*world, *camera, out);
+    BuildGui(engine, out);
+}
+
+void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& out) {
+    FrameView& v = out.view;
+    v.view = camera.ViewMatrix();
+    v.projection = camera.ProjectionMatrix();
+    v.viewProjection = v.projection * v.view;
+    v.position = camera.transform()->Position();
+    v.rotation = camera.transform()->Rotation();
+    v.fieldOfView = camera.fieldOfView;
+    v.nearClip = camera.nearClip;
+    v.farClip = camera.farClip;
+    v.aspect = camera.Aspect();
+
+    FrameLighting& l = out.lighting;
+    if (Light* light = world.MainLight()) {
+        l.direction = light->Direction();
+        l.color = {light->color.r * light->intensity, light->color.g * light->intensity, light->color.b * light->intensity};
+        l.ambient = {kAmbientLight, kAmbientLight, kAmbientLight};
+        l.shadows = Quality::Current().shadows;
+        if (l.shadows) {
+            ShadowFit fit = FitShadow(v, light->transform()->Rotation());
+            l.shadowViewProjection = fit.viewProjection;
+            l.shadowMatrix = fit.toTexture;
+            l.shadowTexelSize = fit.texelSize;
+        }
+    }
+
+    world.CollectVisible(items_);
+    order_.resize(items_.size());
+    keys_.resize(items_.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) {
+        order_[i] = i;
+        const DrawItem& d = items_[i];
+        keys_[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.world.Determinant3x3() < 0};
+    }
+    // Creation order within a group (std::sort with the index as the last key: a stable sort
+    // would allocate a buffer every frame).
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        return std::make_tuple(keys_[a].Tuple(), a) < std::make_tuple(keys_[b].Tuple(), b);
+    });
+    out.instances.resize(order_.size());
+    for (size_t k = 0; k < order_.size(); ++k) {
+        const Matrix4& world = items_[order_[k]].world;
+        out.instances[k] = {world, world.NormalMatrix()};
+    }
+    for (size_t start = 0; start < order_.size();) {
+        size_t end = start + 1;
+        while (end < order_.size() && keys_[order_[end]].Tuple() == keys_[order_[start]].Tuple()) ++end;
+        const BatchKey& key = keys_[order_[start]];
+        DrawBatch b;
+        b.mesh = key.mesh;
+        b.cutout = key.cutout;
+        b.mirrored = key.mirrored;
+        if (const Material* mat = key.material) {
+            b.color = mat->GetColor();
+            b.cutoff = mat->GetFloat(Material::kCutoff);
+            b.texture = std::static_pointer_cast<const Texture>(mat->MainTexture().Shared());
+        }
+        b.first = start;
+        b.count = end - start;
+        out.batches.push_back(std::move(b));
+        start = end;
+    }
+}
+
+void FrameBuilder::BuildGui(Engine& engine, FramePacket& out) {
+    GuiSystem* gui = engine.Find<GuiSystem>();
+    if (!gui) return;
+    auto list = gui->DrawList();
+    out.guiCommands = list.size();
+    for (const GuiDrawCommand& cmd : list) {
+        const Color& tint = cmd.color;
+        GuiElement e;
+        if (cmd.kind != GuiCommandKind::Texture) {
+            SetBytes(e.color, Tinted(cmd.background, tint));
+            if (e.color[3] > 0) {
+                e.kind = GuiElement::Kind::Solid;
+                e.rect = cmd.rect;
+                out.gui.push_back(e);
+            }
+        }
+        if (!cmd.texture.empty()) {
+            if (auto t = GuiTexture(cmd.texture)) {
+                SetBytes(e.color, tint);
+                if (e.color[3] > 0) {
+                    e.kind = GuiElement::Kind::Picture;
+                    e.rect = cmd.rect;
+                    e.texture = std::move(t);
+                    out.gui.push_back(std::move(e));
+                    e.texture.reset();
+                }
+            }
+        }
+        if (!cmd.text.empty()) {
+            SetBytes(e.color, Tinted(cmd.textColor, tint));
+            if (e.color[3] == 0 || !Font::Available()) continue;
+            e.kind = GuiElement::Kind::Glyph;
+            ForEachGlyph(cmd.text, cmd.textLayout, cmd.rect, [&](uint32_t cp, float penX, float baseline, float size) {
+                e.codepoint = cp;
+                e.pixelSize = static_cast<int>(size);
+                // Glyphs sit on whole pixels, so the atlas is read texel for texel.
+                e.rect = {std::round(penX), std::round(baseline), 0, 0};
+                out.gui.push_back(e);
+            });
+        }
+    }
+}
+
+std::shared_ptr<const Texture> FrameBuilder::GuiTexture(const std::string& path) {
+    auto it = guiTextures_.find(path);
+    if (it != guiTextures_.end()) {
+        if (auto live = it->second.lock()) return live;
+        guiTextures_.erase(it);
+    }
+    // A missing file is looked for again now and then, not every frame.
+    auto missing = missingGuiTextures_.find(path);
+    if (missing != missingGuiTextures_.end() && frame_ - missing->second < 300) return nullptr;
+    std::string error;
+    AssetRef<Texture> t = Assets::Get<Texture>(path, &error);
+    if (!t) {
+        missingGuiTextures_[path] = frame_;
+        Report("renderer: GUI texture \"" + path + "\" cannot be drawn: " + (error.empty() ? "not a texture" : error));
+        return nullptr;
+    }
+    missingGuiTextures_.erase(path);
+    auto shared = std::static_pointer_cast<const Texture>(t.Shared());
+    guiTextures_.emplace(path, shared);
+    return shared;
+}
+
+}  // namespace bh

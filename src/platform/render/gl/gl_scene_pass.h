@@ -1,0 +1,69 @@
+#pragma once
+// The scene's passes: where the frame has shadows, every batch's depth as the light sees it into
+// the light's depth picture, then every batch lit and shadowed into the frame's target. Each
+// batch is one instanced draw call however many renderers it holds.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/render/frame_packet.h"
+#include "platform/render/gl/gl_api.h"
+#include "platform/render/gl/gl_targets.h"
+
+namespace bh {
+struct DrawStats;
+}
+
+namespace bh::gl {
+
+class TextureCache;
+
+class ScenePass {
+public:
+    // Builds the programs, the built-in meshes and the depth picture. False with the reason in
+    // `error`.
+    bool Init(const Api& api, std::string* error);
+    // Frees everything; later calls do nothing.
+    void Release();
+
+    // Clears the bound frame target to the packet's sky and draws its batches. Leaves the frame
+    // target bound.
+    void Draw(const FramePacket& packet, const FrameTargets& targets, TextureCache& textures, uint64_t frame,
+              DrawStats& stats);
+
+private:
+    struct Mesh {
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei indexCount = 0;
+    };
+    // The uniforms both programs share, so one batch routine serves both passes.
+    struct BatchUniforms {
+        GLint color, cutout, cutoff;
+    };
+
+    void BuildMesh(PrimitiveMesh kind);
+    void UploadInstances(const FramePacket& packet);
+    void DrawShadows(const FramePacket& packet, TextureCache& textures, uint64_t frame, DrawStats& stats);
+    void DrawGroup(const DrawBatch& batch, const BatchUniforms& u, bool shadowPass, TextureCache& textures,
+                   uint64_t frame, DrawStats& stats);
+
+    const Api* api_ = nullptr;
+    GLuint meshProgram_ = 0, depthProgram_ = 0;
+    struct {
+        GLint viewProjection, texture, lightDirection, lightColor, ambient;
+        GLint shadowMatrix, shadowMap, shadows, shadowTexel, shadowNormalOffset;
+        BatchUniforms batch;
+    } mu_{};
+    struct {
+        GLint viewProjection, texture;
+        BatchUniforms batch;
+    } du_{};
+    std::array<Mesh, 6> meshes_{};
+    GLuint instanceBuffer_ = 0;
+    size_t instanceCapacity_ = 0;  // bytes
+    GLuint sampler_ = 0;
+    float samplerMinLod_ = -1;
+    ShadowTarget shadow_;
+};
+
+}  // namespace bh::gl
