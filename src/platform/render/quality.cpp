@@ -23,7 +23,7 @@ struct QualityState {
 };
 
 std::vector<QualityLevel> BuiltInLevels() {
-    return {{"High", 2.0f, true, 0, 4}, {"Medium", 1.0f, true, 0, 2}, {"Low", 0.5f, false, 1, 0}};
+    return {{"High", 2.0f, true, 0, 4, 2}, {"Medium", 1.0f, true, 0, 2, 1}, {"Low", 0.5f, false, 1, 0, 0}};
 }
 
 QualityState& RawState() {
@@ -90,6 +90,10 @@ bool ParseTable(const std::string& text, const std::string& file, std::vector<Qu
                 q.antiAliasing = v.get<int>();
                 if (q.antiAliasing != 0 && q.antiAliasing != 2 && q.antiAliasing != 4 && q.antiAliasing != 8)
                     return fail(p, "antiAliasing must be 0, 2, 4 or 8");
+            } else if (k == "shadowSoftness") {
+                if (!v.is_number_integer()) return wrong("a whole number");
+                q.shadowSoftness = v.get<int>();
+                if (q.shadowSoftness < 0 || q.shadowSoftness > 2) return fail(p, "shadowSoftness must be 0, 1 or 2");
             } else if (k != "comment") {
                 return fail(p, "unknown field \"" + k + "\" of a quality level");
             }
