@@ -20,5 +20,3 @@ target_link_libraries(bh_objects PUBLIC
   PkgConfig::BH_BULLET PkgConfig::BH_STB PkgConfig::BH_OPENAL PkgConfig::BH_SDL2
   PkgConfig::BH_EGL PkgConfig::BH_GLES PkgConfig::BH_TINYGLTF
   ${BH_DETOUR_CROWD_LIB} ${BH_DETOUR_LIB} ${BH_RECAST_LIB})
-# DejaVu Sans, the one font of the GUI (Debian's fonts-dejavu-core).
-target_compile_definitions(bh_objects PUBLIC BH_FONT_PATH="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")

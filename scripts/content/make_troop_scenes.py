@@ -229,7 +229,10 @@ def intro():
     legs = sc.add("Legs", spare)
     sc.add("LeftLeg", legs)
     sc.add("RightLeg", legs)
-    spare_gun = sc.add("Spare Rifle", root, active=False, components=[{"type": "Gun"}])
+    spare_gun = sc.add("Spare Rifle", root, active=False)
+    sc.objects[spare_gun - 1]["components"] = [
+        {"type": "Gun", "aimPoint": {"ref": spare_gun}, "firePoints": [{"ref": spare_gun}],
+         "bullet": "templates/troops/troop_bullet.json"}]
     for comp in sc.objects[root - 1]["components"]:
         if comp["type"] == "AI":
             comp["currentAnim"] = [{"ref": spare}] + comp["currentAnim"]

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/core/asset.h"
 #include "platform/scene/scene_manager.h"
@@ -12,22 +13,20 @@
 namespace bh::args {
 namespace fs = std::filesystem;
 
-bool ParseNumber(const std::string& text, double* out) {
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
+std::string FormatSeconds(double seconds) {
+    std::ostringstream s;
+    s.precision(15);
+    s << seconds;
+    return s.str();
 }
 
-bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
-    *out = v;
-    return true;
+bool PrefsFolderExists(const std::string& file, std::string* error) {
+    const fs::path folder = fs::path(file).parent_path();
+    if (folder.empty()) return true;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    *error = "--prefs " + file + ": no folder " + folder.string();
+    return false;
 }
 
 namespace {
@@ -50,14 +49,20 @@ bool ResolveScene(const std::string& arg, std::string* full, std::string* shown,
         return true;
     }
     fs::path p;
-    if (arg.find('/') != std::string::npos || arg.ends_with(".json")) p = arg;
-    else if (PlainName(arg)) p = fs::path(ContentDir()) / "scenes" / (arg + ".json");
-    if (p.empty() || !IsRegularFile(p.string())) {
+    std::error_code ec;
+    if (arg.find('/') != std::string::npos || arg.ends_with(".json")) {
+        p = arg;
+        std::string inContent, ignored;
+        if (!fs::is_regular_file(p, ec) && p.is_relative() && ResolveContentPath(arg, &inContent, &ignored))
+            p = inContent;
+    } else if (PlainName(arg)) {
+        p = fs::path(ContentDir()) / "scenes" / (arg + ".json");
+    }
+    if (p.empty() || !fs::is_regular_file(p, ec)) {
         *error = "unknown scene \"" + arg + "\"";
         return false;
     }
     *full = p.string();
-    std::error_code ec;
     fs::path rel = fs::relative(fs::weakly_canonical(p, ec), fs::weakly_canonical(ContentDir(), ec), ec);
     std::string relText = rel.generic_string();
     *shown = !ec && !relText.starts_with("..") ? relText : p.string();

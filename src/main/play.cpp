@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "main/args.h"
+#include "main/options.h"
 #include "platform/app/app.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
@@ -21,78 +22,37 @@
 
 namespace bh {
 namespace fs = std::filesystem;
-using args::ParseNumber;
-using args::ParseWhole;
 using args::ResolveScene;
 
 namespace {
 
-struct PlayOptions {
-    std::string scene;
-    WindowOptions window;
-    std::string prefs;
-    uint64_t seed = 1;
-    std::optional<double> seconds;
+// The scene to play, checked before any window opens: a registered name (loaded through the
+// registry) or a scene file.
+struct ScenePick {
+    std::string registered;          // a registry name, or
+    std::string full, shown, name;   // a file
 };
 
-bool ParsePlayArgs(const std::vector<std::string>& args, PlayOptions* o, std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        long long n = 0;
-        if (a == "--fullscreen") {
-            o->window.fullscreen = true;
-        } else if (a == "--width" || a == "--height") {
-            const std::string* v = value();
-            if (!v) return false;
-            if (!ParseWhole(*v, 1, 16384, &n)) return *error = a + " needs a whole number of pixels", false;
-            (a == "--width" ? o->window.width : o->window.height) = static_cast<int>(n);
-        } else if (a == "--prefs") {
-            const std::string* v = value();
-            if (!v) return false;
-            o->prefs = *v;
-        } else if (a == "--seed") {
-            const std::string* v = value();
-            if (!v) return false;
-            if (!ParseWhole(*v, 0, INT64_MAX, &n)) return *error = "--seed needs a whole number", false;
-            o->seed = static_cast<uint64_t>(n);
-        } else if (a == "--seconds") {
-            const std::string* v = value();
-            if (!v) return false;
-            double d = 0;
-            if (!ParseNumber(*v, &d) || !(d > 0)) return *error = "--seconds needs a number above 0", false;
-            o->seconds = d;
-        } else if (!a.empty() && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
-        } else if (o->scene.empty()) {
-            o->scene = a;
-        } else {
-            *error = "unexpected argument " + a;
-            return false;
-        }
-    }
-    return true;
-}
-
-bool LoadFirstScene(SceneManager& scenes, const std::string& arg, std::string* error) {
+bool PickScene(const std::string& arg, ScenePick* pick, std::string* error) {
     SceneRegistry::Load();
     std::string name = arg.empty() ? SceneRegistry::FirstScene() : arg;
     if (name.empty()) return *error = "the scene registry names no first scene", false;
     if (!SceneRegistry::FileOf(name).empty()) {
-        if (scenes.LoadSceneNow(name)) return true;
-        return *error = "scene \"" + name + "\" could not be loaded (see the log above)", false;
+        std::string full;
+        if (!ResolveContentPath(SceneRegistry::FileOf(name), &full, error)) return false;
+        pick->registered = name;
+        return true;
     }
-    std::string full, shown, sceneName;
-    if (!ResolveScene(name, &full, &shown, &sceneName, error)) return false;
-    if (scenes.LoadFileNow(full, shown, sceneName)) return true;
-    return *error = shown + " could not be loaded (see the log above)", false;
+    return ResolveScene(name, &pick->full, &pick->shown, &pick->name, error);
+}
+
+bool LoadPicked(SceneManager& scenes, const ScenePick& pick, std::string* error) {
+    if (!pick.registered.empty()) {
+        if (scenes.LoadSceneNow(pick.registered)) return true;
+        return *error = "scene \"" + pick.registered + "\" could not be loaded (see the log above)", false;
+    }
+    if (scenes.LoadFileNow(pick.full, pick.shown, pick.name)) return true;
+    return *error = pick.shown + " could not be loaded (see the log above)", false;
 }
 
 }  // namespace
@@ -105,13 +65,25 @@ double ClampFrameTime(double seconds, double maxStep) {
 }
 
 int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    PlayOptions o;
+    std::vector<std::string> words{"play"};
+    words.insert(words.end(), args.begin(), args.end());
+    CommandChoice choice;
+    if (std::optional<int> status = ParseCommandLine(words, &choice, out, err)) return *status;
+    return RunPlay(choice.playOptions, out, err);
+}
+
+int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     std::string error;
-    if (!ParsePlayArgs(args, &o, &error)) {
+    ScenePick pick;
+    if (!PickScene(o.scene.value_or(""), &pick, &error) || (o.prefs && !args::PrefsFolderExists(*o.prefs, &error))) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 2;
     }
-    std::unique_ptr<Window> window = Window::Open(o.window, &error);
+    WindowOptions windowOptions;
+    windowOptions.fullscreen = o.fullscreen;
+    if (o.width) windowOptions.width = static_cast<int>(*o.width);
+    if (o.height) windowOptions.height = static_cast<int>(*o.height);
+    std::unique_ptr<Window> window = Window::Open(windowOptions, &error);
     if (!window) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
@@ -123,7 +95,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     Log::SetEcho(true);
-    fs::path prefsPath = o.prefs.empty() ? Prefs::DefaultPath() : fs::path(o.prefs);
+    fs::path prefsPath = o.prefs ? fs::path(*o.prefs) : Prefs::DefaultPath();
     if (prefsPath.empty()) Prefs::OpenInMemory();
     else Prefs::Open(prefsPath);  // on failure it logs and goes on in memory
     App::ResetQuit();
@@ -131,12 +103,12 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     int status = 0;
     {
-        Engine engine(o.seed);
+        Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
         Input& input = engine.Get<Input>();
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
-        if (!LoadFirstScene(scenes, o.scene, &error)) {
+        if (!LoadPicked(scenes, pick, &error)) {
             err << "bridgehead play: " << EscapeControls(error) << "\n";
             status = 2;
         } else {

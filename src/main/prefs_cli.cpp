@@ -7,26 +7,14 @@
 #include <optional>
 
 #include "frontend/bool_prefs.h"
+#include "main/args.h"
+#include "main/options.h"
+#include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/sqlite/sqlite_prefs.h"
 
 namespace bh {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: bridgehead prefs [--prefs FILE] COMMAND\n"
-    "  list                          every key: KEY<TAB>int|float|text<TAB>VALUE\n"
-    "  get KEY [--bools]             the stored value (--bools: the flag list as 1,0,1)\n"
-    "  set KEY --int N | --float X | --text S | --bools 1,0,1\n"
-    "  delete KEY\n"
-    "  clear                         delete every key\n"
-    "  help\n"
-    "Without --prefs the user's store is used.\n";
-
-// Thrown only inside this file, for bad arguments; becomes exit status 2.
-struct UsageError {
-    std::string message;
-};
 
 std::string FormatFloat(float value) {
     char buffer[48];
@@ -76,48 +64,20 @@ std::string JoinFlags(const std::vector<bool>& flags) {
     return out;
 }
 
-int32_t ParseInt(const std::string& text) {
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || p != end)
-        throw UsageError{"--int needs a whole number from -2147483648 to 2147483647, not '" + text +
-                         "'"};
-    return value;
-}
-
-float ParseFloat(const std::string& text) {
-    float value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || p != end || !std::isfinite(value))
-        throw UsageError{"--float needs a finite number within the range of a 32-bit float, not '" +
-                         text + "'"};
-    return value;
-}
-
 std::vector<bool> ParseFlags(const std::string& text) {
     std::vector<bool> flags;
-    if (text.empty()) return flags;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item =
-            text.substr(start, comma == std::string::npos ? comma : comma - start);
-        if (item != "0" && item != "1")
-            throw UsageError{"--bools needs 1s and 0s separated by commas (e.g. 1,0,1), not '" +
-                             text + "'"};
-        flags.push_back(item == "1");
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (flags.size() > static_cast<size_t>(kMaxFlagListLength))
-        throw UsageError{"--bools takes at most " + std::to_string(kMaxFlagListLength) + " flags"};
+    for (char c : text)
+        if (c != ',') flags.push_back(c == '1');
     return flags;
 }
 
-void ExpectCount(const std::vector<std::string>& words, size_t count, const char* form) {
-    if (words.size() != count) throw UsageError{std::string("expected: ") + form};
+const char* KindInWords(PrefKind kind) {
+    switch (kind) {
+        case PrefKind::Int: return "a whole number";
+        case PrefKind::Float: return "a fractional number";
+        case PrefKind::Text: return "a text";
+    }
+    return "a value";
 }
 
 // Closes the store opened for the command on every way out.
@@ -125,68 +85,33 @@ struct StoreGuard {
     ~StoreGuard() { Prefs::Close(); }
 };
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    size_t first = 0;
+int Run(const PrefsOptions& o, std::ostream& out, std::ostream& err) {
+    auto fail = [&err](const std::string& why) {
+        err << "bridgehead prefs: " << EscapeControls(why) << "\n";
+        return 1;
+    };
     std::filesystem::path file;
-    bool fileGiven = false;
-    if (!args.empty() && args[0] == "--prefs") {
-        if (args.size() < 2 || args[1].empty()) throw UsageError{"--prefs needs a file name"};
-        file = args[1];
-        fileGiven = true;
-        first = 2;
-    }
-    if (first >= args.size()) throw UsageError{"no command given"};
-    const std::string& command = args[first];
-    const std::vector<std::string> words(args.begin() + static_cast<long>(first) + 1, args.end());
-
-    // Check the whole command line before touching any file.
-    enum class Kind { None, Int, Float, Text, Bools } setKind = Kind::None;
-    PrefValue setValue;
-    std::vector<bool> setFlags;
-    bool getBools = false;
-    if (command == "help" || command == "--help" || command == "-h") {
-        out << kUsage;
-        return 0;
-    } else if (command == "list" || command == "clear") {
-        ExpectCount(words, 0, command == "list" ? "list" : "clear");
-    } else if (command == "get") {
-        if (words.size() == 2 && words[1] == "--bools")
-            getBools = true;
-        else
-            ExpectCount(words, 1, "get KEY [--bools]");
-    } else if (command == "delete") {
-        ExpectCount(words, 1, "delete KEY");
-    } else if (command == "set") {
-        ExpectCount(words, 3, "set KEY (--int N | --float X | --text S | --bools 1,0,1)");
-        const std::string& option = words[1];
-        const std::string& text = words[2];
-        if (option == "--int") {
-            setKind = Kind::Int;
-            setValue = ParseInt(text);
-        } else if (option == "--float") {
-            setKind = Kind::Float;
-            setValue = ParseFloat(text);
-        } else if (option == "--text") {
-            setKind = Kind::Text;
-            setValue = text;
-        } else if (option == "--bools") {
-            setKind = Kind::Bools;
-            setFlags = ParseFlags(text);
-        } else {
-            throw UsageError{"set needs --int, --float, --text or --bools, not '" + option + "'"};
+    const bool fileGiven = o.prefs.has_value();
+    if (fileGiven) {
+        if (o.prefs->empty()) {
+            err << "bridgehead prefs: --prefs needs a file name (see bridgehead prefs --help)\n";
+            return 2;
         }
-    } else {
-        throw UsageError{"unknown command '" + command + "'"};
+        std::string why;
+        if (!args::PrefsFolderExists(*o.prefs, &why)) {
+            err << "bridgehead prefs: " << EscapeControls(why) << "\n";
+            return 2;
+        }
+        file = *o.prefs;
     }
-
+    const std::string key = o.key.value_or("");
     if (!fileGiven) file = Prefs::DefaultPath();
     if (file.empty()) {
-        err << "bridgehead prefs: no home folder to keep the preferences in; give --prefs FILE\n";
-        return 1;
+        return fail("no home folder to keep the preferences in; give --prefs FILE");
     }
     StoreGuard guard;
     std::error_code ec;
-    const bool readOnly = command == "list" || command == "get";
+    const bool readOnly = o.list || o.get;
     if (readOnly && !std::filesystem::exists(file, ec) && !ec) {
         // Looking must not create a store: a missing file reads as an empty one.
         Prefs::OpenInMemory();
@@ -194,64 +119,69 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         std::string why;
         std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::Open(file, &why);
         if (!store) {
-            err << "bridgehead prefs: cannot use " << file.string() << ": " << why << "\n";
-            return 1;
+            return fail("cannot use " + file.string() + ": " + why);
         }
         Prefs::Use(std::move(store));
     }
 
     bool written = true;
-    if (command == "list") {
+    if (o.list) {
         for (const PrefEntry& e : Prefs::Entries())
             out << Escape(e.key) << '\t' << PrefKindName(KindOf(e.value)) << '\t'
                 << Escape(FormatValue(e.value)) << '\n';
-    } else if (command == "get") {
-        const std::string& key = words[0];
-        if (getBools) {
-            out << JoinFlags(BoolPrefs::GetBoolArray(key)) << '\n';
+    } else if (o.get) {
+        const PrefEntry* found = nullptr;
+        const std::vector<PrefEntry> entries = Prefs::Entries();
+        for (const PrefEntry& e : entries)
+            if (e.key == key) found = &e;
+        if (!found) return fail("no key " + Escape(key) + " in " + file.string());
+        if (o.getBools) {
+            if (KindOf(found->value) != PrefKind::Text)
+                return fail(Escape(key) + " is " + KindInWords(KindOf(found->value)) + ", not a flag list");
+            DecodedFlagList decoded = DecodeFlagList(std::get<std::string>(found->value));
+            if (decoded.error != FlagListError::None) return fail(Escape(key) + " is a text that is not a flag list");
+            out << JoinFlags(decoded.flags) << '\n';
         } else {
-            const std::vector<PrefEntry> entries = Prefs::Entries();
-            std::string shown;
-            for (const PrefEntry& e : entries)
-                if (e.key == key) shown = FormatValue(e.value);
-            out << shown << '\n';
+            out << FormatValue(found->value) << '\n';
         }
-    } else if (command == "delete") {
-        written = Prefs::DeleteKey(words[0]);
-    } else if (command == "clear") {
+    } else if (o.remove) {
+        written = Prefs::DeleteKey(key);
+    } else if (o.clear) {
         written = Prefs::DeleteAll();
-    } else {  // set
-        const std::string& key = words[0];
-        switch (setKind) {
-            case Kind::Int: written = Prefs::SetInt(key, std::get<int32_t>(setValue)); break;
-            case Kind::Float: written = Prefs::SetFloat(key, std::get<float>(setValue)); break;
-            case Kind::Text:
-                written = Prefs::SetString(key, std::get<std::string>(setValue));
-                break;
-            case Kind::Bools: written = BoolPrefs::SetBoolArray(key, setFlags); break;
-            case Kind::None: break;
-        }
+    } else if (o.setInt) {
+        written = Prefs::SetInt(key, static_cast<int32_t>(*o.setInt));
+    } else if (o.setFloat) {
+        written = Prefs::SetFloat(key, static_cast<float>(*o.setFloat));
+    } else if (o.setText) {
+        written = Prefs::SetString(key, *o.setText);
+    } else if (o.setBools) {
+        written = BoolPrefs::SetBoolArray(key, ParseFlags(*o.setBools));
     }
-    if (!written) {
-        err << "bridgehead prefs: " << file.string() << " refused the change\n";
-        return 1;
-    }
+    if (!written) return fail(file.string() + " refused the change");
     return 0;
 }
 
 }  // namespace
 
-int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    try {
-        return Run(args, out, err);
-    } catch (const UsageError& e) {
-        err << "bridgehead prefs: " << e.message << " (see 'bridgehead prefs help')\n";
-        return 2;
+bool ValidFlagList(const std::string& text) {
+    if (text.empty()) return true;
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        if (text[i] != '0' && text[i] != '1') return false;
+        if (i + 1 < text.size() && (text[i + 1] != ',' || i + 2 == text.size())) return false;
+        ++count;
     }
+    return count <= static_cast<size_t>(kMaxFlagListLength);
 }
 
-int RunPrefsCommand(const std::vector<std::string>& args) {
-    return RunPrefsCommand(args, std::cout, std::cerr);
+int RunPrefsCommand(const PrefsOptions& options, std::ostream& out, std::ostream& err) { return Run(options, out, err); }
+
+int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> words{"prefs"};
+    words.insert(words.end(), args.begin(), args.end());
+    CommandChoice choice;
+    if (std::optional<int> status = ParseCommandLine(words, &choice, out, err)) return *status;
+    return Run(choice.prefsOptions, out, err);
 }
 
 }  // namespace bh

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "main/args.h"
+#include "main/options.h"
 #include "platform/app/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -20,91 +21,23 @@
 #include "platform/scene/snapshot.h"
 
 namespace bh {
-using args::ParseNumber;
-using args::ParseWhole;
+using args::FormatSeconds;
+using args::PrefsFolderExists;
 using args::ResolveScene;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunOptions {
-    std::string scene;
-    std::optional<long long> frames;
-    std::optional<double> seconds;
-    double dt = 1.0 / 60.0;
-    uint64_t seed = 1;
-    int width = 1920, height = 1080;
-    std::string input, snapshot, prefs;
-    std::string screenshot;                 // PNG of a frame drawn offscreen
-    std::optional<double> screenshotAt;     // seconds of real time; default: the last frame
-    bool quiet = false;
-};
+// Lines the log took while echo was off, written as the echo would have.
+void Replay(const std::vector<LogLine>& lines, size_t from, std::ostream& err) {
+    for (size_t i = from; i < lines.size(); ++i)
+        err << (lines[i].level == LogLevel::Error ? "[error] " : "[info] ") << EscapeControls(lines[i].text) << "\n";
+}
 
-bool ParseRunArgs(const std::vector<std::string>& args, RunOptions* o, std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *v = args[++i];
-            return true;
-        };
-        std::string v;
-        long long n;
-        double d;
-        if (a == "--frames") {
-            if (!value(&v) || !ParseWhole(v, 0, 100000000, &n)) return *error = error->empty() ? "--frames needs a whole number from 0" : *error, false;
-            o->frames = n;
-        } else if (a == "--seconds") {
-            if (!value(&v) || !ParseNumber(v, &d) || d < 0) return *error = error->empty() ? "--seconds needs a number from 0" : *error, false;
-            o->seconds = d;
-        } else if (a == "--dt") {
-            if (!value(&v) || !ParseNumber(v, &d) || d <= 0 || d > 10) return *error = error->empty() ? "--dt needs a number of seconds above 0" : *error, false;
-            o->dt = d;
-        } else if (a == "--seed") {
-            if (!value(&v) || !ParseWhole(v, 0, INT64_MAX, &n)) return *error = error->empty() ? "--seed needs a whole number" : *error, false;
-            o->seed = static_cast<uint64_t>(n);
-        } else if (a == "--width" || a == "--height") {
-            if (!value(&v) || !ParseWhole(v, 1, 65536, &n)) return *error = error->empty() ? a + " needs a whole number of pixels" : *error, false;
-            (a == "--width" ? o->width : o->height) = static_cast<int>(n);
-        } else if (a == "--input") {
-            if (!value(&o->input)) return false;
-        } else if (a == "--snapshot") {
-            if (!value(&o->snapshot)) return false;
-        } else if (a == "--screenshot") {
-            if (!value(&o->screenshot)) return false;
-        } else if (a == "--screenshot-at") {
-            if (!value(&v) || !ParseNumber(v, &d) || d < 0) return *error = error->empty() ? "--screenshot-at needs a number of seconds from 0" : *error, false;
-            o->screenshotAt = d;
-        } else if (a == "--prefs") {
-            if (!value(&o->prefs)) return false;
-        } else if (a == "--quiet") {
-            o->quiet = true;
-        } else if (!a.empty() && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
-        } else if (o->scene.empty()) {
-            o->scene = a;
-        } else {
-            *error = "unexpected argument " + a;
-            return false;
-        }
-    }
-    if (o->scene.empty()) {
-        *error = "run needs a scene name or a scene file";
-        return false;
-    }
-    if (o->screenshotAt && o->screenshot.empty()) {
-        *error = "--screenshot-at needs --screenshot OUT.png";
-        return false;
-    }
-    if (o->frames && o->seconds) {
-        *error = "give --frames or --seconds, not both";
-        return false;
-    }
-    return true;
+std::string FirstError(const std::vector<LogLine>& lines, size_t from) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].level == LogLevel::Error) return lines[i].text;
+    return "";
 }
 
 // The files under `dir` (recursively) with the given extension, sorted. Every query takes an
@@ -122,53 +55,100 @@ std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& extensi
     return paths;
 }
 
+// Scene data a component needs that the file format cannot say: a gun without fire points
+// spawns no bullet and never starts its cooldown, it only counts cartridges away.
+int LintRequirements(const SceneDesc& desc, const std::string& shown, std::ostream& err) {
+    int problems = 0;
+    for (size_t i = 0; i < desc.objects.size(); ++i) {
+        const std::vector<ComponentDesc>& components = desc.objects[i].components;
+        for (size_t j = 0; j < components.size(); ++j) {
+            if (!components[j].type || components[j].type->name != "Gun") continue;
+            bool firePoint = false;
+            for (const auto& [field, value] : components[j].fields)
+                if (field->name == "firePoints" && value.is_array())
+                    for (const nlohmann::json& entry : value) firePoint = firePoint || !entry.is_null();
+            if (firePoint) continue;
+            DataError e{shown, "/objects/" + std::to_string(i) + "/components/" + std::to_string(j),
+                        "a Gun needs at least one fire point in \"firePoints\", or it never fires"};
+            err << EscapeControls(e.Text()) << "\n";
+            ++problems;
+        }
+    }
+    return problems;
+}
+
 }  // namespace
 
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    RunOptions o;
+    std::vector<std::string> words{"run"};
+    words.insert(words.end(), args.begin(), args.end());
+    CommandChoice choice;
+    if (std::optional<int> status = ParseCommandLine(words, &choice, out, err)) return *status;
+    return RunHeadless(choice.runOptions, out, err);
+}
+
+int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
+    auto fail = [&err](int status, const std::string& why) {
+        err << "bridgehead run: " << EscapeControls(why) << "\n";
+        return status;
+    };
     std::string error;
-    if (!ParseRunArgs(args, &o, &error)) {
-        err << "bridgehead run: " << EscapeControls(error) << "\n";
-        return 2;
-    }
+    const double dt = o.dt.value_or(1.0 / 60.0);
+    // Both bounded, so the quotient is a real frame count (1e300 seconds is no "0 frames").
+    const double wanted = o.seconds ? std::round(*o.seconds / dt) : 0;
+    if (o.seconds && wanted > static_cast<double>(kMaxFrames))
+        return fail(2, "--seconds " + FormatSeconds(*o.seconds) + " at --dt " + FormatSeconds(dt) + " is more than " +
+                           std::to_string(kMaxFrames) + " frames");
+    SceneRegistry::Load();
+    std::string sceneArg = o.scene.value_or("");
+    if (sceneArg.empty()) sceneArg = SceneRegistry::FirstScene();
+    if (sceneArg.empty()) return fail(2, "the scene registry names no first scene");
     std::string full, shown, name;
-    if (!ResolveScene(o.scene, &full, &shown, &name, &error)) {
-        err << "bridgehead run: " << EscapeControls(error) << "\n";
-        return 2;
-    }
+    if (!ResolveScene(sceneArg, &full, &shown, &name, &error)) return fail(2, error);
     std::vector<TouchEvent> touches;
-    if (!o.input.empty() && !Input::ReadScript(o.input, &touches, &error)) {
-        err << "bridgehead run: " << EscapeControls(error) << "\n";
-        return 2;
+    if (o.input && !Input::ReadScript(*o.input, &touches, &error)) return fail(2, error);
+    if (o.prefs && !PrefsFolderExists(*o.prefs, &error)) return fail(2, error);
+    const int width = static_cast<int>(o.width.value_or(1920)), height = static_cast<int>(o.height.value_or(1080));
+    // The screenshot's context is made first, so a size the driver cannot hold is refused
+    // before a frame runs.
+    std::unique_ptr<Screenshotter> shooter;
+    if (o.screenshot) {
+        shooter = Screenshotter::Create(&error, [&err, quiet = o.quiet](const std::string& m) {
+            if (!quiet) err << EscapeControls(m) << "\n";
+        });
+        if (!shooter) return fail(1, "no screenshot: " + error);
+        if (!shooter->CanDraw(width, height, &error)) return fail(2, error);
     }
-    Log::SetEcho(!o.quiet);
+    Log::SetEcho(false);
     Log::Clear();
     // Headless runs use a fresh in-memory store unless told otherwise, so that the same
     // arguments give the same snapshot.
-    if (o.prefs.empty()) Prefs::OpenInMemory();
-    else if (!Prefs::Open(o.prefs)) {
-        err << "bridgehead run: cannot open the preferences store " << EscapeControls(o.prefs) << "\n";
-        return 2;
+    if (!o.prefs) Prefs::OpenInMemory();
+    else if (!Prefs::Open(*o.prefs)) {
+        Log::SetEcho(true);
+        return fail(1, "cannot open the preferences store " + *o.prefs);
     }
-    long long frames = o.frames ? *o.frames : o.seconds ? std::llround(*o.seconds / o.dt) : 600;
+    long long frames = o.frames ? *o.frames : o.seconds ? static_cast<long long>(wanted) : 600;
 
     int status = 0;
     {
-        Engine engine(o.seed);
-        engine.SetScreenSize(o.width, o.height);
+        Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
+        engine.SetScreenSize(width, height);
         auto& input = engine.Get<Input>();
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
-        if (!scenes.LoadFileNow(full, shown, name)) {
-            // Quiet runs echo no log, so the reason goes on the runner's own line.
-            std::string why;
-            for (const LogLine& l : Log::Lines())
-                if (l.level == LogLevel::Error) why = l.text;
-            if (o.quiet && !why.empty()) err << "bridgehead run: " << EscapeControls(why) << "\n";
-            else err << "bridgehead run: " << EscapeControls(shown) << " could not be loaded (see the log above)\n";
+        // The load's complaints become the one error line; when it loads, they are echoed as
+        // the log would have.
+        const bool loaded = scenes.LoadFileNow(full, shown, name);
+        const std::vector<LogLine> loadLines = Log::Lines();
+        if (!loaded) {
             Prefs::Close();
-            return 2;
+            Log::SetEcho(true);
+            const std::string why = FirstError(loadLines, 0);
+            return fail(2, why.empty() ? shown + " could not be loaded" : why);
         }
+        if (!o.quiet) Replay(loadLines, 0, err);
+        Log::SetEcho(!o.quiet);
         // The screenshot is drawn after its frame; drawing only reads the scene, and the
         // renderer's complaints go to standard error, not the log, so the snapshot is unchanged.
         bool shot = false;
@@ -180,21 +160,20 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             auto began = std::chrono::steady_clock::now();
             shot = true;
             shotTime = engine.RealTime();
-            auto s = Screenshotter::Create(&shotError, [&err](const std::string& m) { err << EscapeControls(m) << "\n"; });
-            if (s && s->Capture(engine, o.screenshot, &shotError)) shotStats = s->LastFrame();
+            if (shooter->Capture(engine, *o.screenshot, &shotError)) shotStats = shooter->LastFrame();
             else if (shotError.empty()) shotError = "not drawn";
             shotWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         };
         App::ResetQuit();
         auto start = std::chrono::steady_clock::now();
         long long ran = 0;
-        if (!o.screenshot.empty() && o.screenshotAt && *o.screenshotAt <= 0) capture();
+        if (shooter && o.screenshotAt && *o.screenshotAt <= 0) capture();
         for (; ran < frames && !App::QuitRequested(); ++ran) {
-            engine.Step(o.dt);
-            if (!shot && !o.screenshot.empty() && o.screenshotAt && engine.RealTime() + 1e-9 >= *o.screenshotAt) capture();
+            engine.Step(dt);
+            if (!shot && shooter && o.screenshotAt && engine.RealTime() + 1e-9 >= *o.screenshotAt) capture();
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - shotWall;
-        if (!o.screenshot.empty() && !shot) capture();
+        if (shooter && !shot) capture();
         frames = ran;
 
         size_t active = 0;
@@ -208,10 +187,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         out << "log: " << lines.size() << " lines (" << errors << " errors)\n";
         if (frames > 0)
             out << "speed: " << std::setprecision(4) << wall * 1000.0 / static_cast<double>(frames) << " ms per frame, "
-                << std::setprecision(1) << (o.dt * static_cast<double>(frames)) / std::max(wall, 1e-9) << "x real time\n";
-        if (!o.screenshot.empty()) {
+                << std::setprecision(1) << (dt * static_cast<double>(frames)) / std::max(wall, 1e-9) << "x real time\n";
+        if (shooter) {
             if (shotError.empty())
-                out << "screenshot: " << o.screenshot << " (at " << std::setprecision(3) << shotTime << " s, "
+                out << "screenshot: " << *o.screenshot << " (at " << std::setprecision(3) << shotTime << " s, "
                     << shotStats.drawCalls << " draw calls: " << shotStats.sceneDrawCalls << " scene, "
                     << shotStats.shadowDrawCalls << " shadow, " << shotStats.guiDrawCalls << " GUI)\n";
             else {
@@ -219,24 +198,22 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 status = 1;
             }
         }
-        if (!o.snapshot.empty()) {
-            if (Snapshot::Write(engine, scenes.ActiveSceneName(), o.snapshot)) {
-                out << "snapshot: " << o.snapshot << "\n";
+        if (o.snapshot) {
+            if (Snapshot::Write(engine, scenes.ActiveSceneName(), *o.snapshot)) {
+                out << "snapshot: " << *o.snapshot << "\n";
             } else {
-                err << "bridgehead run: cannot write the snapshot " << EscapeControls(o.snapshot) << "\n";
-                status = 2;
+                err << "bridgehead run: cannot write the snapshot " << EscapeControls(*o.snapshot) << "\n";
+                status = 1;
             }
         }
     }
+    shooter.reset();
     Prefs::Close();
+    Log::SetEcho(true);
     return status;
 }
 
-int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) {
-        err << "bridgehead lint: takes no arguments\n";
-        return 2;
-    }
+int RunLint(std::ostream& out, std::ostream& err) {
     Log::SetEcho(false);
     Log::Clear();
     int problems = 0, files = 0;
@@ -254,7 +231,9 @@ int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (!ParseSceneFile(p.string(), shown, isTemplate, &desc, &e)) {
             err << EscapeControls(e.Text()) << "\n";
             ++problems;
+            return;
         }
+        problems += LintRequirements(desc, shown, err);
     };
     for (const char* dir : {"scenes", "templates"}) {
         for (auto& p : FilesUnder(root / dir, ".json"))

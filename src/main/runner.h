@@ -6,10 +6,14 @@
 
 namespace bh {
 
-// `args` are the words after "run". Returns the process exit status (2 for bad arguments, an
-// unknown scene or an unreadable file).
+struct RunOptions;
+
+// Runs a scene headless. Returns the process exit status (see main/options.h).
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
+// The same from the words after "run", parsed by the command-line table.
 int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// Checks every scene and template file under content/. Returns 0 when all are sound, 1 otherwise.
-int RunLint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Checks every scene, template and asset file of the content folder, and that every registered
+// scene exists and has a camera. Returns 0 when all are sound, 1 otherwise.
+int RunLint(std::ostream& out, std::ostream& err);
 
 }  // namespace bh

@@ -12,6 +12,12 @@
 
 namespace bh {
 
+namespace {
+// A volley is due once the clock is this close to its time, as timed waits are: the clock sums
+// frame times, so after six frames of 1/60 s it can stand a hair below 0.1 s.
+constexpr double kClockTolerance = 1e-7;
+}  // namespace
+
 BH_REGISTER(Gun)
 void Gun::Reflect(TypeBuilder<Gun>& t) {
     t.Field("aimPoint", &Gun::aimPoint);
@@ -48,12 +54,16 @@ void Gun::OnCreate() {
 
 void Gun::OnStart() { secondsBetweenShots = 60.0f / shotsPerMinute; }
 
+double Gun::NextShotTime() const {
+    return static_cast<float>(nextShotTime) == nextPossibleShootTime ? nextShotTime : double{nextPossibleShootTime};
+}
+
 PlayerController* Gun::PlayerOwner() const { return gameObject()->GetComponentInParent<PlayerController>(); }
 
 bool Gun::IsTroopGun() const { return transform()->Root()->gameObject()->GetComponent<AI>() != nullptr; }
 
 bool Gun::CanShoot() const {
-    return currentAmmoInMag != 0 && !reloading && engine().Time() >= nextPossibleShootTime;
+    return currentAmmoInMag != 0 && !reloading && engine().Time() + kClockTolerance >= NextShotTime();
 }
 bool Gun::ShouldReload() const { return currentAmmoInMag == 0 && totalBulletsLeft > 0; }
 bool Gun::CanReload() const { return currentAmmoInMag < ammoPerMag && totalBulletsLeft > 0; }
@@ -65,8 +75,7 @@ bool Gun::PlayerReloadsThroughRoutine(PlayerController* player) const { return p
 
 void Gun::Shoot() {
     PlayerController* player = PlayerOwner();
-    double now = engine().Time();
-    if (currentAmmoInMag != 0 && now >= nextPossibleShootTime && !reloading) {
+    if (CanShoot()) {
         Aim(player);
         Random& random = engine().random();
         for (const Ref<Transform>& fp : firePoints) {
@@ -81,7 +90,8 @@ void Gun::Shoot() {
                 if (auto* body = copy->GetComponent<Rigidbody>())
                     body->AddForce(copy->transform()->Forward() * bulletSpeed, ForceMode::Force);
             }
-            nextPossibleShootTime = static_cast<float>(engine().Time() + secondsBetweenShots);
+            nextShotTime = engine().Time() + double{secondsBetweenShots};
+            nextPossibleShootTime = static_cast<float>(nextShotTime);
         }
         if (muzzleFlash && !firePoints.empty() && firePoints.front()) {
             Transform* first = firePoints.front().Get();

@@ -25,7 +25,7 @@ public:
     int totalBulletsLeft = 0;               // the reserve (player guns only)
     int currentAmmoInMag = 0;               // set to ammoPerMag at creation
     float secondsBetweenShots = 0;          // 60 / shotsPerMinute, from the first frame on
-    float nextPossibleShootTime = 0;        // game clock before which no volley leaves
+    float nextPossibleShootTime = 0;        // game clock before which no volley leaves (as shown)
     bool reloading = false;
     Ref<Transform> shellEjectionPoint;
     TemplateRef shell;
@@ -62,6 +62,13 @@ private:
     void Aim(PlayerController* player);
     void PlayShotSound();
     bool PlayerReloadsThroughRoutine(PlayerController* player) const;
+    // The game clock before which no volley leaves, exact: nextPossibleShootTime unless someone
+    // wrote that field since the last volley.
+    double NextShotTime() const;
+
+    // The exact time of nextPossibleShootTime. A float rounds the clock (up by as much as half a
+    // millisecond after an hour), and the volley due on a frame would slip to the next one.
+    double nextShotTime = 0;
 };
 
 }  // namespace bh

@@ -48,7 +48,7 @@ TEST(PlayTest, WithoutADisplayPlayingSaysSoAndFails) {
     unsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(CanOpenWindow());
     std::ostringstream out, err;
-    EXPECT_EQ(RunPlay({}, out, err), 1);
+    EXPECT_EQ(RunPlay(std::vector<std::string>{}, out, err), 1);
     EXPECT_NE(err.str().find("no display"), std::string::npos) << err.str();
 }
 

@@ -28,7 +28,7 @@ protected:
         return {status, out.str(), err.str()};
     }
     test::TempDir dir;
-    std::filesystem::path file = dir / "store" / "prefs.sqlite";
+    std::filesystem::path file = dir / "prefs.sqlite";
 };
 
 TEST_F(PrefsCommand, SetsGetsListsDeletesAndClears) {
@@ -61,22 +61,54 @@ TEST_F(PrefsCommand, SetsGetsListsDeletesAndClears) {
     EXPECT_EQ(Run({"list"}).out, "");
 }
 
-TEST_F(PrefsCommand, AbsentAndUnusableValuesPrintEmptyLines) {
+TEST_F(PrefsCommand, AbsentKeysAndKeysOfAnotherKindAreErrorsThatSaySo) {
     const Result absent = Run({"get", "Detail"});
-    EXPECT_EQ(absent.status, 0);
-    EXPECT_EQ(absent.out, "\n");
-    EXPECT_EQ(Run({"get", "GunsToUse", "--bools"}).out, "\n");
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_EQ(absent.err, "bridgehead prefs: no key Detail in " + file.string() + "\n");
+    EXPECT_EQ(Run({"get", "GunsToUse", "--bools"}).status, 1);
     EXPECT_EQ(Run({"list"}).out, "");
     EXPECT_FALSE(std::filesystem::exists(file));  // looking created nothing
 
-    ASSERT_EQ(Run({"set", "GunsToUse", "--text", "AQMAAAAF"}).status, 0);
-    const Result wrong = Run({"get", "GunsToUse", "--bools"});
-    EXPECT_EQ(wrong.status, 0);
-    EXPECT_EQ(wrong.out, "\n");
-    EXPECT_TRUE(Log::Contains("GunsToUse is not a boolean array")) << test::LogDump();
+    struct Row {
+        std::vector<std::string> set;
+        std::string error;
+    };
+    const Row rows[] = {
+        {{"--int", "3"}, "a is a whole number, not a flag list"},
+        {{"--float", "0.5"}, "a is a fractional number, not a flag list"},
+        {{"--text", "AQMAAAAF"}, "a is a text that is not a flag list"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> set{"set", "a"};
+        set.insert(set.end(), row.set.begin(), row.set.end());
+        ASSERT_EQ(Run(set).status, 0);
+        const Result wrong = Run({"get", "a", "--bools"});
+        EXPECT_EQ(wrong.status, 1) << row.error;
+        EXPECT_EQ(wrong.err, "bridgehead prefs: " + row.error + "\n");
+    }
 
+    // An empty text or an empty list is a value: printed as empty, status 0.
+    ASSERT_EQ(Run({"set", "Empty", "--text", ""}).status, 0);
+    const Result empty = Run({"get", "Empty"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "\n");
     ASSERT_EQ(Run({"set", "GunsToUse", "--bools", ""}).status, 0);
     EXPECT_EQ(Run({"get", "GunsToUse"}).out, "AgAAAAA=\n");
+    EXPECT_EQ(Run({"get", "GunsToUse", "--bools"}).out, "\n");
+}
+
+TEST_F(PrefsCommand, OptionsComeInAnyOrderAndTheStoreFolderMustExist) {
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrefsCommand({"set", "Muted", "--int", "1", "--prefs", file.string()}, out, err), 0) << err.str();
+    EXPECT_EQ(RunPrefsCommand({"list", "--prefs", file.string()}, out, err), 0);
+    EXPECT_EQ(out.str(), "Muted\tint\t1\n");
+
+    const auto missing = dir / "no" / "such" / "prefs.sqlite";
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunPrefsCommand({"--prefs", missing.string(), "set", "Muted", "--int", "1"}, out2, err2), 2);
+    EXPECT_EQ(err2.str(), "bridgehead prefs: --prefs " + missing.string() + ": no folder " + (dir / "no" / "such").string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
 TEST_F(PrefsCommand, BadArgumentsExitTwoWithOneLineAndTouchNoFile) {
@@ -138,7 +170,7 @@ TEST_F(PrefsCommand, RunsFromTheShell) {
     };
     int status = 0;
     if (!std::filesystem::exists(BH_EXE) ||
-        shell("help", &status).find("usage: bridgehead prefs") == std::string::npos)
+        shell("--help", &status).find("Usage: bridgehead prefs") == std::string::npos)
         GTEST_SKIP() << BH_EXE << " does not offer the prefs command";
     shell("set GunsToUse --bools 1,0,1", &status);
     EXPECT_EQ(status, 0);

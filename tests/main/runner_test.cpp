@@ -86,12 +86,15 @@ TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
 TEST_F(Runner, BrokenSceneFileIsReportedWithItsPlace) {
     fs::path scene = dir / "broken.json";
     std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
-    Result r = RunRunner({scene.string(), "--frames", "1"});
-    EXPECT_EQ(r.status, 2);
-    bool found = false;
-    for (const LogLine& l : Log::Lines())
-        found |= l.text.find("/objects/0/components/0/degreesPerSecond: expected a number") != std::string::npos;
-    EXPECT_TRUE(found);
+    // One line naming the place, with or without --quiet.
+    for (bool quiet : {false, true}) {
+        std::vector<std::string> args{scene.string(), "--frames", "1"};
+        if (quiet) args.push_back("--quiet");
+        Result r = RunRunner(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Runner, InputScriptErrorsNameThePlace) {
@@ -111,7 +114,7 @@ TEST_F(Runner, QuietRunsStillSayWhyTheyFailed) {
     EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
 
     r = RunRunner({"sandbox", "--frames", "1", "--quiet", "--snapshot", (dir / "no-such-folder" / "s.json").string()});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);  // a failed run
     EXPECT_NE(r.err.find("cannot write the snapshot"), std::string::npos) << r.err;
 }
 
@@ -151,7 +154,7 @@ TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
     // A content folder whose name is too long: lint says so; the GUI falls back to its own skin.
     SetContentDir((dir / longName).string());
     std::ostringstream out, err;
-    EXPECT_EQ(RunLint({}, out, err), 2);
+    EXPECT_EQ(RunLint(out, err), 2);
     EXPECT_NE(err.str().find("no content folder"), std::string::npos) << err.str();
     {
         Engine engine;
@@ -167,7 +170,7 @@ TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
     SetContentDir((dir / "content").string());
     SceneRegistry::Load();
     std::ostringstream out2, err2;
-    EXPECT_EQ(RunLint({}, out2, err2), 1);
+    EXPECT_EQ(RunLint(out2, err2), 1);
     EXPECT_NE(err2.str().find("/scenes/Long: no such scene file"), std::string::npos) << err2.str();
     r = RunRunner({"Long", "--frames", "1", "--quiet"});
     EXPECT_EQ(r.status, 2);
@@ -190,7 +193,7 @@ TEST(Guard, AnExceptionThatEscapesIsOneLineAndStatusOne) {
 
 TEST(Lint, SampleContentIsSound) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunLint({}, out, err), 0) << err.str();
+    EXPECT_EQ(RunLint(out, err), 0) << err.str();
 }
 
 TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
@@ -204,11 +207,35 @@ TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
     SetContentDir(dir.string());
     SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint({}, out, err);
+    const int status = RunLint(out, err);
     SetContentDir(before);
     SceneRegistry::Load();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(), "scenes/registry.json: /scenes/Dark: scenes/dark.json has no Camera, so it shows nothing\n");
+}
+
+TEST_F(Runner, LintReportsAGunWithoutFirePoints) {
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "templates");
+    std::ofstream(dir / "scenes/registry.json") << R"({"first": "Lit", "scenes": {"Lit": "scenes/lit.json"}})";
+    std::ofstream(dir / "scenes/lit.json") << R"({"name": "Lit", "objects": [
+        {"id": 1, "components": [{"type": "Camera"}]},
+        {"id": 2, "name": "Armed", "components": [{"type": "Gun", "firePoints": [{"ref": 3}]}]},
+        {"id": 3, "name": "Muzzle", "parent": 2}]})";
+    std::ofstream(dir / "templates/bare.json")
+        << R"({"objects": [{"id": 1, "name": "Bare", "components": [{"type": "Rigidbody"}, {"type": "Gun"}]},
+                           {"id": 2, "name": "Empty", "parent": 1, "components": [{"type": "Gun", "firePoints": []}]}]})";
+    const std::string before = ContentDir();
+    SetContentDir(dir.string());
+    SceneRegistry::Load();
+    std::ostringstream out, err;
+    const int status = RunLint(out, err);
+    SetContentDir(before);
+    SceneRegistry::Load();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(),
+              "templates/bare.json: /objects/0/components/1: a Gun needs at least one fire point in \"firePoints\", or it never fires\n"
+              "templates/bare.json: /objects/1/components/0: a Gun needs at least one fire point in \"firePoints\", or it never fires\n");
 }
 
 }  // namespace

@@ -86,6 +86,42 @@ TEST_F(GunTest, SixtyShotsAMinuteFireOnceASecondWithFireHeldEveryFrame) {
     EXPECT_FLOAT_EQ(gun->secondsBetweenShots, 1.0f);
 }
 
+// With the trigger held every frame a gun fires on exactly the frames its rate falls on: every
+// 3600 / rate frames at 60 fps (a rate between frames waits for the next whole frame), also late
+// in a long session, when the clock has grown large.
+TEST_F(GunTest, HeldEveryFrameAGunFiresOnTheExactFramesOfItsRate) {
+    struct Row {
+        float perMinute;
+        int everyFrames;
+        double clockAtStart;
+    };
+    const Row rows[] = {
+        {60, 60, 0}, {450, 8, 0}, {600, 6, 0}, {900, 4, 0}, {3600, 1, 0}, {700, 6, 0},
+        {600, 6, 4000}, {900, 4, 100000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.perMinute) + " a minute from " + std::to_string(row.clockAtStart) + " s");
+        engine.Step(row.clockAtStart);
+        Gun* gun = MakeGun("Rifle");
+        gun->shotsPerMinute = row.perMinute;
+        gun->ammoPerMag = 100000;
+        gun->currentAmmoInMag = gun->ammoPerMag;
+        engine.Step(1.0 / 60);  // the start step works out the seconds between shots
+        std::vector<int> frames;
+        for (int f = 0; f < 600; ++f) {
+            int before = gun->currentAmmoInMag;
+            gun->Shoot();
+            if (gun->currentAmmoInMag != before) frames.push_back(f);
+            engine.Step(1.0 / 60);
+        }
+        std::vector<int> expected;
+        for (int f = 0; f < 600; f += row.everyFrames) expected.push_back(f);
+        EXPECT_EQ(frames, expected);
+        engine.Destroy(gun->gameObject());
+        engine.Step(1.0 / 60);
+    }
+}
+
 TEST_F(GunTest, TwoFirePointsSpawnTwoBulletsForOneCartridgeWithTheGunsDamage) {
     Gun* gun = MakeGun("Twin", 2);
     gun->bulletDamage = 7;

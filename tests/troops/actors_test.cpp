@@ -17,19 +17,23 @@ using test::CountNamed;
 
 class ActorsTest : public test::TroopTest {
 protected:
-    // A vehicle with a mover on its own object and a turret (with a shot-counting gun) under it.
+    // A vehicle with a mover on its own object and a turret under it, whose gun has a real fire
+    // point and fires a volley a frame at most (3600 a minute at 60 frames a second).
     Movement* Vehicle(Vector3 at, float stopDistance = 40) {
         static const TemplateRef vehicle = test::TemplateFromText(R"({ "objects": [
             { "id": 1, "name": "Vehicle", "tag": "Enemy", "components": [
                 { "type": "NavAgent" }, { "type": "Movement", "targetTag": "Ally" } ] },
             { "id": 2, "name": "Turret", "parent": 1, "components": [ { "type": "TankTurret", "gun": { "ref": 3 } } ] },
-            { "id": 3, "name": "Cannon", "parent": 2, "components": [ { "type": "Gun", "ammoPerMag": 1000000 } ] } ] })",
+            { "id": 3, "name": "Cannon", "parent": 2, "components": [ { "type": "Gun", "ammoPerMag": 1000000,
+                "shotsPerMinute": 3600, "firePoints": [ { "ref": 4 } ] } ] },
+            { "id": 4, "name": "Muzzle", "parent": 3, "position": [0, 0, 2] } ] })",
                                                                "vehicle");
         GameObject* v = engine.Spawn(vehicle, at);
         auto* mover = v->GetComponent<Movement>();
         mover->stopDistance = stopDistance;
         turret = v->GetComponentInChildren<TankTurret>();
         gun = turret->gun.Get();
+        gun->bullet = round_;
         return mover;
     }
     int TurretShots() const { return gun->ammoPerMag - gun->currentAmmoInMag; }

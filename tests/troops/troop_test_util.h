@@ -47,7 +47,7 @@ struct TroopSpec {
     Transform* parent = nullptr;
     bool agentInData = false;  // `agent` set by scene data (else found at creation)
     bool medic = false;        // carries the Medic marker
-    bool gun = true;           // one gun with no fire points: every volley only counts a cartridge
+    bool gun = true;           // one gun that fires a volley a frame at most (see Troop)
     bool rigidbody = false;    // a non-kinematic body under the troop
 };
 
@@ -58,6 +58,9 @@ protected:
         ProcessState::ResetAll();
         engine.Get<Navigation>().SetCacheFolder(cache_.path().string());
         probe_ = ControllerFromText(kProbeController);
+        round_ = TemplateFromText(R"({ "objects": [ { "id": 1, "name": "Round", "components": [
+            { "type": "Rigidbody", "useGravity": false }, { "type": "DestroyByTime", "lifetime": 0.5 } ] } ] })",
+                                  "round");
     }
     void TearDown() override { ProcessState::ResetAll(); }
 
@@ -102,8 +105,19 @@ protected:
         anim->controller = probe_;
         ai->currentAnim.push_back(anim);
         if (spec.gun) {
+            // A real gun: its aim point turns to the target and its fire point spawns a round
+            // (which hits nothing) with every volley. At 3600 a minute and 60 frames a second the
+            // gun allows one volley a frame, so a shot count is the frames the troop fired on.
             GameObject* gunObject = engine.CreateObject("Rifle", g->transform());
+            gunObject->transform()->SetLocalPosition({0, 1.4f, 0.3f});
+            GameObject* aim = engine.CreateObject("Aim", gunObject->transform());
+            GameObject* muzzle = engine.CreateObject("Muzzle", aim->transform());
+            muzzle->transform()->SetLocalPosition({0, 0, 0.5f});
             auto* gun = gunObject->AddComponent<Gun>();
+            gun->aimPoint = aim->transform();
+            gun->firePoints.push_back(muzzle->transform());
+            gun->bullet = round_;
+            gun->shotsPerMinute = 3600;
             gun->ammoPerMag = 1000000;
             ai->mainGun.push_back(gun);
         }
@@ -152,6 +166,7 @@ protected:
     TempDir cache_{"bh-troop-test"};
     Engine engine{11};
     AssetRef<AnimatorController> probe_;
+    TemplateRef round_;
 };
 
 }  // namespace bh::test

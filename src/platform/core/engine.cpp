@@ -8,9 +8,6 @@
 namespace bh {
 namespace {
 Engine* gCurrent = nullptr;
-// Clock comparisons allow for the rounding of summed frame times, so that a wait of exactly
-// one second at 60 frames a second ends on frame 60.
-constexpr double kClockEpsilon = 1e-7;
 }  // namespace
 
 const char* FramePhaseName(FramePhase phase) {
@@ -51,9 +48,7 @@ Engine::~Engine() {
         if (!g->transform()->Parent()) roots.push_back(g);
     for (GameObject* g : roots) DestroySubtreeNow(g);
     CompactLists();
-    for (auto& r : routines_)
-        if (r.handle) r.handle.destroy();
-    routines_.clear();
+    scheduler_.Clear();
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
     gCurrent = nullptr;
 }
@@ -420,8 +415,8 @@ void Engine::Step(double realSeconds) {
     RunPhase(FramePhase::Frame);
     // 6. Routines, then delayed and repeating calls
     phase_ = FramePhase::Routines;
-    RunRoutines();
-    RunTimedCalls();
+    scheduler_.RunRoutines();
+    scheduler_.RunTimedCalls();
     RunPhase(FramePhase::Routines);
     // 7.-10.
     RunPhase(FramePhase::Animation);
@@ -438,7 +433,6 @@ void Engine::Step(double realSeconds) {
 
 void Engine::RunStartSteps() {
     // Start steps may create components whose start is also due now: the queue grows as we go.
-    std::vector<Ref<Component>> waiting;
     for (size_t i = 0; i < startQueue_.size(); ++i) {
         Component* c = startQueue_[i].Get();
         if (!c || c->started_) continue;
@@ -451,7 +445,6 @@ void Engine::RunStartSteps() {
         c->OnStart();
     }
     startQueue_.clear();
-    (void)waiting;
 }
 
 void Engine::RunFrameSteps() {
@@ -479,145 +472,65 @@ void Engine::EndOfFrame() {
         }
     }
     // OnDestroyed hooks may ask for more destructions: loop until none is left.
+    // The two lists trade buffers, so no frame allocates once both have grown.
     while (!destroyQueue_.empty()) {
-        std::vector<Handle> batch;
-        batch.swap(destroyQueue_);
-        for (Handle h : batch) {
+        destroyBatch_.swap(destroyQueue_);
+        for (Handle h : destroyBatch_) {
             Object* o = ObjectTable::Get(h);
             if (!o) continue;
             if (auto* g = dynamic_cast<GameObject*>(o)) DestroySubtreeNow(g);
             else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
         }
+        destroyBatch_.clear();
     }
 }
 
-// ---------------------------------------------------------------- routines
+// ---------------------------------------------------------------- routines and delayed calls
+
+bool Engine::IsLive(const Component* c) const {
+    // A destroyed component's entry is cleared once its OnDestroyed has run.
+    return c->listIndex_ < components_.size() && components_[c->listIndex_] == c;
+}
 
 RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
+    BH_CHECK(owner, "a routine needs a component to own it", RoutineHandle{});
     // An owner already destroyed (a destruction hook asking it for work) would never end the
     // routine: it is dropped unstarted.
-    BH_CHECK(owner, "a routine needs a component to own it", RoutineHandle{});
-    if ( owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return {};
+    if (!IsLive(owner)) return {};
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    uint64_t id = nextRoutineId_++;
     owner->hasScheduled_ = true;
-    routines_.push_back({id, h, owner});
-    ResumeRoutineAt(routines_.size() - 1);
-    return {id};
+    return scheduler_.Start(owner, h);
 }
 
-void Engine::ResumeRoutineAt(size_t index) {
-    Routine::Handle h = routines_[index].handle;
-    routines_[index].running = true;
-    h.promise().wait = WaitKind::None;
-    h.resume();
-    // The vector may have grown while the routine ran: index again.
-    RoutineEntry& e = routines_[index];
-    e.running = false;
-    if (e.dead || h.done()) {
-        h.destroy();
-        e.handle = {};
-        e.dead = true;
-    }
-}
-
-bool Engine::RoutineReady(const Routine::promise_type& p) const {
-    if (p.frame >= time_.frame) return false;  // no wait ends in the frame it began
-    switch (p.wait) {
-        case WaitKind::None:
-        case WaitKind::NextFrame: return true;
-        case WaitKind::GameSeconds: return time_.game + kClockEpsilon >= p.until;
-        case WaitKind::RealSeconds: return time_.real + kClockEpsilon >= p.until;
-        case WaitKind::Routine: return RoutineFinished(p.awaited);
-    }
-    return true;
-}
-
-void Engine::RunRoutines() {
-    size_t n = routines_.size();  // routines started now already ran their first step
-    for (size_t i = 0; i < n; ++i) {
-        if (routines_[i].dead) continue;
-        if (!RoutineReady(routines_[i].handle.promise())) continue;
-        ResumeRoutineAt(i);
-    }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return e.dead; }),
-                    routines_.end());
-}
-
-void Engine::StopRoutine(Component* owner, RoutineHandle handle) {
-    if (!handle) return;
-    auto it = std::lower_bound(routines_.begin(), routines_.end(), handle.id,
-                               [](const RoutineEntry& e, uint64_t id) { return e.id < id; });
-    if (it == routines_.end() || it->id != handle.id || it->dead || it->owner != owner) return;
-    it->dead = true;
-    if (!it->running) {
-        it->handle.destroy();
-        it->handle = {};
-    }
-}
+void Engine::StopRoutine(Component* owner, RoutineHandle handle) { scheduler_.Stop(owner, handle); }
 
 void Engine::StopAllRoutines(Component* owner) {
     BH_CHECK(owner, "stopping the routines of no component");
     if (!owner->hasScheduled_) return;  // never started a routine or a call: nothing to scan
-    for (RoutineEntry& e : routines_) {
-        if (e.owner != owner || e.dead) continue;
-        e.dead = true;
-        if (!e.running) {
-            e.handle.destroy();
-            e.handle = {};
-        }
-    }
+    scheduler_.StopRoutinesOf(owner);
 }
 
-bool Engine::RoutineFinished(uint64_t id) const {
-    auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
-                               [](const RoutineEntry& e, uint64_t v) { return e.id < v; });
-    return it == routines_.end() || it->id != id || it->dead;
-}
+bool Engine::RoutineFinished(uint64_t id) const { return scheduler_.Finished(id); }
 
-size_t Engine::RunningRoutineCount() const {
-    size_t n = 0;
-    for (const RoutineEntry& e : routines_) n += e.dead ? 0 : 1;
-    return n;
-}
+size_t Engine::RunningRoutineCount() const { return scheduler_.RunningCount(); }
 
 void Engine::ForgetOwner(Component* owner) {
     if (!owner->hasScheduled_) return;
-    StopAllRoutines(owner);
-    for (TimedCall& t : timedCalls_)
-        if (t.owner == owner) t.dead = true;
+    scheduler_.Forget(owner);
 }
-
-// ---------------------------------------------------------------- delayed calls
 
 void Engine::CallLater(Component* owner, std::string_view method, double delay, double interval) {
     BH_CHECK(owner, "a delayed call needs a component to own it");
-    // Destroyed already (its entry is cleared once its OnDestroyed has run): nothing would end the call.
-    if (owner->listIndex_ >= components_.size() || components_[owner->listIndex_] != owner) return;
+    // Destroyed already: nothing would end the call.
+    if (!IsLive(owner)) return;
     const MethodInfo* m = owner->Type().FindMethod(method);
     if (!m) {
         Log::Error(owner->Type().name + " has no operation named " + std::string(method));
         return;
     }
-    if (delay < 0) delay = 0;
     owner->hasScheduled_ = true;
-    timedCalls_.push_back({nextCallSeq_++, owner, m, time_.game + delay, interval});
-}
-
-void Engine::RunTimedCalls() {
-    size_t n = timedCalls_.size();
-    for (size_t i = 0; i < n; ++i) {
-        // Each turn may add calls: never hold a reference across the call.
-        if (timedCalls_[i].dead || timedCalls_[i].due > time_.game + kClockEpsilon) continue;
-        Component* owner = timedCalls_[i].owner;
-        const MethodInfo* m = timedCalls_[i].method;
-        if (timedCalls_[i].interval < 0) timedCalls_[i].dead = true;
-        else timedCalls_[i].due += std::max(timedCalls_[i].interval, 1e-6);
-        m->invoke(owner, CallArg{});
-    }
-    timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& t) { return t.dead; }),
-                      timedCalls_.end());
+    scheduler_.CallLater(owner, m, delay, interval);
 }
 
 // ---------------------------------------------------------------- process state

@@ -12,6 +12,7 @@
 #include "platform/core/frame.h"
 #include "platform/core/game_object.h"
 #include "platform/core/random.h"
+#include "platform/core/scheduler.h"
 
 namespace bh {
 
@@ -162,21 +163,6 @@ private:
         float scale = 1;
         uint64_t frame = 0;
     };
-    struct RoutineEntry {
-        uint64_t id;
-        Routine::Handle handle;
-        Component* owner;
-        bool running = false;
-        bool dead = false;
-    };
-    struct TimedCall {
-        uint64_t seq;
-        Component* owner;
-        const MethodInfo* method;
-        double due;
-        double interval;  // < 0: once
-        bool dead = false;
-    };
     struct PhaseHandler {
         FramePhase phase;
         int order;
@@ -191,8 +177,6 @@ private:
     void RunPhase(FramePhase phase);
     void RunStartSteps();
     void RunFrameSteps();
-    void RunRoutines();
-    void RunTimedCalls();
     void EndOfFrame();
     void RunCreation(GameObject* object);
     void UpdateActiveInHierarchy(GameObject* object, bool parentActive);
@@ -202,9 +186,8 @@ private:
     void DestroySubtreeNow(GameObject* object);
     void DestroyComponentNow(Component* component);
     void ForgetOwner(Component* owner);
+    bool IsLive(const Component* c) const;
     void CompactLists();
-    void ResumeRoutineAt(size_t index);
-    bool RoutineReady(const Routine::promise_type& p) const;
     GameObject* NewObject(std::string name, bool constructing);
     void AttachComponent(GameObject* object, std::unique_ptr<Component> c);
 
@@ -228,14 +211,12 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
+    std::vector<Handle> destroyBatch_;  // the batch being destroyed, its buffer reused every frame
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Handle> dueDestroys_;  // reused each end of frame
     bool needsCompaction_ = false;
 
-    std::vector<RoutineEntry> routines_;
-    uint64_t nextRoutineId_ = 1;
-    std::vector<TimedCall> timedCalls_;
-    uint64_t nextCallSeq_ = 1;
+    Scheduler scheduler_{*this};
 
     std::vector<PhaseHandler> handlers_;
     uint64_t nextHandlerSeq_ = 1;

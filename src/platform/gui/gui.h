@@ -234,7 +234,10 @@ private:
     Hot* FindHot(int touchId);
     bool IsHot(int control, int* touchId) const;
     Vector2 ToGui(Vector2 touchPosition) const;
-    // Layout.
+    // Layout (gui_layout.cpp).
+    // Layout misuse is a programming mistake that repeats every pass: each kind is reported once
+    // per component type.
+    static void ReportLayoutMistake(const Component* c, const std::string& problem);
     Group& TopGroup();
     Rect Place(float width, float height, bool fixedWidth, bool fixedHeight);
     const GroupStats* PreviousStats(int ordinal);

@@ -13,7 +13,8 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/navigation/recast/recast_navigation.h"
+#include "platform/navigation/recast/recast_crowd.h"
+#include "platform/navigation/recast/recast_mesh.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/snapshot.h"
 

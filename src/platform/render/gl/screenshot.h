@@ -23,7 +23,11 @@ public:
                                                  std::function<void(const std::string&)> reporter = {});
     ~Screenshotter();
 
-    // Draws the engine's current frame and writes it to `path`. False with the reason in `error`.
+    // True when the driver can hold a frame of this many pixels (its largest render buffer and
+    // viewport); false with a reason that names the limit.
+    bool CanDraw(int width, int height, std::string* error) const;
+    // Draws the engine's current frame and writes it to `path`. False with the reason in `error`,
+    // also when the driver failed to draw (out of memory, say): a failed picture is never written.
     bool Capture(Engine& engine, const std::string& path, std::string* error);
     // Draws the frame and hands back its pixels (RGBA8, top row first) instead of writing them.
     bool Draw(Engine& engine, std::vector<uint8_t>* rgba, int* width, int* height);
@@ -34,6 +38,8 @@ private:
     Screenshotter() = default;
     std::unique_ptr<OffscreenContext> context_;
     std::unique_ptr<GlRenderer> renderer_;
+    bool driverFailed_ = false;  // the renderer reported a driver failure during this capture
+    std::string driverFailure_;  // its first report
 };
 
 }  // namespace bh

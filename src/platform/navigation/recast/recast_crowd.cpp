@@ -1,0 +1,285 @@
+#include "platform/navigation/recast/recast_crowd.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/navigation/recast/recast_common.h"
+#include "platform/navigation/recast/recast_mesh.h"
+
+namespace bh {
+
+using namespace recast;
+
+struct RecastCrowd::Scratch {
+    std::vector<dtPolyRef> path = std::vector<dtPolyRef>(kMaxPathPolys);
+    std::vector<float> straight = std::vector<float>((kCorridorPolys + 2) * 3);
+    std::vector<unsigned char> flags = std::vector<unsigned char>(kCorridorPolys + 2);
+    std::vector<dtPolyRef> refs = std::vector<dtPolyRef>(kCorridorPolys + 2);
+};
+
+namespace {
+
+dtCrowdAgentParams ToDetour(const CrowdAgentParams& a) {
+    dtCrowdAgentParams p;
+    std::memset(&p, 0, sizeof p);
+    p.radius = std::max(0.05f, a.radius);
+    p.height = std::max(0.1f, a.height);
+    p.maxAcceleration = std::max(0.0f, a.maxAcceleration);
+    p.maxSpeed = std::max(0.0f, a.maxSpeed);
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    p.separationWeight = a.separate ? 2 : 0;
+    p.updateFlags =
+        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (a.separate) p.updateFlags |= DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = 0;
+    return p;
+}
+
+bool HasPathState(const dtCrowdAgent* ag) {
+    return ag && ag->active && ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+           ag->targetState != DT_CROWDAGENT_TARGET_FAILED && ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY;
+}
+
+}  // namespace
+
+RecastCrowd::RecastCrowd(RecastMesh& mesh, int capacity) : mesh_(mesh), scratch_(std::make_unique<Scratch>()) {
+    capacity_ = std::max(1, capacity);
+    crowd_ = NewCrowd(capacity_);
+}
+
+RecastCrowd::~RecastCrowd() { dtFreeCrowd(crowd_); }
+
+dtCrowd* RecastCrowd::NewCrowd(int capacity) const {
+    dtCrowd* c = dtAllocCrowd();
+    if (!c || !c->init(capacity, kCrowdMaxAgentRadius, mesh_.Mesh())) {
+        Log::Error("navigation: the crowd of " + std::to_string(capacity) + " agents could not be set up");
+        dtFreeCrowd(c);
+        return nullptr;
+    }
+    c->getEditableFilter(0)->setIncludeFlags(kWalkableFlag);
+    // A light avoidance: a few rings of sampled velocities keep a thousand agents affordable.
+    dtObstacleAvoidanceParams avoid = *c->getObstacleAvoidanceParams(0);
+    avoid.velBias = 0.5f;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 1;
+    c->setObstacleAvoidanceParams(0, &avoid);
+    return c;
+}
+
+void RecastCrowd::Grow() {
+    if (!crowd_) return;
+    int bigger = capacity_ * 2;
+    dtCrowd* fresh = NewCrowd(bigger);
+    if (!fresh) return;
+    // Agents are added in index order so that each keeps its index; free slots get a stand-in
+    // that is taken off again afterwards.
+    std::vector<int> standIns;
+    for (int i = 0; i < capacity_; ++i) {
+        const dtCrowdAgent* old = crowd_->getAgent(i);
+        float origin[3] = {0, 0, 0};
+        int j = old->active ? fresh->addAgent(old->npos, &old->params) : fresh->addAgent(origin, &old->params);
+        if (j != i) Log::Error("navigation: an agent changed its slot while the crowd grew");
+        if (!old->active) {
+            standIns.push_back(j);
+            continue;
+        }
+        dtCrowdAgent* ag = fresh->getEditableAgent(j);
+        if (!ag) continue;
+        if (old->corridor.getPathCount() > 0)
+            ag->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(), old->corridor.getPathCount());
+        ag->partial = old->partial;
+        ag->targetRef = old->targetRef;
+        dtVcopy(ag->targetPos, old->targetPos);
+        ag->targetReplan = old->targetReplan;
+        ag->targetReplanTime = old->targetReplanTime;
+        ag->targetPathqRef = DT_PATHQ_INVALID;
+        // A search waiting in the old crowd's queue starts again in the new one.
+        ag->targetState = old->targetState;
+        if (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) ag->targetState = DT_CROWDAGENT_TARGET_REQUESTING;
+        dtVcopy(ag->vel, old->vel);
+        dtVcopy(ag->dvel, old->dvel);
+        dtVcopy(ag->nvel, old->nvel);
+        ag->desiredSpeed = old->desiredSpeed;
+    }
+    for (int j : standIns) fresh->removeAgent(j);
+    dtFreeCrowd(crowd_);
+    crowd_ = fresh;
+    capacity_ = bigger;
+}
+
+int RecastCrowd::Add(Vector3 position, const CrowdAgentParams& params) {
+    if (!crowd_) return -1;
+    Vector3 snapped;
+    if (!mesh_.NearestPoint(position, {kPlaceExtents[0], kPlaceExtents[1], kPlaceExtents[2]}, &snapped)) return -1;
+    float at[3];
+    Copy(snapped, at);
+    dtCrowdAgentParams p = ToDetour(params);
+    int index = crowd_->addAgent(at, &p);
+    if (index < 0) {
+        Grow();
+        index = crowd_->addAgent(at, &p);
+    }
+    if (index < 0) return -1;
+    if (crowd_->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
+        crowd_->removeAgent(index);
+        return -1;
+    }
+    ++count_;
+    return index;
+}
+
+void RecastCrowd::Remove(int index) {
+    if (!crowd_ || index < 0 || index >= capacity_ || !crowd_->getAgent(index)->active) return;
+    crowd_->removeAgent(index);
+    --count_;
+}
+
+void RecastCrowd::SetParams(int index, const CrowdAgentParams& params) {
+    if (!crowd_ || index < 0 || index >= capacity_) return;
+    dtCrowdAgentParams p = ToDetour(params);
+    crowd_->updateAgentParameters(index, &p);
+}
+
+bool RecastCrowd::SetTarget(int index, Vector3 target) {
+    if (!crowd_ || index < 0 || index >= capacity_) return false;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(index);
+    if (!ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING || !ag->corridor.getFirstPoly()) return false;
+    dtNavMeshQuery* q = mesh_.Query();
+    const dtQueryFilter* filter = &mesh_.Filter();
+    // The nearest mesh point, looking farther out when there is none close by.
+    float t[3], goal[3];
+    Copy(target, t);
+    dtPolyRef goalRef = 0;
+    for (float reach : {2.0f, 8.0f, 32.0f}) {
+        float extents[3] = {reach, std::max(4.0f, reach), reach};
+        if (!dtStatusFailed(q->findNearestPoly(t, extents, filter, &goalRef, goal)) && goalRef) break;
+        goalRef = 0;
+    }
+    if (!goalRef) return false;
+
+    dtPolyRef* path = scratch_->path.data();
+    int count = 0;
+    dtStatus status =
+        q->findPath(ag->corridor.getFirstPoly(), goalRef, ag->npos, goal, filter, path, &count, kMaxPathPolys);
+    if (dtStatusFailed(status) || count == 0) return false;
+    bool partial = path[count - 1] != goalRef;
+    if (partial) {
+        // Unreachable: aim at the nearest point of the last polygon reached.
+        float nearest[3];
+        if (dtStatusFailed(q->closestPointOnPoly(path[count - 1], goal, nearest, nullptr))) return false;
+        dtVcopy(goal, nearest);
+        goalRef = path[count - 1];
+    }
+    float corridorEnd[3];
+    dtVcopy(corridorEnd, goal);
+    if (count > kCorridorPolys) {
+        // Longer than a corridor holds: walk to its end; the crowd plans on from there.
+        count = kCorridorPolys;
+        q->closestPointOnPoly(path[count - 1], goal, corridorEnd, nullptr);
+    }
+    ag->corridor.setCorridor(corridorEnd, path, count);
+    ag->boundary.reset();
+    ag->partial = partial;
+    ag->targetRef = goalRef;
+    dtVcopy(ag->targetPos, goal);
+    ag->targetPathqRef = DT_PATHQ_INVALID;
+    ag->targetReplan = false;
+    ag->targetReplanTime = 0;
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+    return true;
+}
+
+void RecastCrowd::ClearTarget(int index) {
+    if (!crowd_ || index < 0 || index >= capacity_) return;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(index);
+    if (!ag->active) return;
+    crowd_->resetMoveTarget(index);
+    ag->corridor.reset(ag->corridor.getFirstPoly(), ag->npos);
+    ag->ncorners = 0;
+    ag->partial = false;
+}
+
+bool RecastCrowd::HasPath(int index) const {
+    if (!crowd_ || index < 0 || index >= capacity_) return false;
+    return HasPathState(crowd_->getAgent(index));
+}
+
+void RecastCrowd::Update(float seconds) {
+    if (crowd_ && seconds > 0) crowd_->update(seconds, nullptr);
+}
+
+Vector3 RecastCrowd::Position(int index) const {
+    if (!crowd_ || index < 0 || index >= capacity_) return {};
+    return ToVector(crowd_->getAgent(index)->npos);
+}
+
+Vector3 RecastCrowd::Velocity(int index) const {
+    if (!crowd_ || index < 0 || index >= capacity_) return {};
+    return ToVector(crowd_->getAgent(index)->vel);
+}
+
+float RecastCrowd::RemainingDistance(int index) const {
+    if (!HasPath(index)) return 0;
+    const dtCrowdAgent* ag = crowd_->getAgent(index);
+    int n = 0;
+    Scratch& s = *scratch_;
+    dtStatus status = mesh_.Query()->findStraightPath(
+        ag->corridor.getPos(), ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
+        s.straight.data(), s.flags.data(), s.refs.data(), &n, static_cast<int>(s.flags.size()));
+    if (dtStatusFailed(status) || n == 0) return dtVdist(ag->npos, ag->targetPos);
+    float d = dtVdist(ag->npos, &s.straight[0]);
+    for (int i = 1; i < n; ++i) d += dtVdist(&s.straight[static_cast<size_t>(i - 1) * 3], &s.straight[static_cast<size_t>(i) * 3]);
+    // A path longer than the corridor: the rest is at least the straight line on to the goal.
+    if (ag->corridor.getLastPoly() != ag->targetRef) d += dtVdist(ag->corridor.getTarget(), ag->targetPos);
+    return d;
+}
+
+float RecastCrowd::LookAheadDistance(int index, bool* whole) const {
+    *whole = true;
+    if (!HasPath(index)) return 0;
+    const dtCrowdAgent* ag = crowd_->getAgent(index);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getLastPoly() != ag->targetRef) {
+        *whole = false;
+        return 0;
+    }
+    if (ag->ncorners == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
+    float d = 0;
+    const float* prev = ag->npos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+        d += dtVdist(prev, &ag->cornerVerts[i * 3]);
+        prev = &ag->cornerVerts[i * 3];
+    }
+    *whole = (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+    return d;
+}
+
+void RecastCrowd::Corners(int index, std::vector<Vector3>& out) const {
+    out.clear();
+    if (!crowd_ || index < 0 || index >= capacity_) return;
+    const dtCrowdAgent* ag = crowd_->getAgent(index);
+    if (!ag->active) return;
+    if (!HasPath(index)) {
+        out.push_back(ToVector(ag->npos));
+        return;
+    }
+    int n = 0;
+    Scratch& s = *scratch_;
+    dtStatus status = mesh_.Query()->findStraightPath(
+        ag->corridor.getPos(), ag->corridor.getTarget(), ag->corridor.getPath(), ag->corridor.getPathCount(),
+        s.straight.data(), s.flags.data(), s.refs.data(), &n, static_cast<int>(s.flags.size()));
+    out.push_back(ToVector(ag->npos));
+    if (dtStatusFailed(status)) return;
+    for (int i = 1; i < n; ++i) out.push_back(ToVector(&s.straight[static_cast<size_t>(i) * 3]));
+}
+
+}  // namespace bh
