@@ -122,7 +122,7 @@ def air_strike(sc, name, row_z, xs, active=False):
 
 def skirmish():
     sc = Scene()
-    terrain_and_sky(sc, 140, 170, "textures/terrain/skirmish_height.png", [7, 6.5, -66], [11, -6, 0])
+    terrain_and_sky(sc, 140, 170, "textures/terrain/skirmish_height.png", [8, 3.2, -46], [7, -12, 0])
     # Cover in no man's land (sandbag walls) and the machine-gun nest.
     for i, (x, z) in enumerate([(-18, -12), (14, -6), (-6, 4), (20, 14), (-22, 20)]):
         cover = sc.add("Cover %d" % (i + 1), tag="LevelPart", position=[x, 0, z], components=[
