@@ -11,14 +11,16 @@
 #include "main/args.h"
 #include "main/options.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/snapshot.h"
+#include "platform/scene/spawn_cycles.h"
 
 namespace bh {
 using args::FormatSeconds;
@@ -134,7 +136,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     {
         Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(width, height);
-        auto& input = engine.Get<Input>();
+        auto& input = AddStandardServices(engine).input;
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
         // The load's complaints become the one error line; when it loads, they are echoed as
@@ -216,7 +218,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
 int RunLint(std::ostream& out, std::ostream& err) {
     Log::SetEcho(false);
     Log::Clear();
-    int problems = 0, files = 0;
+    int problems = 0, files = 0, warnings = 0;
     fs::path root = ContentDir();
     std::error_code rootEc;
     if (!fs::is_directory(root, rootEc)) {
@@ -232,6 +234,10 @@ int RunLint(std::ostream& out, std::ostream& err) {
             err << EscapeControls(e.Text()) << "\n";
             ++problems;
             return;
+        }
+        for (const DataError& w : FindSelfSpawns(desc)) {
+            err << EscapeControls(w.Text()) << "\n";
+            ++warnings;
         }
         problems += LintRequirements(desc, shown, err);
     };
@@ -290,7 +296,9 @@ int RunLint(std::ostream& out, std::ostream& err) {
             err << EscapeControls(l.text) << "\n";
             ++problems;
         }
-    out << "bridgehead lint: " << files << " files, " << problems << " problems\n";
+    out << "bridgehead lint: " << files << " files, " << problems << " problems";
+    if (warnings) out << ", " << warnings << " warnings";
+    out << "\n";
     return problems ? 1 : 0;
 }
 

@@ -90,6 +90,8 @@ public:
     void OnFrame() override;
     // The HUD.
     void OnGui() override;
+    // Forgets the desktop keys' touch points.
+    void OnDestroyed() override;
 
     // Lowers health (never below 0) and refreshes the health bar.
     void TakeDamage(float dmg) override;
@@ -125,6 +127,7 @@ private:
     void FireStop();
     void DrawWeaponHud();
     void ApplyHandSet(Gun* gun);
+    void BindKeys();
 
     int lookTouchId = -1;
     int fireTouchId = -1;

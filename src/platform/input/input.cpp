@@ -1,13 +1,15 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/gui/gui.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 
@@ -24,8 +26,6 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 Input::Input(Engine& engine) : engine_(engine) {
     engine_.AddPhaseHandler(FramePhase::Input, 0, [this] { BeginFrame(); });
-    // The GUI runs on this frame's touches: an engine that reads input runs its GUI passes.
-    engine_.Get<GuiSystem>();
 }
 
 bool Input::PrimaryWentDown() const { return !touches_.empty() && touches_.front().phase == TouchPhase::Began; }
@@ -35,6 +35,42 @@ void Input::SetScript(std::vector<TouchEvent> events) {
     std::stable_sort(events.begin(), events.end(), [](const TouchEvent& a, const TouchEvent& b) { return a.time < b.time; });
     script_ = std::move(events);
     scriptNext_ = 0;
+}
+
+void Input::SetKeyTouch(std::string_view key, Vector2 position) {
+    for (KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            k.position = position;
+            return;
+        }
+    keyPoints_.push_back({std::string(key), position});
+}
+
+bool Input::KeyTouchFor(std::string_view key, Vector2* position) const {
+    for (const KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            *position = k.position;
+            return true;
+        }
+    return false;
+}
+
+void Input::SetKeyStick(Vector2 centre, float reach) {
+    keyStick_ = true;
+    keyStickCentre_ = centre;
+    keyStickReach_ = reach;
+}
+
+bool Input::KeyStick(Vector2* centre, float* reach) const {
+    if (!keyStick_) return false;
+    *centre = keyStickCentre_;
+    *reach = keyStickReach_;
+    return true;
+}
+
+void Input::ClearKeyTouches() {
+    keyPoints_.clear();
+    keyStick_ = false;
 }
 
 void Input::CancelAll() {
@@ -93,9 +129,10 @@ bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, st
         *error = path + ": cannot read the input file";
         return false;
     }
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        *error = path + ": bad JSON";
+    nlohmann::json doc;
+    std::string syntax;
+    if (!data_file::ParseJson(text, &doc, &syntax)) {
+        *error = path + ": " + syntax;
         return false;
     }
     if (!doc.is_object() || !doc.contains("touches") || !doc["touches"].is_array()) {
@@ -121,11 +158,32 @@ bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, st
                 return false;
             }
             *v = e[key].get<double>();
+            // Positions are floats: a larger number would become infinite.
+            if (std::string_view(key) != "t" && !(std::fabs(*v) <= std::numeric_limits<float>::max())) {
+                *error = where + "/" + key + ": number out of range";
+                return false;
+            }
             return true;
         };
-        double id = 0, x = 0, y = 0;
-        if (!num("t", &t.time, true) || !num("id", &id, true) || !num("x", &x, false) || !num("y", &y, false)) return false;
-        t.id = static_cast<int>(id);
+        double x = 0, y = 0;
+        if (!num("t", &t.time, true)) return false;
+        // Touch ids are whole numbers that an int holds; a fraction or 1e10 is no touch.
+        if (!e.contains("id")) {
+            *error = where + ": missing \"id\"";
+            return false;
+        }
+        const auto& id = e["id"];
+        bool whole = id.is_number_unsigned() ? id.get<unsigned long long>() <= std::numeric_limits<int>::max()
+                     : id.is_number_integer() ? id.get<long long>() >= std::numeric_limits<int>::min() &&
+                                                    id.get<long long>() <= std::numeric_limits<int>::max()
+                                              : false;
+        if (!whole) {
+            *error = where + "/id: expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) +
+                     " to " + std::to_string(std::numeric_limits<int>::max());
+            return false;
+        }
+        t.id = id.get<int>();
+        if (!num("x", &x, false) || !num("y", &y, false)) return false;
         t.position = {static_cast<float>(x), static_cast<float>(y)};
         std::string phase = e.contains("phase") && e["phase"].is_string() ? e["phase"].get<std::string>() : "";
         if (phase == "began") t.phase = TouchPhase::Began;
