@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "frontend/bool_prefs.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "player/hand_anim_events.h"
