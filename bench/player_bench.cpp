@@ -18,7 +18,7 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_file.h"
-#include "player/gun.h"
+#include "combat/gun.h"
 #include "player/player_controller.h"
 
 namespace bh {
