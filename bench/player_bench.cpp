@@ -10,6 +10,8 @@
 #include <string>
 
 #include "alloc_count.h"
+#include "combat/gun.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -18,7 +20,6 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_file.h"
-#include "combat/gun.h"
 #include "player/player_controller.h"
 
 namespace bh {
@@ -29,7 +30,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     Prefs::OpenInMemory();
     auto engine = std::make_unique<Engine>(1);
     engine->SetScreenSize(1920, 1080);
-    Input& input = engine->Get<Input>();
+    Input& input = AddStandardServices(*engine).input;
     GameObject* floor = engine->CreateObject("Floor");
     floor->transform()->SetPosition({0, -0.5f, 0});
     floor->transform()->SetLocalScale({400, 1, 400});
