@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -75,7 +76,7 @@ void GuiBenchIdle::Reflect(TypeBuilder<GuiBenchIdle>&) {}
 void BM_GuiFrame(benchmark::State& state) {
     Log::SetEcho(false);
     auto engine = std::make_unique<Engine>(1);
-    Input& input = engine->Get<Input>();
+    Input& input = AddStandardServices(*engine).input;
     for (int i = 0; i < 1000; ++i) engine->CreateObject("troop")->AddComponent<GuiBenchIdle>();
     for (int i = 0; i < state.range(0); ++i) engine->CreateObject("hud")->AddComponent<GuiBenchHud>();
     const int events = static_cast<int>(state.range(1));
