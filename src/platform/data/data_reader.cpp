@@ -96,7 +96,7 @@ DataValue DataValue::operator[](std::string_view key) const {
 
 bool DataValue::Require(std::string_view key, std::string_view what) const {
     if (Has(key)) return true;
-    return Fail(std::string(what) + " needs a \"" + std::string(key) + "\"");
+    return Fail(std::string(what) + " needs \"" + std::string(key) + "\"");
 }
 
 bool DataValue::ExpectArray(size_t minSize, std::string_view what) const {
@@ -150,25 +150,30 @@ bool DataValue::Read(long long* out) const {
     return true;
 }
 
+bool DataValue::Read(int* out) const {
+    long long v;
+    if (!Read(&v)) return false;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return Fail("whole number out of range");
+    *out = static_cast<int>(v);
+    return true;
+}
+
 bool DataValue::Read(int* out, int min, int max) const {
-    auto range = [&] {
-        if (min == INT_MIN && max == INT_MAX) return std::string("a whole number");
-        if (max == INT_MAX) return "a whole number from " + std::to_string(min);
-        return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-    };
-    if (!json_->is_number_integer()) return Expected(range());
-    long long v = 0;
+    std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    bool whole = false;
     if (json_->is_number_unsigned()) {
         unsigned long long u = json_->get<unsigned long long>();
-        v = u > static_cast<unsigned long long>(INT_MAX) ? static_cast<long long>(INT_MAX) + 1 : static_cast<long long>(u);
-    } else {
-        v = json_->get<long long>();
+        whole = max >= 0 && u <= static_cast<unsigned long long>(max) && (min <= 0 || u >= static_cast<unsigned long long>(min));
+    } else if (json_->is_number_integer()) {
+        long long v = json_->get<long long>();
+        whole = v >= min && v <= max;
     }
-    if (v < min || v > max) {
-        if (min == INT_MIN && max == INT_MAX) return Fail("whole number out of range");
-        return Fail("expected " + range() + ", found " + json_->dump());
+    if (!whole) {
+        if (json_->is_number_integer()) return Fail("expected " + range + ", found " + json_->dump());
+        return Expected(range);
     }
-    *out = static_cast<int>(v);
+    *out = json_->get<int>();
     return true;
 }
 

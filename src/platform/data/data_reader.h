@@ -10,7 +10,6 @@
 // Getters return false once they have recorded a problem, so readers stop at the first one:
 //   DataValue root = reader.Root();
 //   if (!root.ExpectObject({"name", "color"}, "a material") || !root.Get("name", &name)) return false;
-#include <climits>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -80,7 +79,7 @@ public:
     bool Has(std::string_view key) const;
     // A member (a null value at the member's place when it is missing: check Has or Require).
     DataValue operator[](std::string_view key) const;
-    // A member that must be there: "a WHAT needs a \"key\"" otherwise.
+    // A member that must be there: "WHAT needs \"key\"" otherwise.
     bool Require(std::string_view key, std::string_view what) const;
     // Calls f(key, value) for every member in order; stops at the first false.
     template <class F>
@@ -109,8 +108,9 @@ public:
     bool Read(bool* out) const;
     bool Read(float* out) const;   // a number a float holds
     bool Read(double* out) const;  // a number
+    bool Read(int* out) const;  // a whole number an int holds
     // A whole number from `min` to `max` ("expected a whole number from 0 to 3, found 5").
-    bool Read(int* out, int min = INT_MIN, int max = INT_MAX) const;
+    bool Read(int* out, int min, int max) const;
     bool Read(long long* out) const;
     // An array of exactly n numbers a float holds.
     bool ReadFloats(float* out, size_t n) const;

@@ -105,11 +105,12 @@ struct ScriptCase {
 };
 
 const ScriptCase kBrokenScripts[] = {
-    {"{", "bad JSON"},
-    {R"({"taps": []})", "/touches: expected an array of touch events"},
-    {R"({"touches": [3]})", "/touches/0: expected an object"},
-    {R"({"touches": [{"id": 1, "phase": "began"}]})", "/touches/0: missing \"t\""},
-    {R"({"touches": [{"t": "soon", "id": 1, "phase": "began"}]})", "/touches/0/t: expected a number"},
+    {"{", "bad JSON at line 1, column 2"},
+    {R"({"taps": []})", "/taps: unknown field \"taps\" of an input script"},
+    {R"({"touches": {}})", "/touches: expected an array of touch events, found object"},
+    {R"({"touches": [3]})", "/touches/0: expected an object, found number"},
+    {R"({"touches": [{"id": 1, "phase": "began"}]})", "/touches/0: a touch event needs \"t\""},
+    {R"({"touches": [{"t": "soon", "id": 1, "phase": "began"}]})", "/touches/0/t: expected a number, found text"},
     {R"({"touches": [{"t": 0, "id": 1, "phase": "began"}, {"t": 1, "id": 1, "phase": "lifted"}]})",
      "/touches/1/phase: expected \"began\", \"moved\", \"ended\" or \"cancelled\""},
 };
