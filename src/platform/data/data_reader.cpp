@@ -2,41 +2,57 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "platform/data/data_file.h"
 
 namespace bh {
 
 namespace {
-const nlohmann::json& Missing() {
-    static const nlohmann::json null;
+template <class Json>
+const Json& Missing() {
+    static const Json null;
     return null;
 }
 }  // namespace
 
 // ---------------------------------------------------------------- the file
 
-DataReader::DataReader(std::string file, DataError* error) : file_(std::move(file)), error_(error) {}
+template <class Json>
+BasicDataReader<Json>::BasicDataReader(std::string file, DataError* error) : file_(std::move(file)), error_(error) {}
 
-bool DataReader::Parse(const std::string& text) {
+template <class Json>
+bool BasicDataReader<Json>::Parse(const std::string& text) {
     std::string why;
-    if (!data_file::ParseJson(text, &doc_, &why)) return Fail("", why);
+    if constexpr (std::is_same_v<Json, nlohmann::json>) {
+        if (!data_file::ParseJson(text, &doc_, &why)) return Fail("", why);
+    } else {
+        // Syntax errors are found (with their place) by the common parser; the text is then
+        // read again keeping its order.
+        nlohmann::json plain;
+        if (!data_file::ParseJson(text, &plain, &why)) return Fail("", why);
+        doc_ = Json::parse(text);
+    }
     return true;
 }
 
-bool DataReader::ReadFile(const std::string& fullPath) {
+template <class Json>
+bool BasicDataReader<Json>::ReadFile(const std::string& fullPath) {
     std::string text;
     if (!data_file::ReadText(fullPath, &text)) return Fail("", "cannot read the file");
     return Parse(text);
 }
 
-DataValue DataReader::Root() const { return DataValue(*this, doc_, ""); }
+template <class Json>
+BasicDataValue<Json> BasicDataReader<Json>::Root() const { return DataValue(*this, doc_, ""); }
 
-DataValue DataReader::Value(const nlohmann::json& json, std::string pointer) const {
+template <class Json>
+BasicDataValue<Json> BasicDataReader<Json>::Value(const Json& json, std::string pointer) const {
     return DataValue(*this, json, std::move(pointer));
 }
 
-bool DataReader::Fail(const std::string& pointer, const std::string& message) const {
+template <class Json>
+bool BasicDataReader<Json>::Fail(const std::string& pointer, const std::string& message) const {
     if (failed_) return false;
     failed_ = true;
     if (error_) *error_ = {file_, pointer, message};
@@ -45,31 +61,36 @@ bool DataReader::Fail(const std::string& pointer, const std::string& message) co
 
 // ---------------------------------------------------------------- values
 
-bool DataValue::Fail(const std::string& message) const { return reader_->Fail(pointer_, message); }
+template <class Json>
+bool BasicDataValue<Json>::Fail(const std::string& message) const { return reader_->Fail(pointer_, message); }
 
-const char* DataValue::KindOf(const nlohmann::json& v) {
+template <class Json>
+const char* BasicDataValue<Json>::KindOf(const Json& v) {
     switch (v.type()) {
-        case nlohmann::json::value_t::string: return "text";
-        case nlohmann::json::value_t::boolean: return "boolean";
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-        case nlohmann::json::value_t::number_float: return "number";
-        case nlohmann::json::value_t::array: return "array";
-        case nlohmann::json::value_t::object: return "object";
-        case nlohmann::json::value_t::null:
-        case nlohmann::json::value_t::discarded:
-        case nlohmann::json::value_t::binary: break;
+        case Json::value_t::string: return "text";
+        case Json::value_t::boolean: return "boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "number";
+        case Json::value_t::array: return "array";
+        case Json::value_t::object: return "object";
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+        case Json::value_t::binary: break;
     }
     return "null";
 }
 
-bool DataValue::Expected(std::string_view what) const {
+template <class Json>
+bool BasicDataValue<Json>::Expected(std::string_view what) const {
     return Fail("expected " + std::string(what) + ", found " + KindOf(*json_));
 }
 
-std::string DataValue::Token(std::string_view key) { return data_file::PointerToken(std::string(key)); }
+template <class Json>
+std::string BasicDataValue<Json>::Token(std::string_view key) { return data_file::PointerToken(std::string(key)); }
 
-bool DataValue::ExpectObject(std::initializer_list<std::string_view> known, std::string_view what) const {
+template <class Json>
+bool BasicDataValue<Json>::ExpectObject(std::initializer_list<std::string_view> known, std::string_view what) const {
     if (!json_->is_object()) return Expected(pointer_.empty() ? "an object at the top" : "an object");
     if (known.size() == 0) return true;
     for (auto it = json_->begin(); it != json_->end(); ++it) {
@@ -83,23 +104,27 @@ bool DataValue::ExpectObject(std::initializer_list<std::string_view> known, std:
     return true;
 }
 
-bool DataValue::Has(std::string_view key) const {
+template <class Json>
+bool BasicDataValue<Json>::Has(std::string_view key) const {
     return json_->is_object() && json_->find(key) != json_->end();
 }
 
-DataValue DataValue::operator[](std::string_view key) const {
+template <class Json>
+BasicDataValue<Json> BasicDataValue<Json>::operator[](std::string_view key) const {
     std::string at = pointer_ + "/" + Token(key);
-    if (!json_->is_object()) return DataValue(*reader_, Missing(), std::move(at));
+    if (!json_->is_object()) return DataValue(*reader_, Missing<Json>(), std::move(at));
     auto it = json_->find(key);
-    return DataValue(*reader_, it == json_->end() ? Missing() : *it, std::move(at));
+    return DataValue(*reader_, it == json_->end() ? Missing<Json>() : *it, std::move(at));
 }
 
-bool DataValue::Require(std::string_view key, std::string_view what) const {
+template <class Json>
+bool BasicDataValue<Json>::Require(std::string_view key, std::string_view what) const {
     if (Has(key)) return true;
     return Fail(std::string(what) + " needs \"" + std::string(key) + "\"");
 }
 
-bool DataValue::ExpectArray(size_t minSize, std::string_view what) const {
+template <class Json>
+bool BasicDataValue<Json>::ExpectArray(size_t minSize, std::string_view what) const {
     if (!json_->is_array()) return Expected(what);
     if (json_->size() < minSize)
         return Fail("expected " + std::string(what) + " of at least " + std::to_string(minSize) + " entries, found " +
@@ -107,33 +132,38 @@ bool DataValue::ExpectArray(size_t minSize, std::string_view what) const {
     return true;
 }
 
-DataValue DataValue::operator[](size_t index) const {
+template <class Json>
+BasicDataValue<Json> BasicDataValue<Json>::operator[](size_t index) const {
     std::string at = pointer_ + "/" + std::to_string(index);
-    if (!json_->is_array() || index >= json_->size()) return DataValue(*reader_, Missing(), std::move(at));
+    if (!json_->is_array() || index >= json_->size()) return DataValue(*reader_, Missing<Json>(), std::move(at));
     return DataValue(*reader_, (*json_)[index], std::move(at));
 }
 
-bool DataValue::Read(std::string* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(std::string* out) const {
     if (!json_->is_string()) return Expected("a text");
-    *out = json_->get<std::string>();
+    *out = json_->template get<std::string>();
     return true;
 }
 
-bool DataValue::Read(bool* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(bool* out) const {
     if (!json_->is_boolean()) return Expected("a boolean");
-    *out = json_->get<bool>();
+    *out = json_->template get<bool>();
     return true;
 }
 
-bool DataValue::Read(double* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(double* out) const {
     if (!json_->is_number()) return Expected("a number");
-    double v = json_->get<double>();
+    double v = json_->template get<double>();
     if (!std::isfinite(v)) return Fail("number out of range");
     *out = v;
     return true;
 }
 
-bool DataValue::Read(float* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(float* out) const {
     double v;
     if (!Read(&v)) return false;
     if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return Fail("number out of range");
@@ -141,16 +171,18 @@ bool DataValue::Read(float* out) const {
     return true;
 }
 
-bool DataValue::Read(long long* out) const {
-    if (json_->is_number_unsigned() && json_->get<unsigned long long>() >
+template <class Json>
+bool BasicDataValue<Json>::Read(long long* out) const {
+    if (json_->is_number_unsigned() && json_->template get<unsigned long long>() >
                                            static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
         return Fail("whole number out of range");
     if (!json_->is_number_integer()) return Expected("a whole number");
-    *out = json_->get<long long>();
+    *out = json_->template get<long long>();
     return true;
 }
 
-bool DataValue::Read(int* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(int* out) const {
     long long v;
     if (!Read(&v)) return false;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
@@ -159,39 +191,43 @@ bool DataValue::Read(int* out) const {
     return true;
 }
 
-bool DataValue::Read(int* out, int min, int max) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(int* out, int min, int max) const {
     std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
     bool whole = false;
     if (json_->is_number_unsigned()) {
-        unsigned long long u = json_->get<unsigned long long>();
+        unsigned long long u = json_->template get<unsigned long long>();
         whole = max >= 0 && u <= static_cast<unsigned long long>(max) && (min <= 0 || u >= static_cast<unsigned long long>(min));
     } else if (json_->is_number_integer()) {
-        long long v = json_->get<long long>();
+        long long v = json_->template get<long long>();
         whole = v >= min && v <= max;
     }
     if (!whole) {
         if (json_->is_number_integer()) return Fail("expected " + range + ", found " + json_->dump());
         return Expected(range);
     }
-    *out = json_->get<int>();
+    *out = json_->template get<int>();
     return true;
 }
 
-bool DataValue::ReadFloats(float* out, size_t n) const {
+template <class Json>
+bool BasicDataValue<Json>::ReadFloats(float* out, size_t n) const {
     if (!json_->is_array() || json_->size() != n) return Expected("an array of " + std::to_string(n) + " numbers");
     for (size_t i = 0; i < n; ++i)
         if (!(*this)[i].Read(&out[i])) return false;
     return true;
 }
 
-bool DataValue::Read(Vector3* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(Vector3* out) const {
     float v[3];
     if (!ReadFloats(v, 3)) return false;
     *out = {v[0], v[1], v[2]};
     return true;
 }
 
-bool DataValue::Read(Color* out) const {
+template <class Json>
+bool BasicDataValue<Json>::Read(Color* out) const {
     if (!json_->is_array() || (json_->size() != 3 && json_->size() != 4))
         return Fail(std::string("expected a colour [r, g, b] or [r, g, b, a], found ") + KindOf(*json_) +
                     (json_->is_array() ? " of " + std::to_string(json_->size()) + " values" : ""));
@@ -201,5 +237,10 @@ bool DataValue::Read(Color* out) const {
     *out = {c[0], c[1], c[2], c[3]};
     return true;
 }
+
+template class BasicDataReader<nlohmann::json>;
+template class BasicDataReader<nlohmann::ordered_json>;
+template class BasicDataValue<nlohmann::json>;
+template class BasicDataValue<nlohmann::ordered_json>;
 
 }  // namespace bh

@@ -22,12 +22,16 @@
 
 namespace bh {
 
-class DataValue;
+template <class Json>
+class BasicDataValue;
 
-class DataReader {
+template <class Json>
+class BasicDataReader {
 public:
+    using DataValue = BasicDataValue<Json>;
+
     // `file` names the file in every message (content-relative where it has such a path).
-    DataReader(std::string file, DataError* error);
+    BasicDataReader(std::string file, DataError* error);
 
     // Parses the text; false with the line and column of a syntax error.
     bool Parse(const std::string& text);
@@ -35,7 +39,7 @@ public:
     bool ReadFile(const std::string& fullPath);
     // The parsed document, or a given one (a part of another document, read on its own).
     DataValue Root() const;
-    DataValue Value(const nlohmann::json& json, std::string pointer) const;
+    DataValue Value(const Json& json, std::string pointer) const;
 
     // Records a problem (the first one only) and returns false.
     bool Fail(const std::string& pointer, const std::string& message) const;
@@ -46,15 +50,18 @@ private:
     std::string file_;
     DataError* error_;
     mutable bool failed_ = false;
-    nlohmann::json doc_;
+    Json doc_;
 };
 
-class DataValue {
+template <class Json>
+class BasicDataValue {
 public:
-    DataValue(const DataReader& reader, const nlohmann::json& json, std::string pointer)
+    using DataValue = BasicDataValue<Json>;
+    using DataReader = BasicDataReader<Json>;
+    BasicDataValue(const DataReader& reader, const Json& json, std::string pointer)
         : reader_(&reader), json_(&json), pointer_(std::move(pointer)) {}
 
-    const nlohmann::json& Json() const { return *json_; }
+    const Json& Raw() const { return *json_; }
     const std::string& Pointer() const { return pointer_; }
     const DataReader& Reader() const { return *reader_; }
 
@@ -69,7 +76,7 @@ public:
     // "expected WHAT, found KIND" (KIND: text, number, boolean, array, object or null).
     bool Expected(std::string_view what) const;
     // What a value is, in the words of the messages.
-    static const char* KindOf(const nlohmann::json& v);
+    static const char* KindOf(const Json& v);
 
     // ----- objects
     // An object whose keys are all among `known` ("comment" is always allowed). `what` names it
@@ -131,8 +138,20 @@ public:
 
 private:
     const DataReader* reader_;
-    const nlohmann::json* json_;
+    const Json* json_;
     std::string pointer_;
 };
+
+using DataReader = BasicDataReader<nlohmann::json>;
+using DataValue = BasicDataValue<nlohmann::json>;
+// Keeping the file's order of keys, for files where it means something (in a skin, a style may
+// build on one written above it).
+using OrderedDataReader = BasicDataReader<nlohmann::ordered_json>;
+using OrderedDataValue = BasicDataValue<nlohmann::ordered_json>;
+
+extern template class BasicDataReader<nlohmann::json>;
+extern template class BasicDataReader<nlohmann::ordered_json>;
+extern template class BasicDataValue<nlohmann::json>;
+extern template class BasicDataValue<nlohmann::ordered_json>;
 
 }  // namespace bh

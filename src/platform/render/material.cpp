@@ -42,7 +42,7 @@ std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const 
                 m->mainTexture_ = {};
             } else if (v.IsText()) {
                 std::string why;
-                AssetRef<Texture> t = Assets::Get<Texture>(v.Json().get<std::string>(), &why);
+                AssetRef<Texture> t = Assets::Get<Texture>(v.Raw().get<std::string>(), &why);
                 if (!t) return v.Fail(why);
                 m->mainTexture_ = t;
             } else {
