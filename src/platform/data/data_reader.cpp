@@ -212,7 +212,9 @@ bool BasicDataValue<Json>::Read(int* out, int min, int max) const {
 
 template <class Json>
 bool BasicDataValue<Json>::ReadFloats(float* out, size_t n) const {
-    if (!json_->is_array() || json_->size() != n) return Expected("an array of " + std::to_string(n) + " numbers");
+    std::string what = "an array of " + std::to_string(n) + " numbers";
+    if (!json_->is_array()) return Expected(what);
+    if (json_->size() != n) return Fail("expected " + what + ", found array of " + std::to_string(json_->size()) + " values");
     for (size_t i = 0; i < n; ++i)
         if (!(*this)[i].Read(&out[i])) return false;
     return true;
