@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/data/data_file.h"
+#include "platform/data/float_json.h"
 
 namespace bh {
 
@@ -126,9 +127,11 @@ bool BasicDataValue<Json>::Require(std::string_view key, std::string_view what) 
 template <class Json>
 bool BasicDataValue<Json>::ExpectArray(size_t minSize, std::string_view what) const {
     if (!json_->is_array()) return Expected(what);
-    if (json_->size() < minSize)
-        return Fail("expected " + std::string(what) + " of at least " + std::to_string(minSize) + " entries, found " +
+    if (json_->size() < minSize) {
+        if (json_->empty()) return Fail("expected " + std::string(what) + ", found an empty array");
+        return Fail("expected " + std::string(what) + " of at least " + std::to_string(minSize) + ", found " +
                     std::to_string(json_->size()));
+    }
     return true;
 }
 
@@ -168,6 +171,15 @@ bool BasicDataValue<Json>::Read(float* out) const {
     if (!Read(&v)) return false;
     if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return Fail("number out of range");
     *out = static_cast<float>(v);
+    return true;
+}
+
+template <class Json>
+bool BasicDataValue<Json>::ReadAtLeast(float* out, float min) const {
+    float v;
+    if (!Read(&v)) return false;
+    if (v < min) return Fail("expected a number of at least " + FloatJson(min).dump() + ", found " + json_->dump());
+    *out = v;
     return true;
 }
 

@@ -98,7 +98,7 @@ public:
     }
 
     // ----- arrays
-    // An array of at least `minSize` entries ("expected an array of at least N entries, found M").
+    // An array of at least `minSize` entries ("expected an array of keys, found an empty array").
     bool ExpectArray(size_t minSize = 0, std::string_view what = "an array") const;
     size_t Size() const { return json_->size(); }
     DataValue operator[](size_t index) const;
@@ -115,6 +115,8 @@ public:
     bool Read(bool* out) const;
     bool Read(float* out) const;   // a number a float holds
     bool Read(double* out) const;  // a number
+    // A number a float holds of at least `min` ("expected a number of at least 0, found -1").
+    bool ReadAtLeast(float* out, float min) const;
     bool Read(int* out) const;  // a whole number an int holds
     // A whole number from `min` to `max` ("expected a whole number from 0 to 3, found 5").
     bool Read(int* out, int min, int max) const;
