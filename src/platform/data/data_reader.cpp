@@ -178,7 +178,11 @@ template <class Json>
 bool BasicDataValue<Json>::ReadAtLeast(float* out, float min) const {
     float v;
     if (!Read(&v)) return false;
-    if (v < min) return Fail("expected a number of at least " + FloatJson(min).dump() + ", found " + json_->dump());
+    if (v < min) {
+        std::string shown = FloatJson(min).dump();
+        if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, ".0") == 0) shown.resize(shown.size() - 2);
+        return Fail("expected a number of at least " + shown + ", found " + json_->dump());
+    }
     *out = v;
     return true;
 }
