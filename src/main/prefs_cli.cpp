@@ -6,10 +6,10 @@
 #include <iostream>
 #include <optional>
 
-#include "frontend/bool_prefs.h"
 #include "main/args.h"
 #include "main/options.h"
 #include "platform/core/log.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/sqlite/sqlite_prefs.h"
 
@@ -116,11 +116,15 @@ int Run(const PrefsOptions& o, std::ostream& out, std::ostream& err) {
         // Looking must not create a store: a missing file reads as an empty one.
         Prefs::OpenInMemory();
     } else {
+        // Looking needs no write access: list and get read a write-protected file as well.
         std::string why;
-        std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::Open(file, &why);
+        SqlitePrefsOptions options;
+        options.readOnly = readOnly;
+        std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::Open(file, &why, options);
         if (!store) {
             return fail("cannot use " + file.string() + ": " + why);
         }
+        if (!readOnly && store->ReadOnly()) return fail("cannot change " + file.string() + ": the file is read-only");
         Prefs::Use(std::move(store));
     }
 

@@ -20,6 +20,7 @@
 #include "platform/render/gl/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/spawn_cycles.h"
 
 namespace bh {
 using args::FormatSeconds;
@@ -217,7 +218,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
 int RunLint(std::ostream& out, std::ostream& err) {
     Log::SetEcho(false);
     Log::Clear();
-    int problems = 0, files = 0;
+    int problems = 0, files = 0, warnings = 0;
     fs::path root = ContentDir();
     std::error_code rootEc;
     if (!fs::is_directory(root, rootEc)) {
@@ -233,6 +234,10 @@ int RunLint(std::ostream& out, std::ostream& err) {
             err << EscapeControls(e.Text()) << "\n";
             ++problems;
             return;
+        }
+        for (const DataError& w : FindSelfSpawns(desc)) {
+            err << EscapeControls(w.Text()) << "\n";
+            ++warnings;
         }
         problems += LintRequirements(desc, shown, err);
     };
@@ -290,7 +295,9 @@ int RunLint(std::ostream& out, std::ostream& err) {
             err << EscapeControls(l.text) << "\n";
             ++problems;
         }
-    out << "bridgehead lint: " << files << " files, " << problems << " problems\n";
+    out << "bridgehead lint: " << files << " files, " << problems << " problems";
+    if (warnings) out << ", " << warnings << " warnings";
+    out << "\n";
     return problems ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@ BH_REGISTER(Fountain)
 void Fountain::Reflect(TypeBuilder<Fountain>& t) {
     t.Field("templ", &Fountain::templ);
     t.Field("interval", &Fountain::interval);
+    t.SpawnsRepeatedly();
     t.Field("count", &Fountain::count);
     t.Field("lifetime", &Fountain::lifetime);
     t.Field("spread", &Fountain::spread);

@@ -6,6 +6,7 @@ namespace bh {
 
 BH_REGISTER(Repeater)
 void Repeater::Reflect(TypeBuilder<Repeater>& t) {
+    t.SpawnsRepeatedly();
     t.Field("templ", &Repeater::templ);
     t.Field("interval", &Repeater::interval);
     t.Private("spawned", &Repeater::spawned);

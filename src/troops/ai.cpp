@@ -499,6 +499,7 @@ void AI::Die() {
     bleedOut = {};
     crouchCycle = {};
     ReleasePatient();
+    healTarget.Reset();  // a medic that falls on its way leaves its caller to another medic
     ++field.tally.falls;
     ++side.falls;
     int r = engine().random().Range(0, 99);
@@ -548,7 +549,8 @@ Routine AI::FindMedic() {
 bool AI::HasMedic() const {
     for (Medic* medic : engine().Get<Battlefield>().Medics()) {
         const AI* m = medic->gameObject()->GetComponent<AI>();
-        if (m && (m->healTarget.Get() == transform() || m->patient.Get() == transform())) return true;
+        if (!m || !medic->gameObject()->ActiveInHierarchy()) continue;
+        if (m->healTarget.Get() == transform() || m->patient.Get() == transform()) return true;
     }
     return false;
 }

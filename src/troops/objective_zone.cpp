@@ -67,4 +67,9 @@ void ObjectiveZones::Reflect(TypeBuilder<ObjectiveZones>& t) { t.Field("objectiv
 
 void ObjectiveZones::OnCreate() { AI::objectives = std::make_shared<ObjectiveList>(objectives); }
 
+const std::vector<Ref<Transform>>& ObjectiveZones::RemainingObjectives() const {
+    static const ObjectiveList none;
+    return AI::objectives ? *AI::objectives : none;
+}
+
 }  // namespace bh

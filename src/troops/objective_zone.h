@@ -8,6 +8,7 @@
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "player/compass.h"
 #include "troops/ai.h"
 
 namespace bh {
@@ -35,13 +36,15 @@ private:
 };
 
 // The level's ordered objective list, installed as AI::objectives at creation (an empty list
-// works: the troops then never run at objectives).
-class ObjectiveZones : public Component {
+// works: the troops then never run at objectives). The compass reads the shared list.
+class ObjectiveZones : public Component, public ObjectiveSource {
     BH_COMPONENT(ObjectiveZones, Component)
 public:
     std::vector<Ref<Transform>> objectives;  // scene data: the zones in order
 
     void OnCreate() override;
+    // The shared list as captures leave it (empty when none is installed).
+    const std::vector<Ref<Transform>>& RemainingObjectives() const override;
 };
 
 }  // namespace bh

@@ -8,6 +8,7 @@ namespace bh {
 
 BH_REGISTER(RandomSpawner)
 void RandomSpawner::Reflect(TypeBuilder<RandomSpawner>& t) {
+    t.SpawnsRepeatedly();
     t.Field("minTime", &RandomSpawner::minTime);
     t.Field("maxTime", &RandomSpawner::maxTime);
     t.Field("enemies", &RandomSpawner::enemies);

@@ -9,6 +9,7 @@ namespace bh {
 
 BH_REGISTER(Spawner)
 void Spawner::Reflect(TypeBuilder<Spawner>& t) {
+    t.SpawnsRepeatedly();
     t.Field("objectsTag", &Spawner::objectsTag);
     t.Field("troopsToSpawn", &Spawner::troopsToSpawn);
     t.Field("spawnPoints", &Spawner::spawnPoints);

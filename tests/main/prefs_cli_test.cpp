@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 #include "../platform/prefs/prefs_test_util.h"
+#include "platform/prefs/sqlite/sqlite_prefs.h"
 
 namespace bh {
 namespace {
@@ -153,6 +155,62 @@ TEST_F(PrefsCommand, AnUnusableFileExitsOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadFile(file), "not a store");
+}
+
+// A store whose b-tree pages are overwritten: the integrity check finds a dozen problems, and
+// the command says so in one line.
+TEST_F(PrefsCommand, ADamagedFileIsOneLine) {
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(Run({"set", "Key" + std::to_string(100 + i), "--text", std::string(900, 'x')}).status, 0);
+    std::string bytes = test::ReadFile(file);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t page = 4096; page < bytes.size(); page += 4096) {
+        bytes[page] = 0x0d;  // a leaf page of a table, with a broken header
+        for (size_t j = 1; j < 12; ++j) bytes[page + j] = static_cast<char>(0xff);
+    }
+    test::WriteFile(file, bytes);
+    const Result r = Run({"list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("the file is damaged ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more problems)"), std::string::npos) << r.err;
+}
+
+// A write-protected store can be listed and read; changing it fails with one line and leaves the
+// file as it was. (Root may write any file, so the refusal of the command is only seen by other
+// users; the store opened for reading shows it to everyone.)
+TEST_F(PrefsCommand, AReadOnlyFileIsReadAndRefusesWrites) {
+    ASSERT_EQ(Run({"set", "Muted", "--int", "1"}).status, 0);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const std::string before = test::ReadFile(file);
+    Result r = Run({"list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Muted\tint\t1\n");
+    EXPECT_EQ(Run({"get", "Muted"}).out, "1\n");
+    if (::geteuid() != 0) {
+        r = Run({"set", "Muted", "--int", "0"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "bridgehead prefs: cannot change " + file.string() + ": the file is read-only\n");
+    }
+
+    Log::Clear();
+    std::string why;
+    SqlitePrefsOptions options;
+    options.readOnly = true;
+    auto store = SqlitePrefsStore::Open(file, &why, options);
+    ASSERT_NE(store, nullptr) << why;
+    EXPECT_TRUE(store->ReadOnly());
+    EXPECT_EQ(store->GetInt("Muted"), 1);
+    EXPECT_FALSE(store->SetInt("Muted", 0));
+    EXPECT_FALSE(store->DeleteKey("Muted"));
+    EXPECT_FALSE(store->DeleteAll());
+    EXPECT_EQ(store->GetInt("Muted"), 1);
+    ASSERT_EQ(Log::Lines().size(), 1u);
+    EXPECT_EQ(Log::Lines()[0].text, "Cannot change preferences in " + file.string() + ": the file is read-only");
+    store.reset();
+    EXPECT_EQ(test::ReadFile(file), before);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 // The same through the real executable, when it is built with its prefs command.

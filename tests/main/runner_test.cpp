@@ -192,6 +192,43 @@ TEST(Guard, AnExceptionThatEscapesIsOneLineAndStatusOne) {
     EXPECT_EQ(quiet.str(), "");
 }
 
+// Lint warns (without failing) where a repeating spawner's template can spawn its own file: a
+// scene naming itself, two templates naming each other through a spawner's list, a repeater
+// copying its own object. A repeater spawning a plain template is fine.
+TEST_F(Runner, LintWarnsOfTemplatesThatSpawnThemselves) {
+    fs::path content = dir / "content";
+    fs::create_directories(content / "scenes");
+    fs::create_directories(content / "templates");
+    std::ofstream(content / "scenes" / "registry.json") << R"({ "scenes": {} })";
+    std::ofstream(content / "scenes" / "echo.json")
+        << R"({ "objects": [ { "id": 1, "components": [ { "type": "Repeater", "templ": "scenes/echo.json" } ] } ] })";
+    std::ofstream(content / "templates" / "a.json")
+        << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spawner", "troopsToSpawn": ["templates/leaf.json", "templates/b.json"] } ] } ] })";
+    std::ofstream(content / "templates" / "b.json")
+        << R"({ "objects": [ { "id": 1, "components": [ { "type": "RandomSpawner", "enemies": ["templates/a.json"] } ] } ] })";
+    std::ofstream(content / "templates" / "clone.json")
+        << R"({ "objects": [ { "id": 1 }, { "id": 2, "parent": 1, "components": [ { "type": "Repeater", "templ": {"ref": 1} } ] } ] })";
+    std::ofstream(content / "templates" / "once.json")
+        << R"({ "objects": [ { "id": 1, "components": [ { "type": "Repeater", "templ": "templates/leaf.json" } ] } ] })";
+    std::ofstream(content / "templates" / "leaf.json") << R"({ "objects": [ { "id": 1 } ] })";
+
+    const std::string oldContent = ContentDir();
+    SetContentDir(content.string());
+    SceneRegistry::Load();
+    std::ostringstream out, err;
+    int status = RunLint(out, err);
+    SetContentDir(oldContent);
+    SceneRegistry::Load();
+
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_NE(out.str().find("0 problems, 4 warnings"), std::string::npos) << out.str();
+    for (const char* where : {"scenes/echo.json: /objects/0/components/0/templ: warning: Repeater spawns scenes/echo.json",
+                              "templates/a.json: /objects/0/components/0/troopsToSpawn/1: warning: Spawner spawns templates/b.json",
+                              "templates/b.json: /objects/0/components/0/enemies/0: warning: RandomSpawner spawns templates/a.json",
+                              "templates/clone.json: /objects/1/components/0/templ: warning: Repeater spawns a copy of object 1"})
+        EXPECT_NE(err.str().find(where), std::string::npos) << where << "\n" << err.str();
+}
+
 TEST(Lint, SampleContentIsSound) {
     std::ostringstream out, err;
     EXPECT_EQ(RunLint(out, err), 0) << err.str();

@@ -170,6 +170,28 @@ TEST_F(HealTest, WhenTheNearestMedicIsBusyTheNextNearestFreeOneComes) {
     EXPECT_EQ(Heals(), 2);
 }
 
+// A medic that falls on its way to its patient leaves the call to another medic (and, as any
+// injured medic, its own search picks itself).
+TEST_F(HealTest, AMedicThatFallsOnItsWayLeavesItsCallerToAnother) {
+    AI* a = Rifleman({0, 0, 0});
+    AI* first = Medic({12, 0, 0});
+    AI* second = Medic({-16, 0, 0});
+    Run(3.5);
+    FallInjured(a);
+    EXPECT_EQ(first->healTarget.Get(), a->transform());
+    Run(1.0);
+    FallInjured(first);
+    EXPECT_EQ(first->healTarget.Get(), first->transform());
+    Ref<AI> ra = a;
+    bool bySecond = false;
+    ASSERT_TRUE(RunUntil(12, [&] {
+        bySecond = bySecond || second->Patient() == a->transform();
+        return ra && !ra->injured;
+    }));
+    EXPECT_TRUE(bySecond);
+    EXPECT_EQ(Heals(), 1);
+}
+
 // A heal under way when the 20-s bleed-out call comes: the call is spent and the troop lives on
 // after the heal; if instead its medic falls after the call, the troop bleeds out 20 s after
 // being let go, not never.

@@ -22,13 +22,26 @@ const std::string& ContentDir() {
     std::lock_guard lock(s.mutex);
     if (s.contentDir.empty()) {
         const char* env = std::getenv("BRIDGEHEAD_CONTENT");
-#ifdef BH_CONTENT_DIR
-        s.contentDir = env && *env ? env : BH_CONTENT_DIR;
-#else
-        s.contentDir = env && *env ? env : "content";
-#endif
+        s.contentDir = env && *env ? std::string(env) : FindContentDir(ExecutableDir());
     }
     return s.contentDir;
+}
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string FindContentDir(const std::string& exeDir) {
+    if (!exeDir.empty()) {
+        const std::filesystem::path dir(exeDir);
+        for (const std::filesystem::path& candidate : {dir / "content", dir / ".." / "share" / "bridgehead" / "content"}) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+        }
+    }
+    return "content";
 }
 
 void SetContentDir(std::string dir) {

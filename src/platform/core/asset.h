@@ -63,8 +63,15 @@ public:
     static void Clear();
 };
 
-// The content folder (default: the checkout's content/, or $BRIDGEHEAD_CONTENT).
+// The content folder: $BRIDGEHEAD_CONTENT, else the one found beside the running executable
+// (FindContentDir), so that a build tree and an installed game both find their own.
 const std::string& ContentDir();
+// The content folder found relative to the executable in `exeDir`: `exeDir`/content (a build
+// tree, where the build links it in) or `exeDir`/../share/bridgehead/content (an installed game).
+// "content" (relative to the working folder) when neither is a folder.
+std::string FindContentDir(const std::string& exeDir);
+// The folder of the running executable ("" when the system cannot tell).
+std::string ExecutableDir();
 void SetContentDir(std::string dir);
 // Turns a content-relative path into a full path. False (and an error) for absolute paths,
 // paths with "..", or empty paths: a name from data never escapes the content folder.

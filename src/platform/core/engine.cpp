@@ -147,6 +147,7 @@ void Engine::RunCreation(GameObject* object) {
         if (!object->activeInHierarchy_) return;  // a creation step switched the object off
         if (!c->created_) {
             c->created_ = true;
+            RunningScope running(*this, c);
             c->OnCreate();
         }
         NotifyEnabledState(c);
@@ -211,6 +212,7 @@ void EraseTagged(std::vector<GameObject*>& list, GameObject* object) {
 
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
     EraseTagged(tagIndex_[oldTag], object);
+    if (object->gone_) return;  // a destroyed object is in no list
     auto& to = tagIndex_[object->tag_];
     to.insert(std::lower_bound(to.begin(), to.end(), object, ByCreation), object);
 }
@@ -262,10 +264,25 @@ void Engine::Destroy(Component* component, float delay) {
 }
 
 GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation) {
-    if (templ.stored) return templ.stored->Instantiate(*this, position, rotation);
-    if (GameObject* g = templ.object.Get()) return Clone(g, position, rotation);
-    Log::Error("spawn of an empty template");
-    return nullptr;
+    GameObject* original = templ.stored ? nullptr : templ.object.Get();
+    if (!templ.stored && !original) {
+        Log::Error("spawn of an empty template");
+        return nullptr;
+    }
+    const void* key = templ.stored ? static_cast<const void*>(templ.stored.get()) : original;
+    if (!runawayTemplates_.empty() && runawayTemplates_.count(key)) return nullptr;
+    if (spawnedThisFrame_ >= kMaxSpawnedPerFrame) {
+        runawayTemplates_.insert(key);
+        std::string what = templ.stored ? templ.stored->Name() : "a copy of \"" + original->Name() + "\"";
+        std::string by = running_ ? running_->Type().name + " of \"" + running_->gameObject()->Name() + "\"" : "a spawn";
+        Log::Error("runaway spawning: " + by + " went past " + std::to_string(kMaxSpawnedPerFrame) +
+                   " objects spawned in one frame; " + what + " is not spawned again");
+        return nullptr;
+    }
+    uint64_t firstId = nextObjectId_;
+    GameObject* made = templ.stored ? templ.stored->Instantiate(*this, position, rotation) : Clone(original, position, rotation);
+    spawnedThisFrame_ += static_cast<size_t>(nextObjectId_ - firstId);
+    return made;
 }
 
 void Engine::DestroyImmediate(GameObject* object) {
@@ -322,7 +339,9 @@ void Engine::DestroySubtreeNow(GameObject* object) {
         }
     object->transform_->SetParent(nullptr, true);
     for (GameObject* g : subtree) {
-        EraseTagged(tagIndex_[g->tag_], g);
+        // Taken out of its tag list at the next compaction, in one pass over the list: erasing
+        // one by one would move the rest of the list for every object of a teardown.
+        staleTagLists_.insert(&tagIndex_[g->tag_]);
         g->gone_ = true;
         g->activeInHierarchy_ = false;
         // Cut the hierarchy links so that no destructor walks a freed neighbour.
@@ -369,6 +388,10 @@ void Engine::CompactLists() {
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
     frameComponents_.erase(std::remove(frameComponents_.begin(), frameComponents_.end(), nullptr), frameComponents_.end());
     for (size_t i = 0; i < frameComponents_.size(); ++i) frameComponents_[i]->frameIndex_ = i;
+    // Until here destroyed objects stay in their tag lists (inactive, so no search returns them).
+    for (std::vector<GameObject*>* list : staleTagLists_)
+        list->erase(std::remove_if(list->begin(), list->end(), [](const GameObject* g) { return g->gone_; }), list->end());
+    staleTagLists_.clear();
     graveyard_.clear();
     deadComponents_.clear();
     needsCompaction_ = false;
@@ -397,6 +420,7 @@ void Engine::Step(double realSeconds) {
     // 1. Time
     phase_ = FramePhase::Time;
     time_.frame++;
+    spawnedThisFrame_ = 0;
     time_.unscaledDelta = realSeconds;
     time_.delta = realSeconds * time_.scale;
     time_.real += realSeconds;
@@ -442,6 +466,7 @@ void Engine::RunStartSteps() {
         }
         c->started_ = true;
         c->startQueued_ = false;
+        RunningScope running(*this, c);
         c->OnStart();
     }
     startQueue_.clear();
@@ -451,7 +476,10 @@ void Engine::RunFrameSteps() {
     size_t n = frameComponents_.size();  // components added during the frame start next frame
     for (size_t i = 0; i < n; ++i) {
         Component* c = frameComponents_[i];
-        if (c && c->started_ && c->IsActiveAndEnabled()) c->OnFrame();
+        if (c && c->started_ && c->IsActiveAndEnabled()) {
+            RunningScope running(*this, c);
+            c->OnFrame();
+        }
     }
 }
 

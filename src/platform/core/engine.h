@@ -7,6 +7,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/frame.h"
@@ -52,6 +53,10 @@ public:
     void Destroy(Component* component, float delay = 0);
     // Copies a template at a world position and rotation; the copy's creation steps run inside
     // this call. Null (and an error line) for an empty template.
+    // Spawns may create at most kMaxSpawnedPerFrame objects in one frame: a template that goes
+    // past it (one that spawns copies of itself as it starts) is taken for a runaway, reported
+    // once with the component that spawned it, and not spawned again.
+    static constexpr size_t kMaxSpawnedPerFrame = 50000;
     GameObject* Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation = {});
     // Copies a live hierarchy, with references inside it pointing at the copies.
     GameObject* Clone(GameObject* original, Vector3 position, Quaternion rotation);
@@ -157,6 +162,20 @@ public:
     void OnActiveChanged(GameObject* object);
     void OnEnabledChanged(Component* component);
 
+    // Marks `c` as the running component while it lives (the engine and its scheduler set it
+    // around every step, hook, routine turn and delayed call).
+    class RunningScope {
+    public:
+        RunningScope(const Engine& e, Component* c) : engine_(e), previous_(e.running_) { e.running_ = c; }
+        ~RunningScope() { engine_.running_ = previous_; }
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+
+    private:
+        const Engine& engine_;
+        Component* previous_;
+    };
+
 private:
     struct TimeState {
         double game = 0, real = 0, delta = 0, unscaledDelta = 0;
@@ -209,6 +228,11 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
+    std::unordered_set<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
+    size_t spawnedThisFrame_ = 0;
+    std::unordered_set<const void*> runawayTemplates_;
+    // The component whose step, hook, routine or call runs now, kept only to name it in reports.
+    mutable Component* running_ = nullptr;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
     std::vector<Handle> destroyBatch_;  // the batch being destroyed, its buffer reused every frame

@@ -103,6 +103,9 @@ struct TypeInfo {
     // The type (or a base between it and Component) overrides the per-frame step: only such
     // components are walked every frame.
     bool hasFrameStep = false;
+    // Spawns its templates again and again (on a timer, in waves): lint warns when such a
+    // component's template can spawn the file that holds it.
+    bool spawnsRepeatedly = false;
     std::vector<FieldInfo> fields;    // base fields first, in declaration order
     std::vector<MethodInfo> methods;  // base methods first; a later one of the same name wins
 
@@ -189,6 +192,11 @@ public:
     TypeBuilder& Field(std::string name, V C::*member) { return Add(std::move(name), member, true); }
     template <class V>
     TypeBuilder& Private(std::string name, V C::*member) { return Add(std::move(name), member, false); }
+
+    TypeBuilder& SpawnsRepeatedly() {
+        info_.spawnsRepeatedly = true;
+        return *this;
+    }
 
     TypeBuilder& Method(std::string name, void (C::*m)()) {
         return AddMethod(std::move(name), CallArg::Kind::None,

@@ -20,7 +20,10 @@ void Scheduler::ResumeAt(size_t index) {
     Routine::Handle h = routines_[index].handle;
     routines_[index].running = true;
     h.promise().wait = WaitKind::None;
-    h.resume();
+    {
+        Engine::RunningScope running(engine_, routines_[index].owner);
+        h.resume();
+    }
     // The vector may have grown while the routine ran: index again.
     RoutineEntry& e = routines_[index];
     e.running = false;
@@ -119,6 +122,7 @@ void Scheduler::RunTimedCalls() {
         const MethodInfo* m = timedCalls_[i].method;
         if (timedCalls_[i].interval < 0) timedCalls_[i].dead = true;
         else timedCalls_[i].due += std::max(timedCalls_[i].interval, 1e-6);
+        Engine::RunningScope running(engine_, owner);
         m->invoke(owner, CallArg{});
     }
     timedCalls_.erase(std::remove_if(timedCalls_.begin(), timedCalls_.end(), [](const TimedCall& t) { return t.dead; }),

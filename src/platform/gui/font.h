@@ -1,5 +1,5 @@
 #pragma once
-// The GUI's one font (DejaVu Sans, BH_FONT_PATH), shared by text measuring and text drawing so
+// The GUI's one font (DejaVu Sans, content/fonts/DejaVuSans.ttf), shared by text measuring and text drawing so
 // that a measured size is the size drawn. Sizes are pixels per em. Texts are UTF-8. A missing
 // font file is reported once in the log and leaves every text 0 wide (nothing crashes).
 #include <cstdint>

@@ -2,6 +2,7 @@
 // Touches of the frame and the primary pointer. Positions are screen pixels with the origin at
 // the bottom-left corner. Fed by the device backend or, headless, by an input script.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -49,6 +50,19 @@ public:
     // A timed script: events whose time has come are applied at each frame's input phase.
     void SetScript(std::vector<TouchEvent> events);
 
+    // Desktop play without a touch screen. The game names where a key touches the screen (touch
+    // pixels, bottom-left origin) and the window's backend holds a touch there while the key is
+    // held. Keys are named as the keyboard names them ("Space", "C", "Q"), the right mouse
+    // button "MouseRight". The stick keys (W A S D and the arrows) hold one touch that lands at
+    // `centre` and is pushed `reach` pixels along each held direction. Setting a key again moves
+    // it; a scene without such points gets no touches from keys.
+    void SetKeyTouch(std::string_view key, Vector2 position);
+    bool KeyTouchFor(std::string_view key, Vector2* position) const;
+    void SetKeyStick(Vector2 centre, float reach);
+    bool KeyStick(Vector2* centre, float* reach) const;
+    // Forgets every key point and the stick (their owner is gone).
+    void ClearKeyTouches();
+
     // Reads an input script file: {"touches": [{"t": s, "id": n, "phase": "began", "x": px, "y": px}]}.
     // False with an error naming the file and the place.
     static bool ReadScript(const std::string& path, std::vector<TouchEvent>* out, std::string* error);
@@ -64,6 +78,14 @@ private:
     std::vector<TouchEvent> applying_;
     std::vector<TouchEvent> script_;
     size_t scriptNext_ = 0;
+    struct KeyPoint {
+        std::string key;
+        Vector2 position;
+    };
+    std::vector<KeyPoint> keyPoints_;
+    bool keyStick_ = false;
+    Vector2 keyStickCentre_;
+    float keyStickReach_ = 0;
 };
 
 }  // namespace bh

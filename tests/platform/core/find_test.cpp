@@ -84,6 +84,26 @@ TEST_F(CoreFind, ChangingATagMovesTheObjectAndKeepsCreationOrder) {
     EXPECT_EQ(AllWithTag("CoreTestAlly"), (Objects{a}));
 }
 
+// Destroyed objects leave their tag lists in one pass at the end of the frame; until then searches
+// skip them, and retagging a neighbour keeps creation order. (Under the address sanitizer a freed
+// object left in a list shows at the searches after the frame.)
+TEST_F(CoreFind, DestroyedObjectsLeaveTheirTagListsByTheEndOfTheFrame) {
+    Objects made;
+    for (int i = 0; i < 6; ++i) made.push_back(Make("crowd", "CoreTestCrowd"));
+    engine.DestroyImmediate(made[1]);
+    engine.Destroy(made[3]);
+    engine.DestroyImmediate(made[4]);
+    EXPECT_EQ(AllWithTag("CoreTestCrowd"), (Objects{made[0], made[2], made[3], made[5]}));
+    made[2]->SetTag("Untagged");
+    made[2]->SetTag("CoreTestCrowd");
+    engine.Step(test::kFrame);
+    EXPECT_EQ(AllWithTag("CoreTestCrowd"), (Objects{made[0], made[2], made[5]}));
+    GameObject* late = Make("late", "CoreTestCrowd");
+    made[0]->SetTag("Untagged");
+    made[0]->SetTag("CoreTestCrowd");
+    EXPECT_EQ(AllWithTag("CoreTestCrowd"), (Objects{made[0], made[2], made[5], late}));
+}
+
 TEST_F(CoreFind, FindAllByTypeSkipsInactiveObjectsInCreationOrder) {
     Medic* first = Make("first", "Untagged")->AddComponent<Medic>();
     GameObject* off = Make("off", "Untagged");

@@ -106,6 +106,13 @@ struct ScriptCase {
 
 const ScriptCase kBrokenScripts[] = {
     {"{", "bad JSON at line 1, column 2"},
+    {R"({"touches": [{"t": 0, "id": 1e999, "phase": "began"}]})", "bad JSON at line 1, column 33"},
+    {R"({"touches": [{"t": 0, "id": 1e10, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found 10000000000.0"},
+    {R"({"touches": [{"t": 0, "id": 1.5, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found number"},
+    {R"({"touches": [{"t": 0, "id": 2147483648, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found 2147483648"},
+    {R"({"touches": [{"t": 0, "id": "one", "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found text"},
+    {R"({"touches": [{"t": 0, "phase": "began"}]})", "/touches/0: a touch event needs \"id\""},
+    {R"({"touches": [{"t": 0, "id": 1, "x": 1e300, "phase": "began"}]})", "/touches/0/x: number out of range"},
     {R"({"taps": []})", "/taps: unknown field \"taps\" of an input script"},
     {R"({"touches": {}})", "/touches: expected an array of touch events, found object"},
     {R"({"touches": [3]})", "/touches/0: expected an object, found number"},

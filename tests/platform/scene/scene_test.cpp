@@ -222,6 +222,22 @@ TEST_F(SceneTest, SceneSwitchKeepsSurvivorsAndHappensAtEndOfFrame) {
     EXPECT_EQ(scenes.ActiveSceneName(), "Two");
 }
 
+// A scene that names itself as its repeater's template: every copy spawns another as it starts,
+// all inside one frame. The engine stops it at its per-frame cap with one error line.
+TEST_F(SceneTest, ASceneSpawningItselfStopsWithOneErrorLine) {
+    Engine engine;
+    auto& scenes = engine.Get<SceneManager>();
+    ASSERT_TRUE(scenes.LoadFileNow(ContentDir() + "/scenes/runaway.json", "scenes/runaway.json", "Runaway"));
+    for (int i = 0; i < 3; ++i) engine.Step(1.0);
+    std::vector<std::string> errors;
+    for (const LogLine& l : Log::Lines())
+        if (l.level == LogLevel::Error) errors.push_back(l.text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "runaway spawning: Repeater of \"Echo\" went past " + std::to_string(Engine::kMaxSpawnedPerFrame) +
+                             " objects spawned in one frame; scenes/runaway.json is not spawned again");
+    EXPECT_EQ(engine.Objects().size(), Engine::kMaxSpawnedPerFrame + 1);
+}
+
 TEST_F(SceneTest, UnknownAndBrokenScenesLogAndKeepTheOldScene) {
     Engine engine;
     auto& scenes = engine.Get<SceneManager>();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/core/asset.h"
 #include "platform/core/log.h"
 #include "platform/gui/font.h"
 
@@ -15,9 +16,8 @@
 #include <stb_truetype.h>
 #pragma GCC diagnostic pop
 
-#ifndef BH_FONT_PATH
-#define BH_FONT_PATH "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-#endif
+// The font ships with the game, in its content folder (its licence beside it).
+constexpr const char* kFontFile = "fonts/DejaVuSans.ttf";
 
 namespace bh {
 
@@ -66,10 +66,14 @@ const FontData& Data() {
     static FontData d;
     static std::once_flag once;
     std::call_once(once, [] {
-        std::ifstream in(BH_FONT_PATH, std::ios::binary);
+        // A content folder of its own (a fixture, a mod) may leave the font out: then the
+        // game's own content, beside the executable, gives it.
+        std::string path = ContentDir() + "/" + kFontFile;
+        if (!IsRegularFile(path)) path = FindContentDir(ExecutableDir()) + "/" + kFontFile;
+        std::ifstream in(path, std::ios::binary);
         if (in) d.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (d.bytes.empty() || !stbtt_InitFont(&d.info, d.bytes.data(), stbtt_GetFontOffsetForIndex(d.bytes.data(), 0))) {
-            Log::Error(std::string(BH_FONT_PATH) + ": cannot read the GUI font; texts are drawn 0 wide");
+            Log::Error(path + ": cannot read the GUI font; texts are drawn 0 wide");
             return;
         }
         d.ok = true;

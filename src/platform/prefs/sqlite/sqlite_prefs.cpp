@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <system_error>
@@ -138,7 +139,11 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
         return nullptr;
     }
     std::error_code ec;
-    if (path.has_parent_path()) {
+    if (options.readOnly && !fs::exists(path, ec)) {
+        why = ec ? ec.message() : "no such file";
+        return nullptr;
+    }
+    if (!options.readOnly && path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
             why = "cannot create folder " + path.parent_path().string() + ": " + ec.message();
@@ -153,12 +158,15 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
     std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore);
     store->path_ = path.string();
     int rc = sqlite3_open_v2(store->path_.c_str(), &store->db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     sqlite3* db = store->db_;
     if (rc != SQLITE_OK) {
         why = ErrorOf(db);
         return nullptr;
     }
+    // SQLite opens a write-protected file for reading only, without an error.
+    store->readOnly_ = options.readOnly || sqlite3_db_readonly(db, "main") == 1;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
 
@@ -177,9 +185,27 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
         std::string check;
         if (!QueryText(db, "PRAGMA quick_check", &check, &why)) return nullptr;
         if (check != "ok") {
-            why = "the file is damaged (" + check + ")";
+            // The check lists one problem a line, under a "*** in database main ***" heading:
+            // the first problem says enough.
+            std::vector<std::string> problems;
+            for (size_t start = 0; start <= check.size();) {
+                size_t end = std::min(check.find('\n', start), check.size());
+                std::string line = check.substr(start, end - start);
+                if (!line.empty() && !line.starts_with("***")) problems.push_back(line);
+                start = end + 1;
+            }
+            if (problems.empty()) problems.push_back(check);
+            size_t more = problems.size() - 1;
+            why = "the file is damaged (" + problems.front() +
+                  (more ? "; " + std::to_string(more) + " more problem" + (more > 1 ? "s" : "") : "") + ")";
             return nullptr;
         }
+    }
+    if (store->readOnly_) {
+        // Nothing to set up: read the rows (an empty file has none) and refuse writes.
+        if (fresh) return store;
+        if (!store->ReadRows(&why)) return nullptr;
+        return store;
     }
 
     // WAL lets the prefs command read while the game writes, and makes each commit one append.
@@ -197,28 +223,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
         return nullptr;
     }
 
-    sqlite3_stmt* all = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, kind, int_value, float_bits, text_value FROM prefs", -1,
-                           &all, nullptr) != SQLITE_OK) {
-        why = "not a bridgehead preferences file: " + ErrorOf(db);
-        return nullptr;
-    }
-    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        std::string key = ColumnText(all, 0);
-        PrefValue value;
-        std::string bad;
-        if (sqlite3_column_type(all, 0) != SQLITE_TEXT)
-            bad = "the key is not text";
-        else if (DecodeRow(all, &value, &bad))
-            store->cache_.Put(key, std::move(value));
-        if (!bad.empty())
-            Log::Error("Preferences file " + store->path_ + ": ignoring key " + key + ": " + bad);
-    }
-    sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) {
-        why = "cannot read the store: " + ErrorOf(db);
-        return nullptr;
-    }
+    if (!store->ReadRows(&why)) return nullptr;
 
     if (sqlite3_prepare_v3(db,
                            "INSERT OR REPLACE INTO prefs"
@@ -233,6 +238,42 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
         return nullptr;
     }
     return store;
+}
+
+bool SqlitePrefsStore::ReadRows(std::string* why) {
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, kind, int_value, float_bits, text_value FROM prefs", -1,
+                           &all, nullptr) != SQLITE_OK) {
+        *why = "not a bridgehead preferences file: " + ErrorOf(db_);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        std::string key = ColumnText(all, 0);
+        PrefValue value;
+        std::string bad;
+        if (sqlite3_column_type(all, 0) != SQLITE_TEXT)
+            bad = "the key is not text";
+        else if (DecodeRow(all, &value, &bad))
+            cache_.Put(key, std::move(value));
+        if (!bad.empty())
+            Log::Error("Preferences file " + path_ + ": ignoring key " + key + ": " + bad);
+    }
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) {
+        *why = "cannot read the store: " + ErrorOf(db_);
+        return false;
+    }
+    return true;
+}
+
+bool SqlitePrefsStore::RefuseReadOnly() {
+    if (!readOnly_) return false;
+    if (!readOnlyReported_) {
+        readOnlyReported_ = true;
+        Log::Error("Cannot change preferences in " + path_ + ": the file is read-only");
+    }
+    return true;
 }
 
 SqlitePrefsStore::~SqlitePrefsStore() {
@@ -260,7 +301,7 @@ bool SqlitePrefsStore::SetString(std::string_view key, std::string_view value) {
 
 bool SqlitePrefsStore::SetValue(std::string_view key, PrefValue value) {
     if (const PrefValue* old = cache_.Find(key); old && SamePrefValue(*old, value)) return true;
-    if (!PrefWriteFits(key, value, path_)) return false;
+    if (RefuseReadOnly() || !PrefWriteFits(key, value, path_)) return false;
 
     BindText(put_, 1, key);
     BindText(put_, 2, PrefKindName(KindOf(value)));
@@ -280,6 +321,7 @@ bool SqlitePrefsStore::SetValue(std::string_view key, PrefValue value) {
 
 bool SqlitePrefsStore::DeleteKey(std::string_view key) {
     if (!cache_.HasKey(key)) return true;
+    if (RefuseReadOnly()) return false;
     BindText(delete_, 1, key);
     if (!Run(delete_, "delete", key)) return false;
     cache_.Erase(key);
@@ -288,6 +330,7 @@ bool SqlitePrefsStore::DeleteKey(std::string_view key) {
 
 bool SqlitePrefsStore::DeleteAll() {
     if (cache_.Empty()) return true;
+    if (RefuseReadOnly()) return false;
     if (!Run(deleteAll_, "delete", "(all)")) return false;
     cache_.Clear();
     return true;

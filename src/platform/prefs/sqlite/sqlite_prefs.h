@@ -17,6 +17,9 @@ struct SqlitePrefsOptions {
     // How long a write waits for another process (the prefs command, a second copy of the
     // game) to finish its own write before the write is refused, in real milliseconds.
     int busyTimeoutMs = 1000;
+    // Only read: nothing is created or changed, and every write is refused. A file the process
+    // may not write is opened this way as well.
+    bool readOnly = false;
 };
 
 class SqlitePrefsStore final : public PrefsStore {
@@ -49,10 +52,16 @@ public:
     // For tests: the number of rows this connection has inserted, replaced or deleted since it
     // was opened, as counted by SQLite itself. Writes that change nothing must leave it alone.
     int64_t RowsWritten() const;
+    // The file is open for reading only (asked for, or write-protected): writes fail.
+    bool ReadOnly() const { return readOnly_; }
 
 private:
     SqlitePrefsStore() = default;
     bool SetValue(std::string_view key, PrefValue value);
+    // Fills the cache from the file's rows.
+    bool ReadRows(std::string* why);
+    // True (with one error line the first time) when the file may not be written.
+    bool RefuseReadOnly();
     // Runs a prepared write statement as its own transaction; logs and returns false on failure.
     bool Run(sqlite3_stmt* statement, std::string_view what, std::string_view key);
 
@@ -61,6 +70,8 @@ private:
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
+    bool readOnly_ = false;
+    bool readOnlyReported_ = false;
     MemoryPrefsStore cache_;  // always equal to the file's rows, as this connection last wrote them
 };
 

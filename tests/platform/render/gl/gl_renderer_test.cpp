@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/gui/font.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -63,6 +64,31 @@ public:
 };
 BH_REGISTER(GlTestHud)
 void GlTestHud::Reflect(TypeBuilder<GlTestHud>&) {}
+
+// Big glyphs: `first` on screen, then (when `overflow`) enough distinct ones off screen to fill the
+// font atlas, then `last` on screen.
+class GlAtlasHud : public Component {
+    BH_COMPONENT(GlAtlasHud, Component)
+public:
+    GuiStyle big{"big"};
+    bool overflow = false;
+    std::string first = "W", last = "M";
+    void OnCreate() override {
+        big.normal.textColor = Color::White();
+        big.fontSize = 120;
+    }
+    void OnGui() override {
+        GUI::Label(Rect(10, 10, 140, 140), first, big);
+        if (overflow) {
+            GuiStyle huge = big;
+            huge.fontSize = 240;
+            GUI::Label(Rect(-20000, 10, 19000, 300), "ABCDEFGHIJKLNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz0123456789", huge);
+        }
+        GUI::Label(Rect(170, 10, 140, 140), last, big);
+    }
+};
+BH_REGISTER(GlAtlasHud)
+void GlAtlasHud::Reflect(TypeBuilder<GlAtlasHud>&) {}
 
 class GlRendererTest : public ::testing::Test {
 protected:
@@ -306,6 +332,30 @@ TEST_F(GlRendererTest, TheGuiDrawsOverTheSceneWithItsColoursAndTint) {
     EXPECT_GT(texel.r, 200);
     EXPECT_GT(texel.g, 180);
     EXPECT_LT(texel.b, 60);
+}
+
+TEST_F(GlRendererTest, AFullGlyphAtlasIsDrawnFromAndStartedAfresh) {
+    if (!Font::Available()) GTEST_SKIP() << "no font";
+    GlAtlasHud* hud = engine.CreateObject("HUD")->AddComponent<GlAtlasHud>();
+    Draw();
+    std::vector<uint8_t> alone = pixels;
+    EXPECT_EQ(shooter_->LastFrame().guiDrawCalls, 1);
+    // The glyphs drawn before the atlas filled up and the ones after it started afresh both
+    // look as they do without the overflow.
+    hud->overflow = true;
+    Draw();
+    EXPECT_GT(shooter_->LastFrame().guiDrawCalls, 1) << "the atlas never filled up";
+    EXPECT_EQ(pixels, alone);
+    // Glyphs asked for again after the reset are placed anew.
+    hud->overflow = false;
+    hud->first = "M";
+    hud->last = "W";
+    Draw();
+    std::vector<uint8_t> swapped = pixels;
+    EXPECT_NE(swapped, alone);
+    hud->overflow = true;
+    Draw();
+    EXPECT_EQ(pixels, swapped);
 }
 
 TEST_F(GlRendererTest, WithoutACameraOnlyTheGuiIsDrawn) {
