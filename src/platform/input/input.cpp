@@ -1,9 +1,11 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 #include "platform/data/data_file.h"
 #include "platform/data/data_reader.h"
@@ -32,6 +34,42 @@ void Input::SetScript(std::vector<TouchEvent> events) {
     std::stable_sort(events.begin(), events.end(), [](const TouchEvent& a, const TouchEvent& b) { return a.time < b.time; });
     script_ = std::move(events);
     scriptNext_ = 0;
+}
+
+void Input::SetKeyTouch(std::string_view key, Vector2 position) {
+    for (KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            k.position = position;
+            return;
+        }
+    keyPoints_.push_back({std::string(key), position});
+}
+
+bool Input::KeyTouchFor(std::string_view key, Vector2* position) const {
+    for (const KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            *position = k.position;
+            return true;
+        }
+    return false;
+}
+
+void Input::SetKeyStick(Vector2 centre, float reach) {
+    keyStick_ = true;
+    keyStickCentre_ = centre;
+    keyStickReach_ = reach;
+}
+
+bool Input::KeyStick(Vector2* centre, float* reach) const {
+    if (!keyStick_) return false;
+    *centre = keyStickCentre_;
+    *reach = keyStickReach_;
+    return true;
+}
+
+void Input::ClearKeyTouches() {
+    keyPoints_.clear();
+    keyStick_ = false;
 }
 
 void Input::CancelAll() {

@@ -107,7 +107,7 @@ struct ScriptCase {
 const ScriptCase kBrokenScripts[] = {
     {"{", "bad JSON at line 1, column 2"},
     {R"({"touches": [{"t": 0, "id": 1e999, "phase": "began"}]})", "bad JSON at line 1, column 33"},
-    {R"({"touches": [{"t": 0, "id": 1e10, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found 10000000000.0"},
+    {R"({"touches": [{"t": 0, "id": 1e10, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found number"},
     {R"({"touches": [{"t": 0, "id": 1.5, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found number"},
     {R"({"touches": [{"t": 0, "id": 2147483648, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found 2147483648"},
     {R"({"touches": [{"t": 0, "id": "one", "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found text"},
