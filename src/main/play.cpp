@@ -10,6 +10,7 @@
 #include "main/args.h"
 #include "main/options.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
 #include "platform/core/asset.h"
@@ -105,7 +106,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     {
         Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-        Input& input = engine.Get<Input>();
+        Input& input = AddStandardServices(engine).input;
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadPicked(scenes, pick, &error)) {

@@ -11,14 +11,15 @@
 #include "main/args.h"
 #include "main/options.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/snapshot.h"
 #include "platform/scene/spawn_cycles.h"
 
 namespace bh {
@@ -135,7 +136,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     {
         Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(width, height);
-        auto& input = engine.Get<Input>();
+        auto& input = AddStandardServices(engine).input;
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
         // The load's complaints become the one error line; when it loads, they are echoed as

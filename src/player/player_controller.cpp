@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/bool_prefs.h"
+#include "combat/gun.h"
 #include "platform/core/game_object.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene_manager.h"
-#include "player/gun.h"
 #include "player/hand_anim_events.h"
 
 namespace bh {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/gun.h"
 #include "platform/core/game_object.h"
 #include "platform/scene/scene_manager.h"
-#include "player/gun.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "main/guard.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -158,7 +159,7 @@ TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
     EXPECT_NE(err.str().find("no content folder"), std::string::npos) << err.str();
     {
         Engine engine;
-        engine.Get<Input>();
+        AddStandardServices(engine);
         GuiSystem* gui = engine.Find<GuiSystem>();
         ASSERT_NE(gui, nullptr);
     }

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "frontend/bool_prefs.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "player/hand_anim_events.h"
@@ -405,6 +405,40 @@ TEST_F(PlayerTest, WithoutHandsAimingZoomsTheSceneCamera) {
     EXPECT_TRUE(player->shooting);
     Ended(2, fire.x, fire.y);
     EXPECT_FALSE(player->shooting);
+}
+
+}  // namespace
+}  // namespace bh
+
+namespace bh {
+namespace {
+
+// The stick's edge cases: a thumb sliding into the right half, a second left thumb, a cancelled
+// touch (not an end: the stick keeps its last speed while another touch is down).
+using test::PlayerTest;
+
+TEST_F(PlayerTest, StickThumbsOnTheEdges) {
+    SpawnPlayer();
+    Began(1, 300, 300);
+    Moved(1, 300, 400);
+    EXPECT_GT(player->forwardSpeed, 0);
+    Moved(1, 1000, 400);  // slid over the centre line: frozen, then reset as the only right touch
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, -500);
+    EXPECT_FLOAT_EQ(player->forwardSpeed, 0);
+    Ended(1, 1000, 400);
+
+    Began(2, 300, 300);
+    Moved(2, 300, 400);
+    Began(3, 500, 500);  // a second left thumb moves the base under it
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, 500);
+    Moved(3, 500, 500);
+    EXPECT_FLOAT_EQ(player->forwardSpeed, 0);  // the last left touch in the list wins
+    Touch(3, TouchPhase::Cancelled, 500, 600);
+    Step();
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, 500);  // cancelled is not ended
+    EXPECT_NEAR(player->forwardSpeed, 100.0f / 108 * 8, 1e-4f);  // its last position drove the knob
+    Ended(2, 300, 400);
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, -500);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/animation/animator_controller.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/snapshot.h"
 #include "troop_test_util.h"
 #include "troops/ai_anim_events.h"
 #include "troops/random_spawner.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 

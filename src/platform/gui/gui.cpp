@@ -6,8 +6,8 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/scene/scene_file.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/float_json.h"
+#include "platform/data/snapshot.h"
 
 namespace bh {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/data/data_file.h"
 #include "platform/gui/gui_text.h"
-#include "platform/scene/data_file.h"
 
 namespace bh {
 

@@ -9,8 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/gui/gui.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 
@@ -27,8 +26,6 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 Input::Input(Engine& engine) : engine_(engine) {
     engine_.AddPhaseHandler(FramePhase::Input, 0, [this] { BeginFrame(); });
-    // The GUI runs on this frame's touches: an engine that reads input runs its GUI passes.
-    engine_.Get<GuiSystem>();
 }
 
 bool Input::PrimaryWentDown() const { return !touches_.empty() && touches_.front().phase == TouchPhase::Began; }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 

@@ -3,7 +3,7 @@
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 

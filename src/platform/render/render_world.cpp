@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/game_object.h"
+#include "platform/data/float_json.h"
+#include "platform/data/snapshot.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/quality.h"
-#include "platform/scene/scene_file.h"
-#include "platform/scene/snapshot.h"
 
 namespace bh {
 

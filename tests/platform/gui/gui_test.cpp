@@ -6,12 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/gui/font.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
-#include "platform/scene/snapshot.h"
 #include "support/support.h"
 
 namespace bh {
@@ -37,7 +38,7 @@ protected:
         Log::Clear();
         engine_ = std::make_unique<Engine>();
         engine_->SetScreenSize(1920, 1080);
-        input_ = &engine_->Get<Input>();
+        input_ = &AddStandardServices(*engine_).input;
         gui_ = engine_->Find<GuiSystem>();
     }
     void TearDown() override { engine_.reset(); }

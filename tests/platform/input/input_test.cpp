@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine_ = std::make_unique<Engine>();
-        input_ = &engine_->Get<Input>();
+        input_ = &AddStandardServices(*engine_).input;
     }
     void Step() { engine_->Step(0.1); }
     std::string Phases() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/sdl/sdl_input.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -62,7 +63,7 @@ protected:
     }
 
     Engine engine;
-    Input& input = engine.Get<Input>();
+    Input& input = AddStandardServices(engine).input;
     SdlInputTranslator translator{input};
 };
 

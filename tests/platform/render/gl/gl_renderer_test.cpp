@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -106,7 +107,7 @@ protected:
         SetContentDir(BH_TEST_DIR "/platform/render/gl/content");
         Quality::Load();
         engine.SetScreenSize(kWidth, kHeight);
-        engine.Get<Input>();  // and with it the GUI
+        AddStandardServices(engine);  // input and the GUI
     }
     void TearDown() override {
         if (!shooter_) return;

@@ -1,7 +1,7 @@
 #pragma once
 // The headless runner's snapshot: every scene object with its transform and components (their
-// registered fields, public and private marked apart), the log and the preferences, plus any
-// sections services add (the GUI draw list, ...). Same run, same bytes.
+// registered fields, public and private marked apart) and the log, plus the sections services
+// add (the preferences, the GUI draw list, ...). Same run, same bytes.
 #include <functional>
 #include <string>
 

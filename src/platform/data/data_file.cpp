@@ -1,4 +1,4 @@
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,11 +1,11 @@
-#include "frontend/bool_prefs.h"
+#include "platform/prefs/bool_prefs.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
-#include "../platform/prefs/prefs_test_util.h"
+#include "prefs_test_util.h"
 
 namespace bh {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontend/bool_prefs.h"
+#include "platform/prefs/bool_prefs.h"
 
 #include <array>
 

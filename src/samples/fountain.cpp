@@ -1,22 +1,9 @@
-#include "platform/core/spinner.h"
+#include "samples/fountain.h"
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
 namespace bh {
-
-BH_REGISTER(Spinner)
-void Spinner::Reflect(TypeBuilder<Spinner>& t) {
-    t.Field("degreesPerSecond", &Spinner::degreesPerSecond);
-    t.Private("turned", &Spinner::turned);
-    t.Method("Reverse", &Spinner::Reverse);
-}
-
-void Spinner::OnFrame() {
-    float step = degreesPerSecond * engine().DeltaTime();
-    turned += step;
-    transform()->SetRotation(Quaternion::AngleAxis(step, Vector3::Up()) * transform()->Rotation());
-}
 
 BH_REGISTER(Fountain)
 void Fountain::Reflect(TypeBuilder<Fountain>& t) {
@@ -57,24 +44,6 @@ void Fountain::Report() {
     engine().FindAllWithTag("Crate", found);
     Log::Info("t=" + std::to_string(static_cast<int>(engine().Time() + 0.5)) + "s: " + std::to_string(found.size()) +
               " crates standing");
-}
-
-BH_REGISTER(Repeater)
-void Repeater::Reflect(TypeBuilder<Repeater>& t) {
-    t.SpawnsRepeatedly();
-    t.Field("templ", &Repeater::templ);
-    t.Field("interval", &Repeater::interval);
-    t.Private("spawned", &Repeater::spawned);
-}
-
-void Repeater::OnStart() { StartRoutine(Run()); }
-
-Routine Repeater::Run() {
-    for (;;) {
-        if (!engine().Spawn(templ, transform()->Position(), transform()->Rotation())) co_return;
-        ++spawned;
-        co_await WaitSeconds{interval > 0.001f ? interval : 0.001f};
-    }
 }
 
 }  // namespace bh

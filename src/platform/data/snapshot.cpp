@@ -1,4 +1,4 @@
-#include "platform/scene/snapshot.h"
+#include "platform/data/snapshot.h"
 
 #include <fstream>
 #include <map>
@@ -7,8 +7,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/prefs/prefs.h"
-#include "platform/scene/scene_file.h"
+#include "platform/data/field_json.h"
+#include "platform/data/float_json.h"
 
 namespace bh {
 
@@ -53,11 +53,6 @@ json ObjectJson(GameObject* g) {
     return o;
 }
 
-json PrefValueJson(const PrefValue& v) {
-    if (auto* i = std::get_if<int32_t>(&v)) return {{"int", *i}};
-    if (auto* f = std::get_if<float>(&v)) return {{"float", FloatJson(*f)}};
-    return {{"text", std::get<std::string>(v)}};
-}
 }  // namespace
 
 void Snapshot::AddSection(const std::string& name, Section section) { Sections()[name] = std::move(section); }
@@ -76,9 +71,6 @@ json Snapshot::Take(Engine& engine, const std::string& sceneName) {
     json log = json::array();
     for (const LogLine& l : Log::Lines()) log.push_back({{"level", l.level == LogLevel::Error ? "error" : "info"}, {"text", l.text}});
     s["log"] = std::move(log);
-    json prefs = json::object();
-    for (const PrefEntry& e : Prefs::Entries()) prefs[e.key] = PrefValueJson(e.value);
-    s["prefs"] = std::move(prefs);
     for (auto& [name, section] : Sections()) s[name] = section(engine);
     return s;
 }

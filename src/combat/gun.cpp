@@ -1,4 +1,4 @@
-#include "player/gun.h"
+#include "combat/gun.h"
 
 #include <algorithm>
 
