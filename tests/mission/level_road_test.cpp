@@ -82,7 +82,7 @@ TEST_F(LevelRoadTest, LevelOneFromTheRideToTheVictoryCeremony) {
     EXPECT_EQ(Prefs::GetString("LevelType"), "");
     GameObject* gunner = Named("Bunker Gunner");
     ASSERT_TRUE(gunner);
-    gunner->GetComponent<AI>()->TakeDamage(10000);
+    engine.Destroy(gunner);  // however it goes (killed, or bled out), it is gone
     test::StepSeconds(engine, 4.5);
     EXPECT_TRUE(flag->endable);
     // Out and back in: the ceremony.
