@@ -31,7 +31,7 @@ public:
     explicit Material(std::string name) : name_(std::move(name)) {}
 
     // Reads a material file's JSON text; `file` is its content-relative path, used in errors
-    // ("materials/x.json: /color/3: expected a number, found string") and as the default name.
+    // ("materials/x.json: /color/3: expected a number, found text") and as the default name.
     static std::shared_ptr<Material> FromJsonText(const std::string& text, const std::string& file,
                                                   std::string* error);
 
