@@ -48,6 +48,12 @@ public:
     bool Cutout() const { return cutout_; }
     void SetCutout(bool cutout);
 
+    // Texture layers blended by a mesh's vertex colours (r, g, b, a: layers 0..3), repeating
+    // over the surface: terrain's grass, sand, mud and stone. Empty for an ordinary material;
+    // more than four are cut to four.
+    const std::vector<AssetRef<Texture>>& Layers() const { return layers_; }
+    void SetLayers(std::vector<AssetRef<Texture>> layers);
+
     // A named float; 0 when the material has none.
     float GetFloat(std::string_view name) const;
     // Sets a named float, adding it when the material has none of that name. Writing the value
@@ -73,6 +79,7 @@ private:
     Color color_ = Color::White();
     AssetRef<Texture> mainTexture_;
     bool cutout_ = false;
+    std::vector<AssetRef<Texture>> layers_;
     std::vector<std::pair<std::string, float>> floats_;
     bool instance_ = false;
     uint64_t version_ = 0;
