@@ -38,19 +38,7 @@ bool BasicDataReader<Json>::Parse(const std::string& text) {
 }
 
 template <class Json>
-bool BasicDataReader<Json>::ReadFile(const std::string& fullPath) {
-    std::string text;
-    if (!data_file::ReadText(fullPath, &text)) return Fail("", "cannot read the file");
-    return Parse(text);
-}
-
-template <class Json>
 BasicDataValue<Json> BasicDataReader<Json>::Root() const { return DataValue(*this, doc_, ""); }
-
-template <class Json>
-BasicDataValue<Json> BasicDataReader<Json>::Value(const Json& json, std::string pointer) const {
-    return DataValue(*this, json, std::move(pointer));
-}
 
 template <class Json>
 bool BasicDataReader<Json>::Fail(const std::string& pointer, const std::string& message) const {

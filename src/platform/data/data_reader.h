@@ -35,11 +35,8 @@ public:
 
     // Parses the text; false with the line and column of a syntax error.
     bool Parse(const std::string& text);
-    // Reads the file itself; false when it cannot be read or parsed.
-    bool ReadFile(const std::string& fullPath);
-    // The parsed document, or a given one (a part of another document, read on its own).
+    // The parsed document.
     DataValue Root() const;
-    DataValue Value(const Json& json, std::string pointer) const;
 
     // Records a problem (the first one only) and returns false.
     bool Fail(const std::string& pointer, const std::string& message) const;

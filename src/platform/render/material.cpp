@@ -83,6 +83,12 @@ void Material::SetMainTexture(AssetRef<Texture> texture) {
     ++version_;
 }
 
+void Material::SetLayers(std::vector<AssetRef<Texture>> layers) {
+    if (layers.size() > 4) layers.resize(4);
+    layers_ = std::move(layers);
+    ++version_;
+}
+
 void Material::SetCutout(bool cutout) {
     if (cutout == cutout_) return;
     cutout_ = cutout;

@@ -23,7 +23,7 @@ struct QualityState {
 };
 
 std::vector<QualityLevel> BuiltInLevels() {
-    return {{"High", 2.0f, true, 0, 4}, {"Medium", 1.0f, true, 0, 2}, {"Low", 0.5f, false, 1, 0}};
+    return {{"High", 2.0f, true, 0, 4, 2}, {"Medium", 1.0f, true, 0, 2, 1}, {"Low", 0.5f, false, 1, 0, 0}};
 }
 
 QualityState& RawState() {
@@ -57,9 +57,11 @@ bool ParseTable(const std::string& text, const std::string& file, std::vector<Qu
         levels->clear();
         bool ok = list.EachElement([&](size_t, const DataValue& l) {
             QualityLevel q;
-            if (!l.ExpectObject({"name", "lodBias", "shadows", "textureQuality", "antiAliasing"}, "a quality level") ||
+            if (!l.ExpectObject({"name", "lodBias", "shadows", "textureQuality", "antiAliasing", "shadowSoftness"},
+                                "a quality level") ||
                 !l.Get("name", &q.name) || !l.Get("lodBias", &q.lodBias) || !l.Get("shadows", &q.shadows) ||
-                !l.Get("textureQuality", &q.textureQuality, 0, 3) || !l.Get("antiAliasing", &q.antiAliasing))
+                !l.Get("textureQuality", &q.textureQuality, 0, 3) || !l.Get("antiAliasing", &q.antiAliasing) ||
+                !l.Get("shadowSoftness", &q.shadowSoftness, 0, 2))
                 return false;
             if (!(q.lodBias > 0)) return l["lodBias"].Fail("expected a number above 0");
             if (q.antiAliasing != 0 && q.antiAliasing != 2 && q.antiAliasing != 4 && q.antiAliasing != 8)
