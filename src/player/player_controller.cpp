@@ -427,4 +427,14 @@ void PlayerController::DrawWeaponHud() {
     GuiLayout::EndArea();
 }
 
+void PlayerController::AimGun(Transform& aimPoint) {
+    Transform* view = cam.Get();
+    if (!view) return;
+    RaycastHit hit;
+    if (Physics::Raycast(view->Position(), view->Forward(), &hit, 200, 15))
+        aimPoint.SetRotation(Quaternion::LookRotation(hit.point - aimPoint.Position(), Vector3::Up()));
+    else
+        aimPoint.SetRotation(Quaternion::LookRotation(view->Forward(), Vector3::Up()));
+}
+
 }  // namespace bh

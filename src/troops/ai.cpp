@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "combat/gun.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/scene/scene_manager.h"
+#include "troops/ai_anim_events.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"
@@ -631,5 +633,17 @@ void AI::LetGo() {
 }
 
 void AI::OnDestroyed() { ReleasePatient(); }
+
+void AI::AimGun(Transform& aimPoint) {
+    AI* root = transform()->Root()->gameObject()->GetComponent<AI>();
+    if (!attackTarget || !root || !root->attackTarget) return;
+    Vector3 target = root->attackTarget->Position() + Vector3{0, 1, 0};
+    aimPoint.SetRotation(Quaternion::LookRotation(target - aimPoint.Position(), Vector3::Up()));
+}
+
+void AI::PlayGunShot(Gun&) {
+    if (AudioSource* s = gameObject()->GetComponentInChildren<AudioSource>())
+        if (auto* events = s->gameObject()->GetComponent<AIanimEvents>()) events->PlayShootSound();
+}
 
 }  // namespace bh
