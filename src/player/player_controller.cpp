@@ -321,7 +321,7 @@ void PlayerController::OnGui() {
         // body's pose in step with it.
         if (GUI::Button(crouchRect, {}, body->GetBool("Crouched") ? "Crouch" : "Stand")) body->SetBool("Crouched", crouched);
     }
-    if (handAnim || (engine().Find<SceneManager>() && engine().Find<SceneManager>()->ActiveSceneName() == "Level 3"))
+    if (handAnim || ActiveSceneName(engine()) == "Level 3")
         GUI::Button(aimRect, {}, "Aim");  // the toggle is the touch test's, once per tap
     if (GUI::IsFirstPassOfFrame()) HudTouchTests();
 

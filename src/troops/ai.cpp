@@ -40,12 +40,6 @@ const bool kResetRegistered = [] {
     return true;
 }();
 
-const std::string& ActiveScene(Engine& engine) {
-    static const std::string none;
-    SceneManager* scenes = engine.Find<SceneManager>();
-    return scenes ? scenes->ActiveSceneName() : none;
-}
-
 // The start pose for a draw r of 1..99: 1-4 give 4, 5 gives 5, 6-9 give 7, 10-99 give r div 10.
 int StartPose(int r) {
     if (r <= 4) return 4;
@@ -120,7 +114,7 @@ void AI::ResetStatics() {
 
 void AI::OnCreate() {
     engine().Get<Battlefield>();  // the tally counts from the first troop on
-    const bool intro = ActiveScene(engine()) == kIntroScene;
+    const bool intro = ActiveSceneName(engine()) == kIntroScene;
     if (transform()->HasParent() && intro) {
         following = true;
         if (NavAgent* a = agent.Get()) a->SetEnabled(false);
@@ -146,7 +140,7 @@ void AI::OnCreate() {
 void AI::OnStart() { StartRoutine(StartUp()); }
 
 Routine AI::StartUp() {
-    if (ActiveScene(engine()) != kIntroScene) following = false;
+    if (ActiveSceneName(engine()) != kIntroScene) following = false;
     StartRoutine(FindBoi());
     if (gameObject()->CompareTag("Ally") && following) {
         int pose = StartPose(engine().random().Range(1, 99));
