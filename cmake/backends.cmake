@@ -9,6 +9,7 @@ pkg_check_modules(BH_OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(BH_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(BH_EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(BH_GLES REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(BH_TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 
 find_path(BH_RECAST_INCLUDE Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 find_library(BH_RECAST_LIB Recast REQUIRED)

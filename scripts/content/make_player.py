@@ -198,9 +198,10 @@ def textures():
 
 def skins():
     def style(texture, active=None):
-        s = {"normal": {"texture": texture}}
+        # No colour under the picture: its clear parts show the scene.
+        s = {"normal": {"texture": texture, "background": [1, 1, 1, 0]}}
         if active:
-            s["active"] = {"texture": active}
+            s["active"] = {"texture": active, "background": [1, 1, 1, 0]}
         return s
     t = "textures/player/"
     write("skins/player_hud.json", {
@@ -430,16 +431,16 @@ GUN_DATA = {
 def gun(o, parent, name, active):
     d = GUN_DATA[name]
     pistol = name == "M1911"
-    g = o.add(name, parent, position=[0.16 if not pistol else 0.12, -0.17, 0.42 if not pistol else 0.36],
+    g = o.add(name, parent, position=[0.2 if not pistol else 0.16, -0.2, 0.45 if not pistol else 0.42],
               active=active)
-    o.mesh("Model", g, [0, 0, d["length"] * 0.25], [0.05, d["height"], d["length"]],
+    o.mesh("Model", g, [0, 0, d["length"] * 0.25], [0.035, d["height"] * 0.7, d["length"]],
            "materials/metal.json" if pistol else "materials/wood.json")
     aim = o.add("Aim", g, position=[0, 0.03, 0])
     muzzle = o.add("Muzzle", aim, position=[0, 0, d["length"] * 0.75 + 0.02])
     ejector = o.add("Ejector", g, position=[0.04, 0.04, 0.1])
     comp = {"type": "Gun", "aimPoint": {"ref": aim}, "firePoints": [{"ref": muzzle}], "bullet": "templates/bullet.json",
             "bulletDamage": d["damage"], "shotsPerMinute": d["rate"], "ammoPerMag": d["mag"], "totalBullets": d["cap"],
-            "totalBulletsLeft": d["left"], "shellEjectionPoint": {"ref": ejector}, "shell": "templates/effects/shell.json",
+            "totalBulletsLeft": d["left"], "shellEjectionPoint": {"ref": ejector}, "shell": "templates/player/shell.json",
             "muzzleFlash": "templates/effects/muzzle_flash.json", "bulletSpread": 1}
     o.component(g, comp)
     if d["own_sound"]:
@@ -454,11 +455,11 @@ def player_objects():
         {"type": "Camera", "fieldOfView": 60, "nearClip": 0.05, "farClip": 500}])
     hands = o.add("Hands", cam)
     arms = o.add("Arms", hands)
-    left = o.mesh("Left Hand", arms, [-0.1, -0.22, 0.5], [0.08, 0.07, 0.16], "materials/troop_skin.json", skinned=True)
-    right = o.mesh("Right Hand", arms, [0.12, -0.2, 0.3], [0.07, 0.08, 0.14], "materials/troop_skin.json",
+    left = o.mesh("Left Hand", arms, [0.19, -0.24, 0.62], [0.06, 0.05, 0.1], "materials/troop_skin.json", skinned=True)
+    right = o.mesh("Right Hand", arms, [0.16, -0.24, 0.38], [0.05, 0.06, 0.09], "materials/troop_skin.json",
                    skinned=True)
     o.objects[right - 1]["active"] = False
-    o.mesh("Sleeve", arms, [0.2, -0.28, 0.15], [0.1, 0.1, 0.3], "materials/troop_olive.json")
+    o.mesh("Sleeve", arms, [0.22, -0.3, 0.2], [0.08, 0.08, 0.3], "materials/troop_olive.json")
     guns = [gun(o, arms, name, i == 0) for i, name in enumerate(GUNS)]
     o.component(hands, {"type": "Animator", "controller": "controllers/player/hands_m1.json"})
     o.component(hands, {"type": "HandAnimEvents",
@@ -469,7 +470,7 @@ def player_objects():
                         "m1Other": ["controllers/player/hands_m1.json", "controllers/player/hands_other.json"]})
     o.component(hands, {"type": "AudioSource", "volume": 0.7})
     # The health bar: a cut-out quad low in the view whose texture fades out along its length.
-    o.add("Health Bar", cam, position=[0, -0.2, 0.5], scale=[0.28, 0.018, 1], components=[
+    o.add("Health Bar", cam, position=[-0.22, -0.2, 0.5], scale=[0.2, 0.014, 1], components=[
         {"type": "MeshRenderer", "mesh": "Quad", "material": "materials/health_bar.json"}])
     # The compass: turns with the player (not with the pitch); its arrow points along local -z.
     compass = o.add("Compass", root, position=[0, 1.32, 0.55])
@@ -502,6 +503,16 @@ def pickup_objects(name, weapon, model_length, material):
         {"type": "GunPickup", "weaponName": weapon, "boi": "templates/player/pickup_effect.json"}])
     o.mesh("Crate", root, [0, 0.15, 0], [0.8, 0.3, 0.5], "materials/cover_grey.json")
     o.mesh("Gun", root, [0, 0.34, 0], [0.07, 0.08, model_length], material, rotation=[0, 30, 0])
+    return o
+
+
+def shell_objects():
+    """The player's spent case: the gun makes it its child and (for the "M1 Garand" and the
+    "Thompson") resets its scale to 1, so the size lives on the model under it."""
+    o = Objects()
+    root = o.add("Spent Case", components=[{"type": "DestroyByTime", "lifetime": 0.4}])
+    o.mesh("Case", root, [0.03, 0.02, 0], [0.012, 0.012, 0.03], "materials/brass.json", mesh="Cylinder",
+           rotation=[0, 90, 0])
     return o
 
 
@@ -731,6 +742,10 @@ def main():
         write("templates/player/%s.json" % stem, {
             "comment": "A gun pickup: %s. Written by scripts/content/make_player.py." % comments[stem],
             "objects": o.objects})
+    write("templates/player/shell.json", {
+        "comment": "The player's spent case: scale 1 at the root (the gun may reset it), the size on the model. "
+                   "Written by scripts/content/make_player.py.",
+        "objects": shell_objects().objects})
     write("templates/player/pickup_effect.json", {
         "comment": "What a taken pickup leaves: a flash and a click. Written by scripts/content/make_player.py.",
         "objects": effect_objects().objects})

@@ -66,6 +66,31 @@ def ground_and_sky(sc, width, depth, camera_pos, camera_rot):
     sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
 
 
+TERRAIN_LAYERS = ["textures/sets/grass.png", "textures/sets/sand.png", "textures/sets/mud.png",
+                  "textures/sets/stone.png"]
+
+
+def terrain_and_sky(sc, width, depth, height_map, camera_pos, camera_rot, fog=0.0025):
+    """Ground from a height map (grey 128 at y = 0: the terrain sits 2 m down), the sun, the sky
+    with its fog, and the camera."""
+    sc.add("Ground", tag="LevelPart", position=[0, -2, 0], components=[
+        {"type": "Terrain", "size": [width, 4, depth], "heightMap": height_map, "smoothing": 1,
+         "material": "materials/terrain.json", "layers": TERRAIN_LAYERS, "tile": 3}])
+    sc.add("Sun", rotation=[42, -35, 0], components=[{"type": "Light", "intensity": 1.25,
+                                                      "color": [1.0, 0.96, 0.88, 1]}])
+    sc.add("Sky", components=[{"type": "Sky", "fogDensity": fog}])
+    sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
+
+
+def prop(sc, name, model, pos, yaw=0, parent=None, collider=None, scale=None):
+    """A model placed in the scene; `collider` (size, centre) makes it solid."""
+    comps = [{"type": "ModelInstance", "model": "models/%s.glb" % model}]
+    if collider:
+        comps.append({"type": "BoxCollider", "size": collider[0], "center": collider[1]})
+    return sc.add(name, parent, tag="LevelPart" if collider else None, position=pos, rotation=[0, yaw, 0] if yaw else None,
+                  scale=scale, components=comps)
+
+
 def wall(sc, name, pos, size, material="materials/wall.json", yaw=0):
     sc.add(name, tag="LevelPart", position=pos, rotation=[0, yaw, 0], scale=size, components=[
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": material}])
@@ -97,12 +122,27 @@ def air_strike(sc, name, row_z, xs, active=False):
 
 def skirmish():
     sc = Scene()
-    ground_and_sky(sc, 140, 170, [0, 45, -85], [32, 0, 0])
-    # Cover in no man's land and the machine-gun nest.
+    terrain_and_sky(sc, 140, 170, "textures/terrain/skirmish_height.png", [8, 3.2, -46], [7, -12, 0])
+    # Cover in no man's land (sandbag walls) and the machine-gun nest.
     for i, (x, z) in enumerate([(-18, -12), (14, -6), (-6, 4), (20, 14), (-22, 20)]):
-        wall(sc, "Cover %d" % (i + 1), [x, 0.6, z], [6, 1.2, 0.8])
+        cover = sc.add("Cover %d" % (i + 1), tag="LevelPart", position=[x, 0, z], components=[
+            {"type": "BoxCollider", "size": [6, 1.2, 0.8], "center": [0, 0.6, 0]}])
+        for j, dx in enumerate([-1.5, 1.5]):
+            prop(sc, "Bags %d" % (j + 1), "sandbags", [dx, 0, 0], parent=cover, scale=[1, 1.3, 0.7])
     for i, x in enumerate([4, 7, 10, 13]):
-        wall(sc, "Sandbags %d" % (i + 1), [x, 0.45, 33.5], [3, 0.9, 1.2], "materials/troop_sandbag.json")
+        prop(sc, "Sandbags %d" % (i + 1), "sandbags", [x, 0, 33.5], collider=([3, 0.9, 1.2], [0, 0.45, 0]))
+    # Set dressing: wire before the nest, crates, a ruin, a truck, trees and bushes along the sides.
+    for i, x in enumerate([-18, -13, -8, 18, 23]):
+        prop(sc, "Barbed Wire %d" % (i + 1), "barbed_wire", [x, 0, 29 + (i % 2)], yaw=(i * 7) % 20 - 10)
+    for i, (x, z, yaw) in enumerate([(16.5, 35.5, 10), (17.6, 36.2, 35), (16.9, 36.1, 0)]):
+        prop(sc, "Crate %d" % (i + 1), "crate", [x, 1.0 if i == 2 else 0, z], yaw=yaw)
+    prop(sc, "Ruined House", "ruined_house", [-38, 0, 34], yaw=18)
+    prop(sc, "Truck", "truck", [-22, 0, -62], yaw=12)
+    for i, (x, z, big) in enumerate([(-52, -40, 1), (-46, -8, 0), (-55, 18, 1), (-44, 52, 1), (48, -34, 1),
+                                     (53, -2, 0), (45, 30, 1), (56, 58, 1), (-30, 70, 0), (28, 74, 1)]):
+        prop(sc, "Tree %d" % (i + 1), "tree" if big else "tree_small", [x, 0, z], yaw=i * 37 % 360)
+    for i, (x, z) in enumerate([(-40, -22), (-36, 8), (38, -14), (40, 12), (-28, 46), (34, 48), (-8, -66), (10, -70)]):
+        prop(sc, "Bush %d" % (i + 1), "bush", [x, 0, z], yaw=i * 53 % 360)
 
     zones = [zone(sc, "Objective Crossroads", [0, 1, -10], [36, 4, 8], "Crouch", 12),
              zone(sc, "Objective Ridge", [0, 1, 14], [36, 4, 8], "Prone", 12),
@@ -186,7 +226,9 @@ def intro():
     spare = sc.add("Spare Model", root, active=False, scale=[MODEL_SCALE] * 3,
                    components=[{"type": "Animator", "controller": "controllers/troop.json"}])
     sc.add("Body", spare)
-    sc.add("Legs", spare)
+    legs = sc.add("Legs", spare)
+    sc.add("LeftLeg", legs)
+    sc.add("RightLeg", legs)
     spare_gun = sc.add("Spare Rifle", root, active=False)
     sc.objects[spare_gun - 1]["components"] = [
         {"type": "Gun", "aimPoint": {"ref": spare_gun}, "firePoints": [{"ref": spare_gun}],

@@ -254,7 +254,8 @@ int RunLint(std::ostream& out, std::ostream& err) {
     const AssetFolder kAssetFolders[] = {
         {"materials", ".json", "Material"},      {"controllers", ".json", "AnimatorController"},
         {"skins", ".json", "GuiSkin"},           {"textures", ".png", "Texture"},
-        {"sounds", ".wav", "AudioClip"},
+        {"sounds", ".wav", "AudioClip"},        {"models", ".gltf", "Model"},
+        {"models", ".glb", "Model"},
     };
     for (const AssetFolder& folder : kAssetFolders) {
         for (auto& p : FilesUnder(root / folder.dir, folder.extension)) {

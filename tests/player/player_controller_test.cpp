@@ -443,3 +443,35 @@ TEST_F(PlayerTest, StickThumbsOnTheEdges) {
 
 }  // namespace
 }  // namespace bh
+
+#include "platform/scene/scene_manager.h"
+
+namespace bh {
+namespace {
+
+// The mover through the stick on the proving ground's ramp (20 degrees) up to its 2 m platform
+// and down the 0.25 m steps on the far side.
+TEST_F(PlayerTest, TheStickWalksUpTheRampAndDownTheSteps) {
+    engine.SetScreenSize(1920, 1080);
+    ASSERT_TRUE(engine.Get<SceneManager>().LoadSceneNow("Proving Ground"));
+    player = engine.FindFirst<PlayerController>();
+    ASSERT_TRUE(player);
+    player->transform()->SetPosition({-14, 0.05f, -9});
+    Step(2);
+    Began(1, 300, 300);
+    float highest = 0;
+    for (int f = 0; f < 150; ++f) {
+        Moved(1, 300, 300 + 108);  // full forward
+        highest = std::max(highest, player->transform()->Position().y);
+    }
+    Ended(1, 300, 408);
+    Step(30);
+    const Vector3 at = player->transform()->Position();
+    EXPECT_NEAR(highest, 2, 0.15f);   // stood on the platform
+    EXPECT_GT(at.z, 5);               // beyond the platform, past the steps
+    EXPECT_LT(at.y, 0.3f);            // back down on the ground
+    EXPECT_NEAR(at.x, -14, 0.3f);
+}
+
+}  // namespace
+}  // namespace bh

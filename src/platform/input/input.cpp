@@ -7,9 +7,8 @@
 #include <sstream>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
 
 namespace bh {
 
@@ -129,72 +128,34 @@ bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, st
         *error = path + ": cannot read the input file";
         return false;
     }
-    nlohmann::json doc;
-    std::string syntax;
-    if (!data_file::ParseJson(text, &doc, &syntax)) {
-        *error = path + ": " + syntax;
-        return false;
-    }
-    if (!doc.is_object() || !doc.contains("touches") || !doc["touches"].is_array()) {
-        *error = path + ": /touches: expected an array of touch events";
-        return false;
-    }
-    const auto& list = doc["touches"];
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto& e = list[i];
-        std::string where = path + ": /touches/" + std::to_string(i);
-        if (!e.is_object()) {
-            *error = where + ": expected an object";
-            return false;
-        }
-        TouchEvent t;
-        auto num = [&](const char* key, double* v, bool required) {
-            if (!e.contains(key)) {
-                if (required) *error = where + ": missing \"" + key + "\"";
-                return !required;
-            }
-            if (!e[key].is_number()) {
-                *error = where + "/" + key + ": expected a number";
+    DataError e;
+    DataReader reader(path, &e);
+    auto read = [&] {
+        if (!reader.Parse(text)) return false;
+        DataValue root = reader.Root();
+        if (!root.ExpectObject({"touches"}, "an input script")) return false;
+        DataValue list = root["touches"];
+        if (!list.ExpectArray(0, "an array of touch events")) return false;
+        return list.EachElement([&](size_t, const DataValue& ev) {
+            TouchEvent t;
+            std::string phase;
+            if (!ev.ExpectObject({"t", "id", "phase", "x", "y"}, "a touch event") ||
+                !ev.Require("t", "a touch event") || !ev["t"].Read(&t.time) || !ev.Require("id", "a touch event") ||
+                !ev["id"].Read(&t.id, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) ||
+                !ev.Get("x", &t.position.x) || !ev.Get("y", &t.position.y) || !ev.Get("phase", &phase))
                 return false;
-            }
-            *v = e[key].get<double>();
-            // Positions are floats: a larger number would become infinite.
-            if (std::string_view(key) != "t" && !(std::fabs(*v) <= std::numeric_limits<float>::max())) {
-                *error = where + "/" + key + ": number out of range";
-                return false;
-            }
+            if (phase == "began") t.phase = TouchPhase::Began;
+            else if (phase == "moved") t.phase = TouchPhase::Moved;
+            else if (phase == "ended") t.phase = TouchPhase::Ended;
+            else if (phase == "cancelled") t.phase = TouchPhase::Cancelled;
+            else return ev["phase"].Fail("expected \"began\", \"moved\", \"ended\" or \"cancelled\"");
+            out->push_back(t);
             return true;
-        };
-        double x = 0, y = 0;
-        if (!num("t", &t.time, true)) return false;
-        // Touch ids are whole numbers that an int holds; a fraction or 1e10 is no touch.
-        if (!e.contains("id")) {
-            *error = where + ": missing \"id\"";
-            return false;
-        }
-        const auto& id = e["id"];
-        bool whole = id.is_number_unsigned() ? id.get<unsigned long long>() <= std::numeric_limits<int>::max()
-                     : id.is_number_integer() ? id.get<long long>() >= std::numeric_limits<int>::min() &&
-                                                    id.get<long long>() <= std::numeric_limits<int>::max()
-                                              : false;
-        if (!whole) {
-            *error = where + "/id: expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) +
-                     " to " + std::to_string(std::numeric_limits<int>::max());
-            return false;
-        }
-        t.id = id.get<int>();
-        if (!num("x", &x, false) || !num("y", &y, false)) return false;
-        t.position = {static_cast<float>(x), static_cast<float>(y)};
-        std::string phase = e.contains("phase") && e["phase"].is_string() ? e["phase"].get<std::string>() : "";
-        if (phase == "began") t.phase = TouchPhase::Began;
-        else if (phase == "moved") t.phase = TouchPhase::Moved;
-        else if (phase == "ended") t.phase = TouchPhase::Ended;
-        else if (phase == "cancelled") t.phase = TouchPhase::Cancelled;
-        else {
-            *error = where + "/phase: expected \"began\", \"moved\", \"ended\" or \"cancelled\"";
-            return false;
-        }
-        out->push_back(t);
+        });
+    };
+    if (!read()) {
+        *error = e.Text();
+        return false;
     }
     return true;
 }

@@ -564,7 +564,7 @@ struct SkinErrorCase {
 
 const SkinErrorCase kSkinErrors[] = {
     {"{", "skins/bad.json: bad JSON"},
-    {R"({"buton": {}})", "skins/bad.json: /buton: unknown key"},
+    {R"({"buton": {}})", "skins/bad.json: /buton: unknown field \"buton\" of a skin"},
     {R"({"styles": {"Fire": {"normal": {"background": [1, 0]}}}})", "skins/bad.json: /styles/Fire/normal/background: expected a colour"},
     {R"({"styles": {"Fire": {"alignment": "Middle"}}})", "skins/bad.json: /styles/Fire/alignment: expected one of"},
     {R"({"styles": {"Fire": {"fontSize": -3}}})", "skins/bad.json: /styles/Fire/fontSize: expected a whole number"},
@@ -572,7 +572,7 @@ const SkinErrorCase kSkinErrors[] = {
     {R"({"styles": {"Fire": {"normal": {"texture": "textures/none.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
     {R"({"styles": {"Fire": {"normal": {"texture": "textures/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
     {R"({"styles": {"A": {"base": "B"}, "B": {}}})", "skins/bad.json: /styles/A/base: expected the name of a default style"},
-    {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected [left, right, top, bottom]"},
+    {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected an array of 4 numbers, found array of 2 values"},
 };
 
 TEST(GuiSkinTest, BrokenSkinsNameTheFileAndThePlace) {

@@ -381,5 +381,12 @@ TEST_F(GlRendererTest, AMissingGuiTextureIsReportedOnceAndTheRestIsDrawn) {
     EXPECT_NEAR(At(14, 14).b, 102, 2);
 }
 
+TEST_F(GlRendererTest, AFrameLargerThanTheDriverHoldsIsRefusedNamingItsLimit) {
+    std::string error;
+    EXPECT_TRUE(shooter_->CanDraw(kWidth, kHeight, &error)) << error;
+    EXPECT_FALSE(shooter_->CanDraw(1 << 20, 16, &error));
+    EXPECT_NE(error.find("a 1048576x16 screenshot is larger than the driver's "), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace bh
