@@ -91,6 +91,13 @@ void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
     t.Method("Shoot", &PlayerController::Shoot);
     t.Method("Reload", &PlayerController::Reload);
     t.Method("AdjustLengthHP", &PlayerController::AdjustLengthHP);
+    t.Method("Respawn", &PlayerController::Respawn);
+    t.Method("DeathRotate", &PlayerController::DeathRotate);
+    t.Method("SetRotationStart", &PlayerController::SetRotationStart);
+    t.Method("RotateFirst", &PlayerController::RotateFirst);
+    t.Method("RotateSecond", &PlayerController::RotateSecond);
+    t.Method("RotateThird", &PlayerController::RotateThird);
+    t.Method("EndShit", &PlayerController::EndShit);
 }
 
 void PlayerController::OnCreate() {
@@ -240,13 +247,6 @@ Routine PlayerController::ChangeCamView(float breh) {
         co_await NextFrame{};
     }
 }
-
-void PlayerController::TakeDamage(float dmg) {
-    health = std::max(0.0f, health - dmg);
-    AdjustLengthHP();
-}
-
-void PlayerController::Die() {}
 
 void PlayerController::AdjustLengthHP() {
     HpPercent = health / maxHealth;
