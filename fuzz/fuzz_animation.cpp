@@ -1,5 +1,5 @@
 // Animator controllers and clips. The first byte chooses a controller (even) or a clip (odd).
-#include "fuzz_support.h"
+#include "support.h"
 #include "platform/animation/animator_controller.h"
 #include "platform/core/log.h"
 

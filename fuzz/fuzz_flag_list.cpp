@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "frontend/bool_prefs.h"
-#include "fuzz_support.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bh::DecodedFlagList decoded = bh::DecodeFlagList(bh::fuzz::Text(data, size));

@@ -1,7 +1,7 @@
 // Input scripts (the runner's --input file).
 #include <vector>
 
-#include "fuzz_support.h"
+#include "support.h"
 #include "platform/input/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "fuzz_support.h"
+#include "support.h"
 #include "platform/core/log.h"
 #include "platform/prefs/sqlite/sqlite_prefs.h"
 

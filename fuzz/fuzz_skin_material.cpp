@@ -1,6 +1,6 @@
 // GUI skins and materials. The first byte chooses a skin (even) or a material (odd).
 // fuzz/skin_material.dict lists their keys.
-#include "fuzz_support.h"
+#include "support.h"
 #include "platform/core/log.h"
 #include "platform/gui/gui_style.h"
 #include "platform/render/material.h"

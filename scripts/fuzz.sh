@@ -16,7 +16,8 @@ targets=${*:-"fuzz_scene fuzz_input fuzz_animation fuzz_flag_list fuzz_prefs fuz
 jobs=${BH_JOBS:-$(nproc)}
 
 if [ ! -f "$dir/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+        -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" \
         -DBH_SANITIZE=ON -DBH_FUZZ=ON -DBH_BENCH=OFF ${BH_CMAKE_FLAGS:-} >/dev/null
 fi
 # shellcheck disable=SC2086
