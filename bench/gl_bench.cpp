@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -43,7 +44,7 @@ void BM_DrawScene(benchmark::State& state) {
     }
     Engine engine;
     engine.SetScreenSize(static_cast<int>(state.range(2)), static_cast<int>(state.range(2) * 9 / 16));
-    engine.Get<Input>();
+    AddStandardServices(engine);
     GameObject* cam = engine.CreateObject("Camera");
     cam->transform()->SetPosition({0, 12, -30});
     cam->transform()->SetRotation(Quaternion::Euler(25, 0, 0));

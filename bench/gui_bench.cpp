@@ -3,34 +3,21 @@
 // the heap allocations per frame in the steady state, which should be 0.
 #include <benchmark/benchmark.h>
 
+#include "alloc_count.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/text_format.h"
 #include "platform/input/input.h"
-
-namespace {
-// Counts heap allocations on the benchmark's own thread while `counting` is set.
-thread_local bool counting = false;
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace bh {
 namespace {
@@ -75,7 +62,7 @@ void GuiBenchIdle::Reflect(TypeBuilder<GuiBenchIdle>&) {}
 void BM_GuiFrame(benchmark::State& state) {
     Log::SetEcho(false);
     auto engine = std::make_unique<Engine>(1);
-    Input& input = engine->Get<Input>();
+    Input& input = AddStandardServices(*engine).input;
     for (int i = 0; i < 1000; ++i) engine->CreateObject("troop")->AddComponent<GuiBenchIdle>();
     for (int i = 0; i < state.range(0); ++i) engine->CreateObject("hud")->AddComponent<GuiBenchHud>();
     const int events = static_cast<int>(state.range(1));
@@ -89,15 +76,15 @@ void BM_GuiFrame(benchmark::State& state) {
         feed(f);
         engine->Step(1.0 / 60);
     }
-    uint64_t before = allocations.load();
+    uint64_t before = bench::Allocations();
     int frame = 10;
     for (auto _ : state) {
         feed(frame++);
-        counting = true;
+        bench::CountAllocations(true);
         engine->Step(1.0 / 60);
-        counting = false;
+        bench::CountAllocations(false);
     }
-    state.counters["allocs/frame"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
     state.counters["passes"] = engine->Get<GuiSystem>().PassesLastFrame();
     state.counters["commands"] = static_cast<double>(engine->Get<GuiSystem>().DrawList().size());
 }

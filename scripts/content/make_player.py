@@ -198,9 +198,10 @@ def textures():
 
 def skins():
     def style(texture, active=None):
-        s = {"normal": {"texture": texture}}
+        # No colour under the picture: its clear parts show the scene.
+        s = {"normal": {"texture": texture, "background": [1, 1, 1, 0]}}
         if active:
-            s["active"] = {"texture": active}
+            s["active"] = {"texture": active, "background": [1, 1, 1, 0]}
         return s
     t = "textures/player/"
     write("skins/player_hud.json", {
@@ -430,16 +431,16 @@ GUN_DATA = {
 def gun(o, parent, name, active):
     d = GUN_DATA[name]
     pistol = name == "M1911"
-    g = o.add(name, parent, position=[0.16 if not pistol else 0.12, -0.17, 0.42 if not pistol else 0.36],
+    g = o.add(name, parent, position=[0.2 if not pistol else 0.16, -0.2, 0.45 if not pistol else 0.42],
               active=active)
-    o.mesh("Model", g, [0, 0, d["length"] * 0.25], [0.05, d["height"], d["length"]],
+    o.mesh("Model", g, [0, 0, d["length"] * 0.25], [0.035, d["height"] * 0.7, d["length"]],
            "materials/metal.json" if pistol else "materials/wood.json")
     aim = o.add("Aim", g, position=[0, 0.03, 0])
     muzzle = o.add("Muzzle", aim, position=[0, 0, d["length"] * 0.75 + 0.02])
     ejector = o.add("Ejector", g, position=[0.04, 0.04, 0.1])
     comp = {"type": "Gun", "aimPoint": {"ref": aim}, "firePoints": [{"ref": muzzle}], "bullet": "templates/bullet.json",
             "bulletDamage": d["damage"], "shotsPerMinute": d["rate"], "ammoPerMag": d["mag"], "totalBullets": d["cap"],
-            "totalBulletsLeft": d["left"], "shellEjectionPoint": {"ref": ejector}, "shell": "templates/effects/shell.json",
+            "totalBulletsLeft": d["left"], "shellEjectionPoint": {"ref": ejector}, "shell": "templates/player/shell.json",
             "muzzleFlash": "templates/effects/muzzle_flash.json", "bulletSpread": 1}
     o.component(g, comp)
     if d["own_sound"]:
@@ -454,11 +455,11 @@ def player_objects():
         {"type": "Camera", "fieldOfView": 60, "nearClip": 0.05, "farClip": 500}])
     hands = o.add("Hands", cam)
     arms = o.add("Arms", hands)
-    left = o.mesh("Left Hand", arms, [-0.1, -0.22, 0.5], [0.08, 0.07, 0.16], "materials/troop_skin.json", skinned=True)
-    right = o.mesh("Right Hand", arms, [0.12, -0.2, 0.3], [0.07, 0.08, 0.14], "materials/troop_skin.json",
+    left = o.mesh("Left Hand", arms, [0.19, -0.24, 0.62], [0.06, 0.05, 0.1], "materials/troop_skin.json", skinned=True)
+    right = o.mesh("Right Hand", arms, [0.16, -0.24, 0.38], [0.05, 0.06, 0.09], "materials/troop_skin.json",
                    skinned=True)
     o.objects[right - 1]["active"] = False
-    o.mesh("Sleeve", arms, [0.2, -0.28, 0.15], [0.1, 0.1, 0.3], "materials/troop_olive.json")
+    o.mesh("Sleeve", arms, [0.22, -0.3, 0.2], [0.08, 0.08, 0.3], "materials/troop_olive.json")
     guns = [gun(o, arms, name, i == 0) for i, name in enumerate(GUNS)]
     o.component(hands, {"type": "Animator", "controller": "controllers/player/hands_m1.json"})
     o.component(hands, {"type": "HandAnimEvents",
@@ -469,7 +470,7 @@ def player_objects():
                         "m1Other": ["controllers/player/hands_m1.json", "controllers/player/hands_other.json"]})
     o.component(hands, {"type": "AudioSource", "volume": 0.7})
     # The health bar: a cut-out quad low in the view whose texture fades out along its length.
-    o.add("Health Bar", cam, position=[0, -0.2, 0.5], scale=[0.28, 0.018, 1], components=[
+    o.add("Health Bar", cam, position=[-0.22, -0.2, 0.5], scale=[0.2, 0.014, 1], components=[
         {"type": "MeshRenderer", "mesh": "Quad", "material": "materials/health_bar.json"}])
     # The compass: turns with the player (not with the pitch); its arrow points along local -z.
     compass = o.add("Compass", root, position=[0, 1.32, 0.55])
@@ -477,6 +478,9 @@ def player_objects():
     o.mesh("Shaft", arrow, [0, 0, 0.02], [0.012, 0.006, 0.07], "materials/cover_gold.json")
     o.mesh("Head", arrow, [0, 0, -0.025], [0.028, 0.006, 0.028], "materials/cover_gold.json", rotation=[0, 45, 0])
     o.component(compass, {"type": "Compass", "arrow": {"ref": arrow}})
+    # What lies over the whole screen: the fades, the victory picture and the death menu.
+    o.add("FadeGUI", root, components=[
+        {"type": "FadeGUI", "skin": "skins/fade_gui.json", "loadSkin": "skins/loading.json"}])
     body = o.add("Body", root)
     o.mesh("Torso", body, [0, 1.15, -0.05], [0.42, 0.55, 0.24], "materials/troop_olive.json")
     o.mesh("Legs", body, [0, 0.45, -0.05], [0.36, 0.9, 0.2], "materials/troop_khaki.json")
@@ -502,6 +506,16 @@ def pickup_objects(name, weapon, model_length, material):
         {"type": "GunPickup", "weaponName": weapon, "boi": "templates/player/pickup_effect.json"}])
     o.mesh("Crate", root, [0, 0.15, 0], [0.8, 0.3, 0.5], "materials/cover_grey.json")
     o.mesh("Gun", root, [0, 0.34, 0], [0.07, 0.08, model_length], material, rotation=[0, 30, 0])
+    return o
+
+
+def shell_objects():
+    """The player's spent case: the gun makes it its child and (for the "M1 Garand" and the
+    "Thompson") resets its scale to 1, so the size lives on the model under it."""
+    o = Objects()
+    root = o.add("Spent Case", components=[{"type": "DestroyByTime", "lifetime": 0.4}])
+    o.mesh("Case", root, [0.03, 0.02, 0], [0.012, 0.012, 0.03], "materials/brass.json", mesh="Cylinder",
+           rotation=[0, 90, 0])
     return o
 
 
@@ -563,7 +577,7 @@ def solid(sc, name, pos, size, material, rotation=None):
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": material}])
 
 
-def proving_ground(player, pickups):
+def proving_ground(player, pickups, kill_all=False):
     sc = Objects()
     sc.add("Ground", tag="LevelPart", position=[0, -0.5, 10], scale=[44, 1, 64], components=[
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": "materials/ground.json"}])
@@ -594,14 +608,24 @@ def proving_ground(player, pickups):
         solid(sc, "Step %d" % (i + 1), [-14, h / 2, platform_z + 2 + 0.4 * i + 0.2], [4, h, 0.4],
               "materials/cover_grey.json")
 
-    # Two objective stand-ins for the compass: one on the ground ahead, one on the platform.
+    # The road of the yard: take the flag ahead, then the tower on the platform (higher than the
+    # player, for the compass), which ends the level once the dummy is down; or, in the kill-all
+    # variant, the level ends when no enemy is left.
     zone_ids = []
-    for name, pos in [("Objective Flag", [6, 1, 30]), ("Objective Tower", [-14, rise + 1, platform_z])]:
+    zones = [("Objective Flag", [6, 1, 30], {"orders": ["Take the flag at the north wall.", "Keep your head down."],
+                                             "waitTime": 4}),
+             ("Objective Tower", [-14, rise + 1, platform_z], {"orders": ["Climb the tower.", "Then we go home."],
+                                                               "endLevel": True, "levelNum": 1})]
+    for name, pos, fields in zones:
+        objective = {"type": "Objective", "idleType": "Crouch", "skin": "skins/radio.json"}
+        objective.update(fields)
+        if kill_all and name == "Objective Flag":
+            objective["killAll"] = True
         zone_ids.append(sc.add(name, position=pos, components=[
-            {"type": "BoxCollider", "isTrigger": True, "size": [4, 2, 4]},
-            {"type": "ObjectiveZone", "idleType": "Crouch", "captureTime": 0}]))
+            {"type": "BoxCollider", "isTrigger": True, "size": [4, 2, 4]}, objective]))
         sc.mesh("Marker", zone_ids[-1], [0, 0.5, 0], [0.1, 3, 0.1], "materials/cover_gold.json")
-    sc.add("Objectives", components=[{"type": "ObjectiveZones", "objectives": [{"ref": z} for z in zone_ids]}])
+    sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": z} for z in zone_ids]}])
+    sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
 
     # The player at the south end, facing north.
     ids = place(sc, player, [0, 0.05, -15], 0)
@@ -616,6 +640,8 @@ def proving_ground(player, pickups):
     target = sc.add("Enemy Dummy", tag="Enemy", position=[0, 0, 4], components=[
         {"type": "Entity", "maxHealth": 100}, {"type": "BoxCollider", "size": [0.8, 1.8, 0.4], "center": [0, 0.9, 0]}])
     sc.mesh("Dummy Body", target, [0, 0.9, 0], [0.8, 1.8, 0.4], "materials/dummy.json")
+    tower = [o for o in sc.objects if o["name"] == "Objective Tower"][0]
+    tower["components"][1]["thingsBeforeActive"] = [{"ref": target}]
     for i, x in enumerate([-16, 16]):
         place(sc, troop("allied_rifleman"), [x, 0, -17], 0, name="Allied Rifleman %d" % (i + 1),
               components={"AI": {"troopType": "Static", "attackRange": 22}})
@@ -731,6 +757,10 @@ def main():
         write("templates/player/%s.json" % stem, {
             "comment": "A gun pickup: %s. Written by scripts/content/make_player.py." % comments[stem],
             "objects": o.objects})
+    write("templates/player/shell.json", {
+        "comment": "The player's spent case: scale 1 at the root (the gun may reset it), the size on the model. "
+                   "Written by scripts/content/make_player.py.",
+        "objects": shell_objects().objects})
     write("templates/player/pickup_effect.json", {
         "comment": "What a taken pickup leaves: a flash and a click. Written by scripts/content/make_player.py.",
         "objects": effect_objects().objects})
@@ -739,8 +769,14 @@ def main():
     write("scenes/proving_ground.json", {
         "name": "Proving Ground",
         "comment": "The player on foot in a walled yard: cover, a ramp and steps, a dummy and static enemy riflemen to "
-                   "shoot at, friendly riflemen, three gun pickups and two objective stand-ins for the compass (one on "
-                   "the platform, higher than the player). Written by scripts/content/make_player.py.",
+                   "shoot at, friendly riflemen, three gun pickups, and two objectives: the flag ahead, then the tower on "
+                   "the platform (higher than the player), which ends the level once the dummy is down. Written by scripts/content/make_player.py.",
+        "objects": sc.objects})
+    sc = proving_ground(player.objects, {k: v.objects for k, v in pickups.items()}, kill_all=True)
+    write("scenes/proving_ground_kill_all.json", {
+        "name": "Proving Ground Kill All",
+        "comment": "The proving ground that ends as soon as no enemy is left (the flag objective's killAll). Written "
+                   "by scripts/content/make_player.py.",
         "objects": sc.objects})
     write("input/proving_ground.json", input_script())
 

@@ -2,7 +2,7 @@
 """Writes the troop animation controller (controllers/troop.json) and the intro transport's
 controller (controllers/troop_transport.json)."""
 from content_files import run, write
-from troop_model import CROUCH, DEFAULT, LEGS_POS, LEGS_SIZE, LYING, PRONE
+from troop_model import CROUCH, DEFAULT, LYING, PRONE
 
 
 def pose(**over):
@@ -24,11 +24,11 @@ def keyed(frames, parts=ALL_PARTS):
     if "body" in parts:
         tracks.append({"path": "Body", "position": keys("body_pos"), "rotation": keys("body_rot")})
     if "legs" in parts:
-        # Legs: one box standing on the ground, shortened from the top (y scale f: height 0.9 f).
-        tracks.append({"path": "Legs",
-                       "position": [{"time": t, "value": [0, LEGS_POS[1] * p["legs_scale"][1], 0]} for t, p in frames],
-                       "scale": [{"time": t, "value": [LEGS_SIZE[0], LEGS_SIZE[1] * p["legs_scale"][1], LEGS_SIZE[2]]}
-                                 for t, p in frames]})
+        # Legs: standing on the ground, shortened towards it (y scale f); each leg swings from
+        # the hip by the stride (forward for the left leg when it is positive).
+        tracks.append({"path": "Legs", "scale": [{"time": t, "value": p["legs_scale"]} for t, p in frames]})
+        tracks.append({"path": "Legs/LeftLeg", "rotation": [{"time": t, "value": [-p["stride"], 0, 0]} for t, p in frames]})
+        tracks.append({"path": "Legs/RightLeg", "rotation": [{"time": t, "value": [p["stride"], 0, 0]} for t, p in frames]})
     return tracks
 
 
@@ -72,12 +72,15 @@ def troop_controller():
         {"name": "Direction", "kind": "float", "default": 0},
         {"name": "Angle", "kind": "float", "default": 0},
     ]
-    recoil = -6
+    recoil = -10
     clips = {
         "idle": clip(1, [(0, pose())], loop=True),
-        "run": clip(0.6, [(0, pose(body_rot=[10, 0, 0])), (0.3, pose(body_rot=[14, 0, 0], body_pos=[0, 0.05, 0],
-                                                                            legs_scale=[1, 0.94, 1])),
-                          (0.6, pose(body_rot=[10, 0, 0]))],
+        # Leaning into the run, legs striding wide and the body bobbing: it reads from far off.
+        "run": clip(0.6, [(0, pose(body_rot=[16, 0, 0], stride=35)),
+                          (0.15, pose(body_rot=[20, 0, 0], body_pos=[0, 0.06, 0], legs_scale=[1, 0.94, 1])),
+                          (0.3, pose(body_rot=[16, 0, 0], stride=-35)),
+                          (0.45, pose(body_rot=[20, 0, 0], body_pos=[0, 0.06, 0], legs_scale=[1, 0.94, 1])),
+                          (0.6, pose(body_rot=[16, 0, 0], stride=35))],
                     loop=True, events=[{"time": 0, "call": "StopAttack"}]),
         # The standing shot: one cartridge per pass, early in the clip (the gun plays the sound).
         # Entered from Idle only: just the recoil of the body.
@@ -96,7 +99,8 @@ def troop_controller():
         "down": clip(1, [(0, pose(**LYING))], loop=True, parts=()),  # holds where the fall ended
         "get_up": clip(0.8, [(0, pose(**LYING)), (0.8, pose())], events=[{"time": 0.8, "call": "StopMoving"}]),
         # The medic's heal: kneeling over the patient; the heal itself near the end.
-        "heal": clip(2, [(0, pose(**CROUCH)), (1, pose(body_rot=[30, 0, 0], **CROUCH)), (2, pose(**CROUCH))],
+        "heal": clip(2, [(0, pose(**CROUCH)), (0.5, pose(body_rot=[40, 0, 0], **CROUCH)), (1, pose(body_rot=[25, 0, 0], **CROUCH)),
+                         (1.5, pose(body_rot=[40, 0, 0], **CROUCH)), (2, pose(**CROUCH))],
                      events=[{"time": 1.8, "call": "HealOther"}]),
     }
     states = [

@@ -3,23 +3,20 @@
 dropped rifle, the troop round, the vehicle and its wreck, the explosion) and the spawner's GUI
 skin (skins/spawner.json)."""
 from content_files import run, write
-from troop_model import LEGS_POS, LEGS_SIZE, LYING, MODEL_SCALE, ROOT_SCALE, Template, box
+from troop_model import LYING, MODEL_SCALE, MODELS, ROOT_SCALE, Template, box
 
 
-def soldier_model(t, root, uniform, helmet, medic=False):
-    """The model under a troop root: Model (animator) > Body (torso, head, arms) and Legs. Metres."""
+def soldier_model(t, root, look):
+    """The model under a troop root: Model (animator) holding the soldier model's nodes, built from
+    its file when the troop is made: Legs (LeftLeg, RightLeg) and Body. Metres. Body is written here
+    (the model finds it by name and dresses it), so the gun can sit under it, at the right shoulder,
+    and lean and recoil with it."""
     model = t.add("Model", root, scale=[MODEL_SCALE] * 3, components=[
+        {"type": "ModelInstance", "model": MODELS[look]},
         {"type": "Animator", "controller": "controllers/troop.json"},
         {"type": "AIanimEvents", "fire": "sounds/shot.wav"},
     ])
-    box(uniform, LEGS_POS, LEGS_SIZE, "Legs", t, model)
     body = t.add("Body", model)
-    box(uniform, [0, 1.17, 0], [0.5, 0.56, 0.3], "Torso", t, body)
-    # The head under its helmet (one sphere in the side's helmet colour).
-    box(helmet, [0, 1.6, 0], [0.27, 0.27, 0.27], "Head", t, body, mesh="Sphere")
-    if medic:
-        box("troop_medic", [-0.29, 1.3, 0], [0.13, 0.12, 0.14], "Armband", t, body)
-        box("troop_cross", [0, 1.2, -0.14], [0.16, 0.16, 0.02], "Cross", t, body)
     return model, body
 
 
@@ -50,12 +47,12 @@ def blade(t, parent, damage, length):
     return b
 
 
-def troop(name, tag, target_tag, kind, uniform, helmet, comment, file, medic=False, gun=None, charger=None,
+def troop(name, tag, target_tag, kind, look, comment, file, medic=False, gun=None, charger=None,
           run_speed=3.5, stop_distance=10, attack_range=30, health=10, drop=True, death=True, corpse=None,
           heal_range=20):
     t = Template()
     root = t.add(name, tag=tag, scale=[ROOT_SCALE] * 3)
-    model, body = soldier_model(t, root, uniform, helmet, medic)
+    model, body = soldier_model(t, root, look)
     guns = []
     if gun is not None:
         guns.append(rifle(t, body, **gun))
@@ -81,14 +78,11 @@ def troop(name, tag, target_tag, kind, uniform, helmet, comment, file, medic=Fal
     write("templates/troops/%s.json" % file, t.data(comment))
 
 
-def fallen(file, uniform, helmet, comment):
+def fallen(file, look, comment):
     t = Template()
     root = t.add("Fallen Soldier", scale=[ROOT_SCALE] * 3, components=[{"type": "DestroyByTime", "lifetime": 30}])
-    model = t.add("Model", root, position=LYING["model_pos"], rotation=LYING["model_rot"], scale=[MODEL_SCALE] * 3)
-    box(uniform, [0, 0.45, 0], [0.36, 0.9, 0.2], "Legs", t, model)
-    box(uniform, [0, 1.17, 0], [0.44, 0.56, 0.26], "Torso", t, model)
-    box("troop_skin", [0, 1.58, 0], [0.22, 0.24, 0.22], "Head", t, model, mesh="Sphere")
-    box(helmet, [0.25, 1.4, 0.1], [0.3, 0.12, 0.3], "Helmet", t, model, mesh="Sphere")
+    t.add("Model", root, position=LYING["model_pos"], rotation=LYING["model_rot"], scale=[MODEL_SCALE] * 3,
+          components=[{"type": "ModelInstance", "model": MODELS[look]}])
     write("templates/troops/%s.json" % file, t.data(comment))
 
 
@@ -111,13 +105,10 @@ def vehicle():
         {"type": "Movement", "targetTag": "Ally", "moveSpeed": 4, "stopDistance": 35},
         {"type": "Entity", "maxHealth": 80, "deathPrefab": "templates/troops/wreck.json"},
     ])
-    box("troop_vehicle", [0, 0.8, 0], [2.6, 1.2, 4.6], "Hull", t, root)
-    for z in (-1.6, 0, 1.6):
-        for x in (-1.2, 1.2):
-            box("metal", [x, 0.35, z], [0.3, 0.7, 0.7], "Wheel", t, root, mesh="Cylinder", rotation=[0, 0, 90])
-    turret = t.add("Turret", root, position=[0, 1.6, 0.2], components=[{"type": "TankTurret", "attackRange": 60}])
-    box("troop_vehicle", [0, 0.3, 0], [1.4, 0.6, 1.6], "Cupola", t, turret)
-    gun = t.add("Cannon", turret, position=[0, 0.35, 0.8])
+    # The model gives the hull and dresses the turret written here (found by its name).
+    t.objects[root - 1]["components"].insert(0, {"type": "ModelInstance", "model": "models/vehicle.glb"})
+    turret = t.add("Turret", root, position=[0, 1.35, 0.3], components=[{"type": "TankTurret", "attackRange": 60}])
+    gun = t.add("Cannon", turret, position=[0, 0.3, 1.0])
     aim = t.add("Aim", gun)
     muzzle = t.add("Muzzle", aim, position=[0, 0, 1.9])
     box("metal", [0, 0, 0.9], [0.14, 0.14, 1.8], "Barrel", t, aim)
@@ -174,36 +165,36 @@ def skin():
 
 
 def main():
-    troop("Allied Rifleman", "Ally", "Enemy", "Soldier", "troop_olive", "troop_helmet_ally",
+    troop("Allied Rifleman", "Ally", "Enemy", "Soldier", "ally",
           "An allied rifleman: fights the nearest \"Enemy\" within 30 m, closes in, runs at the objectives.",
           "allied_rifleman", gun={})
-    troop("Allied Medic", "Ally", "Enemy", "Medic", "troop_olive", "troop_helmet_ally",
+    troop("Allied Medic", "Ally", "Enemy", "Medic", "ally_medic",
           "An allied medic (AI of type Medic and the Medic marker): heals the injured (walking to those within 40 m), "
           "fights with a pistol while free.",
           "allied_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True},
           drop=False, heal_range=40)
-    troop("Enemy Rifleman", "Enemy", "Ally", "Soldier", "troop_khaki", "troop_helmet_enemy",
+    troop("Enemy Rifleman", "Enemy", "Ally", "Soldier", "enemy",
           "An enemy rifleman: fights the nearest \"Ally\" (troops and the player) within 30 m.",
           "enemy_rifleman", gun={})
-    troop("Enemy Medic", "Enemy", "Ally", "Medic", "troop_khaki", "troop_helmet_enemy",
+    troop("Enemy Medic", "Enemy", "Ally", "Medic", "enemy_medic",
           "An enemy medic: heals injured enemies.",
           "enemy_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True},
           drop=False, heal_range=40)
-    troop("Enemy Machine Gunner", "Enemy", "Ally", "Static", "troop_khaki", "troop_helmet_enemy",
+    troop("Enemy Machine Gunner", "Enemy", "Ally", "Static", "enemy_gunner",
           "A static machine gunner: never walks; once engaged it crouches and stands in turn every 3 to 5 s and "
           "fires only standing.",
           "enemy_machine_gunner", gun={"name": "Machine Gun", "damage": 1, "rate": 360, "mag": 30, "spread": 3.5,
                                          "flash": True},
           attack_range=40, health=14)
-    troop("Enemy Sword Charger", "Enemy", "Ally", "SwordGuy", "troop_khaki", "troop_helmet_enemy",
+    troop("Enemy Sword Charger", "Enemy", "Ally", "SwordGuy", "enemy_officer",
           "A sword charger: heads for its target every second from any range and cuts what its blade runs into. "
           "Never falls injured.",
           "enemy_sword_charger", charger=(6, 1.1), run_speed=5.5, stop_distance=0.5, drop=False)
-    troop("Enemy Bayonet Charger", "Enemy", "Ally", "BayonetteGuy", "troop_khaki", "troop_helmet_enemy",
+    troop("Enemy Bayonet Charger", "Enemy", "Ally", "BayonetteGuy", "enemy",
           "A bayonet charger: charges like the sword charger, firing its rifle on the run.",
           "enemy_bayonet_charger", gun={}, charger=(4, 0.5), run_speed=5, stop_distance=0.5)
-    fallen("fallen_ally", "troop_olive", "troop_helmet_ally", "A fallen allied soldier (AI.deathPrefab).")
-    fallen("fallen_enemy", "troop_khaki", "troop_helmet_enemy", "A fallen enemy soldier (AI.deathPrefab).")
+    fallen("fallen_ally", "ally", "A fallen allied soldier (AI.deathPrefab).")
+    fallen("fallen_enemy", "enemy", "A fallen enemy soldier (AI.deathPrefab).")
     pickup()
     troop_bullet()
     vehicle()

@@ -11,10 +11,12 @@ MODEL_SCALE = 1 / ROOT_SCALE
 
 # Default pose of every tracked part; every clip keys all of them, so no state leaves a part where
 # another one put it.
-LEGS_POS = [0, 0.45, 0]
-LEGS_SIZE = [0.36, 0.9, 0.2]
 DEFAULT = {"model_pos": [0, 0, 0], "model_rot": [0, 0, 0], "body_pos": [0, 0, 0], "body_rot": [0, 0, 0],
-           "legs_scale": [1, 1, 1]}
+           "legs_scale": [1, 1, 1], "stride": 0}
+# The soldier models of models/ (scripts/content/make_soldier_models.py), by side and kind.
+MODELS = {"ally": "models/soldier_ally.glb", "ally_medic": "models/soldier_ally_medic.glb",
+          "enemy": "models/soldier_enemy.glb", "enemy_medic": "models/soldier_enemy_medic.glb",
+          "enemy_gunner": "models/soldier_enemy_gunner.glb", "enemy_officer": "models/soldier_enemy_officer.glb"}
 CROUCH = {"body_pos": [0, -0.45, 0], "legs_scale": [1, 0.5, 1]}
 PRONE = {"model_pos": [0, 0.02, 0], "model_rot": [90, 0, 0]}
 LYING = {"model_pos": [0, 0.02, 0], "model_rot": [-90, 0, 0]}

@@ -6,6 +6,7 @@
 #include "main/play.h"
 #include "main/prefs_cli.h"
 #include "main/runner.h"
+#include "platform/ads/advertising.h"
 #include "platform/cli/command_line.h"
 #include "platform/core/log.h"
 
@@ -26,7 +27,13 @@ void AddSessionOptions(CommandLine::Command& c, SessionOptions* o, bool sceneReq
         .Whole("--height", &o->height, 1, kMaxScreenSide, "Screen height in pixels")
         .Whole("--seed", &o->seed, 0, INT64_MAX, "Seed of the game's random draws")
         .Number("--seconds", &o->seconds, {0, kMaxSeconds}, "Seconds to run (real time)")
-        .Text("--prefs", &o->prefs, "FILE", "Preferences store to use");
+        .Text("--prefs", &o->prefs, "FILE", "Preferences store to use")
+        .Text("--ads", &o->ads, "FAULTS", "Makes the local ad service fail: unsupported, fail-init, fail-load, fail-show",
+              [](const std::string& text) {
+                  AdsFaults f;
+                  std::string error;
+                  return AdsFaults::Parse(text, &f, &error) ? std::string() : error;
+              });
 }
 
 void BuildTable(CommandLine& table, CommandChoice* c) {

@@ -9,7 +9,9 @@
 
 #include "main/args.h"
 #include "main/options.h"
+#include "platform/ads/advertising.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
 #include "platform/core/asset.h"
@@ -100,12 +102,18 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     else Prefs::Open(prefsPath);  // on failure it logs and goes on in memory
     App::ResetQuit();
     App::UseSystemBrowser();
+    std::optional<AdsFaults> adFaults;  // else BRIDGEHEAD_ADS, if set
+    if (o.ads) {
+        std::string ignored;  // checked when the command line was read
+        AdsFaults::Parse(*o.ads, &adFaults.emplace(), &ignored);
+    }
+    Advertising::SetDefaultFaults(adFaults);
 
     int status = 0;
     {
         Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-        Input& input = engine.Get<Input>();
+        Input& input = AddStandardServices(engine).input;
         InstallDeviceAudio(engine);
         auto& scenes = engine.Get<SceneManager>();
         if (!LoadPicked(scenes, pick, &error)) {

@@ -6,10 +6,10 @@
 #include <iostream>
 #include <optional>
 
-#include "frontend/bool_prefs.h"
 #include "main/args.h"
 #include "main/options.h"
 #include "platform/core/log.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/prefs/prefs.h"
 #include "platform/prefs/sqlite/sqlite_prefs.h"
 

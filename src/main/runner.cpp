@@ -9,16 +9,18 @@
 #include <optional>
 
 #include "main/args.h"
+#include "platform/ads/advertising.h"
 #include "main/options.h"
 #include "platform/app/app.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/snapshot.h"
 #include "platform/scene/spawn_cycles.h"
 
 namespace bh {
@@ -124,6 +126,12 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     Log::Clear();
     // Headless runs use a fresh in-memory store unless told otherwise, so that the same
     // arguments give the same snapshot.
+    std::optional<AdsFaults> adFaults;  // else BRIDGEHEAD_ADS, if set
+    if (o.ads) {
+        std::string ignored;  // checked when the command line was read
+        AdsFaults::Parse(*o.ads, &adFaults.emplace(), &ignored);
+    }
+    Advertising::SetDefaultFaults(adFaults);
     if (!o.prefs) Prefs::OpenInMemory();
     else if (!Prefs::Open(*o.prefs)) {
         Log::SetEcho(true);
@@ -135,7 +143,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     {
         Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
         engine.SetScreenSize(width, height);
-        auto& input = engine.Get<Input>();
+        auto& input = AddStandardServices(engine).input;
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
         // The load's complaints become the one error line; when it loads, they are echoed as
@@ -253,7 +261,8 @@ int RunLint(std::ostream& out, std::ostream& err) {
     const AssetFolder kAssetFolders[] = {
         {"materials", ".json", "Material"},      {"controllers", ".json", "AnimatorController"},
         {"skins", ".json", "GuiSkin"},           {"textures", ".png", "Texture"},
-        {"sounds", ".wav", "AudioClip"},
+        {"sounds", ".wav", "AudioClip"},        {"models", ".gltf", "Model"},
+        {"models", ".glb", "Model"},
     };
     for (const AssetFolder& folder : kAssetFolders) {
         for (auto& p : FilesUnder(root / folder.dir, folder.extension)) {

@@ -1,9 +1,9 @@
 #include "player/gun_pickup.h"
 
-#include "frontend/bool_prefs.h"
+#include "combat/gun.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
-#include "player/gun.h"
+#include "platform/prefs/bool_prefs.h"
 #include "player/player_controller.h"
 
 namespace bh {

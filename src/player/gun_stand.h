@@ -1,7 +1,7 @@
 #pragma once
 // A firing-range stand: holds the trigger of a gun for `onSeconds`, rests for `offSeconds`, and
 // so on (game time). The gun decides what leaves, as with any owner.
-#include "player/gun.h"
+#include "combat/gun.h"
 
 namespace bh {
 

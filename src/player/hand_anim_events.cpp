@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "combat/gun.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/render/renderer.h"
-#include "player/gun.h"
 #include "player/player_controller.h"
 
 namespace bh {

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/bool_prefs.h"
+#include "combat/gun.h"
 #include "platform/core/game_object.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene_manager.h"
-#include "player/gun.h"
 #include "player/hand_anim_events.h"
 
 namespace bh {
@@ -91,6 +91,13 @@ void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
     t.Method("Shoot", &PlayerController::Shoot);
     t.Method("Reload", &PlayerController::Reload);
     t.Method("AdjustLengthHP", &PlayerController::AdjustLengthHP);
+    t.Method("Respawn", &PlayerController::Respawn);
+    t.Method("DeathRotate", &PlayerController::DeathRotate);
+    t.Method("SetRotationStart", &PlayerController::SetRotationStart);
+    t.Method("RotateFirst", &PlayerController::RotateFirst);
+    t.Method("RotateSecond", &PlayerController::RotateSecond);
+    t.Method("RotateThird", &PlayerController::RotateThird);
+    t.Method("EndShit", &PlayerController::EndShit);
 }
 
 void PlayerController::OnCreate() {
@@ -105,6 +112,25 @@ void PlayerController::OnCreate() {
     crouchRect = Rect(aimRect.x - 1.2f * aimRect.width, aimRect.y, aimRect.width, aimRect.height);
     attackRect = Rect(aimRect.x, aimRect.y - 1.2f * aimRect.height, aimRect.width, aimRect.height);
     startMoveSpeed = moveSpeed;
+    BindKeys();
+}
+
+void PlayerController::BindKeys() {
+    // Desktop play: keys press the HUD's buttons where a thumb would, and the stick keys hold a
+    // thumb on the left half.
+    const int W = engine().ScreenWidth(), H = engine().ScreenHeight();
+    auto centre = [H](Rect r) { return Vector2{r.x + r.width / 2, static_cast<float>(H) - (r.y + r.height / 2)}; };
+    Input& input = engine().Get<Input>();
+    input.SetKeyTouch("Space", centre(attackRect));
+    input.SetKeyTouch("MouseRight", centre(aimRect));
+    input.SetKeyTouch("C", centre(crouchRect));
+    input.SetKeyTouch("Q", centre(Rect(static_cast<float>(W - W / 10 - H / 40), static_cast<float>(H / 9 + H / 9),
+                                      static_cast<float>(H / 20), static_cast<float>(H / 25))));
+    input.SetKeyStick({static_cast<float>(W / 8), static_cast<float>(H / 4)}, analogueSize * 0.5f);
+}
+
+void PlayerController::OnDestroyed() {
+    if (Input* input = engine().Find<Input>()) input->ClearKeyTouches();
 }
 
 void PlayerController::OnStart() {
@@ -221,13 +247,6 @@ Routine PlayerController::ChangeCamView(float breh) {
         co_await NextFrame{};
     }
 }
-
-void PlayerController::TakeDamage(float dmg) {
-    health = std::max(0.0f, health - dmg);
-    AdjustLengthHP();
-}
-
-void PlayerController::Die() {}
 
 void PlayerController::AdjustLengthHP() {
     HpPercent = health / maxHealth;

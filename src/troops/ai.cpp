@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/gun.h"
 #include "platform/core/game_object.h"
 #include "platform/scene/scene_manager.h"
-#include "player/gun.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"
@@ -106,7 +106,7 @@ void AI::Reflect(TypeBuilder<AI>& t) {
     t.Method("HealOther", &AI::HealOther);
 }
 
-ObjectiveZone* AI::CurrentObjective() const { return obj.Get(); }
+ObjectiveBase* AI::CurrentObjective() const { return obj.Get(); }
 
 void AI::ResetStatics() {
     number = 0;
@@ -171,7 +171,7 @@ Routine AI::StartUp() {
     }
     if (troopType != TroopType::SAD && objectives && !objectives->empty()) {
         nextObjective = objectives->front();
-        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveZone>() : nullptr;
+        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveBase>() : nullptr;
     }
 }
 
@@ -349,7 +349,7 @@ void AI::AgentAnim() {
         SetShape(0.22f, 0.2f);
         return;
     }
-    ObjectiveZone* zone = obj.Get();
+    ObjectiveBase* zone = obj.Get();
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* anim = entry.Get();
         const bool active = anim && anim->gameObject()->ActiveInHierarchy();
@@ -472,7 +472,7 @@ void AI::LeaveObjective() {
     standingInObjective = false;
     if (objectives && !objectives->empty()) {
         nextObjective = objectives->front();
-        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveZone>() : nullptr;
+        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveBase>() : nullptr;
     }
     SetBoolAll("Crouch", false);
     SetBoolAll("Prone", false);

@@ -13,7 +13,7 @@
 namespace bh {
 
 class Gun;
-class ObjectiveZone;
+class ObjectiveBase;
 
 // The role of a troop.
 enum class TroopType {
@@ -85,7 +85,7 @@ public:
     void HealOther();
 
     // The troop's objective zone (the one nextObjective was taken from), or null.
-    ObjectiveZone* CurrentObjective() const;
+    ObjectiveBase* CurrentObjective() const;
     // The troop this medic is healing (recorded at heal start), or null.
     Transform* Patient() const { return patient.Get(); }
 
@@ -137,7 +137,7 @@ private:
     bool FreeFor(const AI* caller) const;
 
     Quaternion targetRotation;     // last rotation computed to face attackTarget
-    Ref<ObjectiveZone> obj;        // the Objective component of nextObjective
+    Ref<ObjectiveBase> obj;        // the objective component of nextObjective
     Ref<Transform> patient;        // on a medic: the troop whose heal started
     Ref<CapsuleCollider> capsule;  // on the troop's own object
     RoutineHandle bleedOut;        // the pending bleed-out of an injured troop

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/game_object.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/snapshot.h"
 #include "troops/ai.h"
 #include "troops/medic.h"
 

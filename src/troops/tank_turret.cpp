@@ -1,7 +1,7 @@
 #include "troops/tank_turret.h"
 
+#include "combat/gun.h"
 #include "platform/core/game_object.h"
-#include "player/gun.h"
 #include "troops/movement.h"
 #include "troops/turn.h"
 

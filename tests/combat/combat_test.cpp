@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "combat/bullet.h"
+#include "combat/bullet_script.h"
+#include "combat/damage_other.h"
+#include "combat/destroy_by_time.h"
 #include "combat/entity.h"
-#include "support/support.h"
+#include "combat/keep_rotation.h"
+#include "combat/random_pitch.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_manager.h"
+#include "support/support.h"
 
 namespace bh {
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/fps_display.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine_ = std::make_unique<Engine>();
-        engine_->Get<Input>();
+        AddStandardServices(*engine_);
         display_ = engine_->CreateObject("FPS")->AddComponent<FPSDisplay>();
     }
     const GuiDrawCommand& Label() {

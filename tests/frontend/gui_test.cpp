@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/gui.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -19,7 +20,7 @@ protected:
         Log::Clear();
         engine_ = std::make_unique<Engine>();
         engine_->SetScreenSize(W, H);
-        input_ = &engine_->Get<Input>();
+        input_ = &AddStandardServices(*engine_).input;
         own_ = std::make_shared<Material>("Own");
         for (int i = 0; i < 3; ++i) {
             GameObject* model = engine_->CreateObject("Sky " + std::to_string(i));

@@ -2,6 +2,7 @@
 
 #include "frontend/fps_display.h"
 #include "frontend/gui.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -20,7 +21,7 @@ TEST(OverlaysSceneTest, TheTapScriptCyclesTheSky) {
     Log::Clear();
     Engine engine;
     engine.SetScreenSize(1920, 1080);
-    Input& input = engine.Get<Input>();
+    Input& input = AddStandardServices(engine).input;
     std::vector<TouchEvent> taps;
     std::string error;
     ASSERT_TRUE(Input::ReadScript(std::string(BH_CONTENT_DIR) + "/input/overlays_taps.json", &taps, &error)) << error;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "main/guard.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -60,6 +61,18 @@ TEST_F(Runner, SameArgumentsGiveTheSameSnapshotByteForByte) {
     // Another seed scatters the crates elsewhere.
     ASSERT_EQ(RunRunner({"sandbox", "--seconds", "3", "--seed", "8", "--quiet", "--snapshot", b}).status, 0);
     EXPECT_NE(first, ReadFile(b));
+}
+
+TEST_F(Runner, TheAdServiceCanBeToldToFailAndEveryRequestIsInTheSnapshot) {
+    auto snap = (dir / "ads.json").string();
+    ASSERT_EQ(RunRunner({"Proving Ground", "--seconds", "2", "--quiet", "--ads", "fail-load", "--snapshot", snap}).status, 0);
+    std::string s = ReadFile(snap);
+    EXPECT_NE(s.find("Error loading Ad Unit: Interstitial_Android - NoFill - "), std::string::npos);
+    EXPECT_NE(s.find("\"kind\": \"load\""), std::string::npos);
+    // The next run without the option has a service that works.
+    ASSERT_EQ(RunRunner({"Proving Ground", "--seconds", "2", "--quiet", "--snapshot", snap}).status, 0);
+    EXPECT_EQ(ReadFile(snap).find("Error loading Ad Unit"), std::string::npos);
+    EXPECT_EQ(RunRunner({"Proving Ground", "--ads", "fail-everything"}).status, 2);
 }
 
 TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
@@ -158,7 +171,7 @@ TEST_F(Runner, NamesLongerThanTheFileSystemAllowsAreMissingFiles) {
     EXPECT_NE(err.str().find("no content folder"), std::string::npos) << err.str();
     {
         Engine engine;
-        engine.Get<Input>();
+        AddStandardServices(engine);
         GuiSystem* gui = engine.Find<GuiSystem>();
         ASSERT_NE(gui, nullptr);
     }

@@ -2,9 +2,9 @@
 // trigger volumes, and the compass.
 #include <gtest/gtest.h>
 
-#include "frontend/bool_prefs.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
@@ -248,7 +248,7 @@ TEST_F(PlayerTest, TheProvingGroundScriptWalksPicksUpSwitchesAndHits) {
     std::vector<TouchEvent> script;
     std::string error;
     ASSERT_TRUE(Input::ReadScript(std::string(BH_CONTENT_DIR) + "/input/proving_ground.json", &script, &error)) << error;
-    engine.Get<Input>().SetScript(script);
+    AddStandardServices(engine).input.SetScript(script);
     ASSERT_TRUE(engine.Get<SceneManager>().LoadSceneNow("Proving Ground"));
     player = engine.FindFirst<PlayerController>();
     ASSERT_TRUE(player);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "frontend/bool_prefs.h"
+#include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "player/hand_anim_events.h"
@@ -355,7 +355,7 @@ TEST_F(PlayerTest, HealthBarCutOffFollowsHealthWithinItsLimits) {
         EXPECT_NEAR(bar->GetFloat("_Cutoff"), r.cutoff, 1e-6f);
         EXPECT_NEAR(player->alphaCutoff, r.cutoff, 1e-6f);
     }
-    EXPECT_FALSE(player->dead);
+    EXPECT_TRUE(player->dead);  // the hit that brought health to 0, even healed afterwards
 }
 
 TEST_F(PlayerTest, OwnedGunsComeFromTheStoredListOrAreStoredOnce) {
@@ -405,6 +405,72 @@ TEST_F(PlayerTest, WithoutHandsAimingZoomsTheSceneCamera) {
     EXPECT_TRUE(player->shooting);
     Ended(2, fire.x, fire.y);
     EXPECT_FALSE(player->shooting);
+}
+
+}  // namespace
+}  // namespace bh
+
+namespace bh {
+namespace {
+
+// The stick's edge cases: a thumb sliding into the right half, a second left thumb, a cancelled
+// touch (not an end: the stick keeps its last speed while another touch is down).
+using test::PlayerTest;
+
+TEST_F(PlayerTest, StickThumbsOnTheEdges) {
+    SpawnPlayer();
+    Began(1, 300, 300);
+    Moved(1, 300, 400);
+    EXPECT_GT(player->forwardSpeed, 0);
+    Moved(1, 1000, 400);  // slid over the centre line: frozen, then reset as the only right touch
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, -500);
+    EXPECT_FLOAT_EQ(player->forwardSpeed, 0);
+    Ended(1, 1000, 400);
+
+    Began(2, 300, 300);
+    Moved(2, 300, 400);
+    Began(3, 500, 500);  // a second left thumb moves the base under it
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, 500);
+    Moved(3, 500, 500);
+    EXPECT_FLOAT_EQ(player->forwardSpeed, 0);  // the last left touch in the list wins
+    Touch(3, TouchPhase::Cancelled, 500, 600);
+    Step();
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, 500);  // cancelled is not ended
+    EXPECT_NEAR(player->forwardSpeed, 100.0f / 108 * 8, 1e-4f);  // its last position drove the knob
+    Ended(2, 300, 400);
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, -500);
+}
+
+}  // namespace
+}  // namespace bh
+
+#include "platform/scene/scene_manager.h"
+
+namespace bh {
+namespace {
+
+// The mover through the stick on the proving ground's ramp (20 degrees) up to its 2 m platform
+// and down the 0.25 m steps on the far side.
+TEST_F(PlayerTest, TheStickWalksUpTheRampAndDownTheSteps) {
+    engine.SetScreenSize(1920, 1080);
+    ASSERT_TRUE(engine.Get<SceneManager>().LoadSceneNow("Proving Ground"));
+    player = engine.FindFirst<PlayerController>();
+    ASSERT_TRUE(player);
+    player->transform()->SetPosition({-14, 0.05f, -9});
+    Step(2);
+    Began(1, 300, 300);
+    float highest = 0;
+    for (int f = 0; f < 150; ++f) {
+        Moved(1, 300, 300 + 108);  // full forward
+        highest = std::max(highest, player->transform()->Position().y);
+    }
+    Ended(1, 300, 408);
+    Step(30);
+    const Vector3 at = player->transform()->Position();
+    EXPECT_NEAR(highest, 2, 0.15f);   // stood on the platform
+    EXPECT_GT(at.z, 5);               // beyond the platform, past the steps
+    EXPECT_LT(at.y, 0.3f);            // back down on the ground
+    EXPECT_NEAR(at.x, -14, 0.3f);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "combat/gun.h"
 #include "platform/animation/animator.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -15,7 +17,6 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_file.h"
-#include "player/gun.h"
 #include "player/player_controller.h"
 #include "../support/support.h"
 
@@ -42,9 +43,11 @@ protected:
         ProcessState::ResetAll();
     }
 
-    // A floor, then the player template at the origin facing +z, on a W x H screen.
+    // A floor, then the player template at the origin facing +z, on a W x H screen, with the
+    // standard services (input and the GUI) as the game sets them up.
     PlayerController* SpawnPlayer(int width = 1920, int height = 1080) {
         engine.SetScreenSize(width, height);
+        AddStandardServices(engine);
         GameObject* floor = engine.CreateObject("Floor");
         floor->transform()->SetPosition({0, -0.5f, 0});
         floor->transform()->SetLocalScale({60, 1, 60});
@@ -74,7 +77,7 @@ protected:
         e.id = id;
         e.phase = phase;
         e.position = {x, y};
-        engine.Get<Input>().Feed(e);
+        AddStandardServices(engine).input.Feed(e);
     }
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engine.Step(kFrame);

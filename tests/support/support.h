@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/animation/animator.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -53,7 +54,7 @@ inline int CountNamed(Engine& engine, std::string_view name) {
 // A touch for the next frame at a GUI point (pixels, top-left origin; input has its origin
 // at the bottom left).
 inline void Touch(Engine& engine, int id, TouchPhase phase, float x, float y) {
-    engine.Get<Input>().Feed({0, id, phase, {x, static_cast<float>(engine.ScreenHeight()) - y}});
+    AddStandardServices(engine).input.Feed({0, id, phase, {x, static_cast<float>(engine.ScreenHeight()) - y}});
 }
 // A press and release at a GUI point within one frame, and that frame.
 inline void Tap(Engine& engine, float x, float y, int id = 1) {

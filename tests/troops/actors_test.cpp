@@ -1,6 +1,7 @@
 // Movers, turrets, air strikes and spawners.
 #include <gtest/gtest.h>
 
+#include "platform/app/standard_services.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
 #include "troop_test_util.h"
@@ -202,7 +203,7 @@ TEST_F(SpawnerTest, SpawnsInRealTimeAlsoWhilePausedUpToTheCap) {
 }
 
 TEST_F(SpawnerTest, TheCountdownRunsAtFrameTimeWhateverTheGuiPassesAndEndsTheSpawner) {
-    engine.Get<Input>();  // the GUI runs its passes
+    AddStandardServices(engine);  // the GUI runs its passes
     Spawner* spawner = MakeSpawner();
     GameObject* followUp = engine.CreateObject("Air Strike");
     followUp->SetActive(false);
@@ -231,7 +232,7 @@ TEST_F(SpawnerTest, TheCountdownBoxIsCentredAtTheTopWithAFontOfAOneTwentiethOfTh
     for (Row row : {Row{1001, 1080, 54, 500}, Row{1920, 1079, 53, 960}}) {
         SCOPED_TRACE(row.width);
         engine.SetScreenSize(row.width, row.height);
-        engine.Get<Input>();
+        AddStandardServices(engine);
         std::string error;
         auto skin = GuiSkin::Parse(R"({ "box": { "alignment": "UpperCenter", "padding": [4, 4, 2, 2] } })",
                                    "skins/test.json", &error);

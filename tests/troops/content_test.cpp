@@ -2,12 +2,13 @@
 // events and holds its parameters, the sample battle and the intro ride of "Level 1".
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/animation/animator_controller.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/snapshot.h"
 #include "troop_test_util.h"
 #include "troops/ai_anim_events.h"
 #include "troops/random_spawner.h"
@@ -115,12 +116,24 @@ TEST_F(TroopContentTest, TheSkirmishIsARealFight) {
     LoadScene("Skirmish");
     int mostEnemies = 0;
     std::vector<GameObject*> enemies;
+    // Seconds in a row each troop has been healing or being healed: a heal takes its 2-s clip,
+    // so no medic or patient stays in one for long (a locked heal stays for good).
+    std::map<const AI*, int> inHeal;
+    int longestHeal = 0;
     for (int second = 0; second < 120; ++second) {
         Run(1);
         enemies.clear();
         engine.FindAllWithTag("Enemy", enemies);
         mostEnemies = std::max(mostEnemies, static_cast<int>(enemies.size()));
+        std::map<const AI*, int> now;
+        for (GameObject* g : engine.Objects())
+            if (const AI* ai = g->GetComponent<AI>(); ai && (ai->healing || ai->beingHealed)) {
+                now[ai] = inHeal.count(ai) ? inHeal[ai] + 1 : 1;
+                longestHeal = std::max(longestHeal, now[ai]);
+            }
+        inHeal = std::move(now);
     }
+    EXPECT_LE(longestHeal, 4) << "seconds in a row a troop was healing or being healed";
     const Battlefield::Tally& tally = engine.Get<Battlefield>().tally;
     EXPECT_GT(tally.falls, 20);
     EXPECT_GT(tally.injuries, 3);

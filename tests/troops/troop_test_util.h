@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "combat/gun.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -15,7 +16,6 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
-#include "player/gun.h"
 #include "support/support.h"
 #include "troops/ai.h"
 #include "troops/battlefield.h"

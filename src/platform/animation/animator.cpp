@@ -8,7 +8,8 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/float_json.h"
+#include "platform/data/snapshot.h"
 
 namespace bh {
 

@@ -13,7 +13,7 @@
 #include "platform/core/asset.h"
 #include "platform/core/math.h"
 #include "platform/core/reflection.h"
-#include "platform/scene/scene_file.h"
+#include "platform/data/data_error.h"
 
 namespace bh {
 

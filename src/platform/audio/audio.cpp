@@ -7,8 +7,8 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
-#include "platform/scene/scene_file.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/float_json.h"
+#include "platform/data/snapshot.h"
 
 namespace bh {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/core/log.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 

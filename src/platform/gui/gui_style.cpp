@@ -3,14 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
 #include "platform/gui/gui_text.h"
-#include "platform/scene/data_file.h"
 
 namespace bh {
-
-using json = nlohmann::ordered_json;
 
 const char* TextAnchorName(TextAnchor a) {
     static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
@@ -112,171 +109,134 @@ std::shared_ptr<GuiSkin> GuiSkin::BuiltIn() {
 
 namespace {
 
-struct SkinParser {
-    std::string shown;
-    std::string* error;
+using Value = OrderedDataValue;
 
-    bool Fail(const std::string& pointer, const std::string& problem) {
-        *error = shown + ": " + pointer + ": " + problem;
+bool ReadState(const Value& v, GuiStyleState* s) {
+    if (!v.ExpectObject({"background", "texture", "textColor"}, "a style state")) return false;
+    return v.EachMember([&](const std::string& key, const Value& value) {
+        if (key == "background") return value.Read(&s->background);
+        if (key == "textColor") return value.Read(&s->textColor);
+        if (key == "texture") {
+            if (value.IsNull()) {
+                s->backgroundTexture.clear();
+                return true;
+            }
+            std::string path;
+            if (!value.IsText()) return value.Expected("the content path of a texture");
+            value.Read(&path);
+            std::string full, e;
+            if (!ResolveContentPath(path, &full, &e)) return value.Fail(e);
+            if (!IsRegularFile(full)) return value.Fail("no such texture " + path);
+            s->backgroundTexture = path;
+            // A texture shows as it is unless a colour tints it.
+            if (!v.Has("background")) s->background = Color::White();
+            return true;
+        }
+        return true;  // "comment"
+    });
+}
+
+bool ReadStyle(const Value& v, const GuiSkin& skin, GuiStyle* s) {
+    if (!v.ExpectObject({"base", "normal", "hover", "active", "onNormal", "onHover", "onActive", "fontSize", "alignment",
+                         "contentOffset", "fixedWidth", "fixedHeight", "padding", "wordWrap"},
+                        "a style"))
         return false;
+    if (v.Has("base")) {
+        Value b = v["base"];
+        const GuiStyle* base = b.IsText() ? skin.FindStyle(b.Raw().get<std::string>()) : nullptr;
+        if (!base) return b.Fail("expected the name of a default style or of a style defined before this one");
+        std::string keep = s->name;
+        *s = *base;
+        s->name = keep;
     }
-    bool ReadColor(const json& v, const std::string& at, Color* out) {
-        if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return Fail(at, "expected a colour [r, g, b] or [r, g, b, a]");
-        float c[4] = {0, 0, 0, 1};
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].is_number()) return Fail(at + "/" + std::to_string(i), "expected a number");
-            c[i] = v[i].get<float>();
+    bool hasOn[3] = {false, false, false}, hasPlain[2] = {false, false};
+    bool ok = v.EachMember([&](const std::string& key, const Value& value) {
+        if (key == "base" || key == "comment") return true;
+        if (key == "normal" || key == "hover" || key == "active" || key == "onNormal" || key == "onHover" || key == "onActive") {
+            GuiStyleState* st = key == "normal" ? &s->normal : key == "hover" ? &s->hover : key == "active" ? &s->active
+                              : key == "onNormal" ? &s->onNormal : key == "onHover" ? &s->onHover : &s->onActive;
+            // A state given in part starts from the normal look.
+            if (key != "normal" && !v.Has("base")) *st = s->normal;
+            if (!ReadState(value, st)) return false;
+            if (key == "hover") hasPlain[0] = true;
+            if (key == "active") hasPlain[1] = true;
+            if (key == "onNormal") hasOn[0] = true;
+            if (key == "onHover") hasOn[1] = true;
+            if (key == "onActive") hasOn[2] = true;
+            return true;
         }
-        *out = {c[0], c[1], c[2], c[3]};
-        return true;
-    }
-    bool ReadNumber(const json& v, const std::string& at, float* out) {
-        if (!v.is_number()) return Fail(at, "expected a number");
-        *out = v.get<float>();
-        return true;
-    }
-    bool ReadState(const json& v, const std::string& at, GuiStyleState* s) {
-        if (!v.is_object()) return Fail(at, "expected an object with \"background\", \"texture\", \"textColor\"");
-        for (auto& [key, value] : v.items()) {
-            std::string here = at + "/" + key;
-            if (key == "background") {
-                if (!ReadColor(value, here, &s->background)) return false;
-            } else if (key == "textColor") {
-                if (!ReadColor(value, here, &s->textColor)) return false;
-            } else if (key == "texture") {
-                if (value.is_null()) {
-                    s->backgroundTexture.clear();
-                    continue;
+        if (key == "fontSize") return value.Read(&s->fontSize, 0, 4096);
+        if (key == "alignment") {
+            for (int i = 0; i < 9 && value.IsText(); ++i)
+                if (value.Raw().get<std::string>() == TextAnchorName(static_cast<TextAnchor>(i))) {
+                    s->alignment = static_cast<TextAnchor>(i);
+                    return true;
                 }
-                if (!value.is_string()) return Fail(here, "expected the content path of a texture");
-                std::string full, e;
-                if (!ResolveContentPath(value.get<std::string>(), &full, &e)) return Fail(here, e);
-                if (!IsRegularFile(full)) return Fail(here, "no such texture " + value.get<std::string>());
-                s->backgroundTexture = value.get<std::string>();
-                // A texture shows as it is unless a colour tints it.
-                if (!v.contains("background")) s->background = Color::White();
-            } else {
-                return Fail(here, "unknown key (expected \"background\", \"texture\" or \"textColor\")");
-            }
+            return value.Fail("expected one of UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight");
         }
-        return true;
+        if (key == "contentOffset") {
+            float o[2];
+            if (!value.ReadFloats(o, 2)) return false;
+            s->contentOffset = {o[0], o[1]};
+            return true;
+        }
+        if (key == "fixedWidth") return value.Read(&s->fixedWidth);
+        if (key == "fixedHeight") return value.Read(&s->fixedHeight);
+        if (key == "padding") {
+            float p[4];
+            if (!value.ReadFloats(p, 4)) return false;
+            s->padding = {p[0], p[1], p[2], p[3]};
+            return true;
+        }
+        return value.Read(&s->wordWrap);  // "wordWrap"
+    });
+    if (!ok) return false;
+    if (!v.Has("base")) {
+        if (!hasPlain[0] && v.Has("normal")) s->hover = s->normal;
+        if (!hasPlain[1] && v.Has("normal")) s->active = s->normal;
+        if (!hasOn[0]) s->onNormal = s->normal;
+        if (!hasOn[1]) s->onHover = s->hover;
+        if (!hasOn[2]) s->onActive = s->active;
     }
-    bool ReadStyle(const json& v, const std::string& at, const GuiSkin& skin, GuiStyle* s) {
-        if (!v.is_object()) return Fail(at, "expected a style object");
-        if (v.contains("base")) {
-            const json& b = v["base"];
-            const GuiStyle* base = b.is_string() ? skin.FindStyle(b.get<std::string>()) : nullptr;
-            if (!base) return Fail(at + "/base", "expected the name of a default style or of a style defined before this one");
-            std::string keep = s->name;
-            *s = *base;
-            s->name = keep;
-        }
-        bool hasOn[3] = {false, false, false}, hasPlain[2] = {false, false};
-        for (auto& [key, value] : v.items()) {
-            std::string here = at + "/" + key;
-            if (key == "base" || key == "comment") continue;
-            if (key == "normal" || key == "hover" || key == "active" || key == "onNormal" || key == "onHover" || key == "onActive") {
-                GuiStyleState* st = key == "normal" ? &s->normal : key == "hover" ? &s->hover : key == "active" ? &s->active
-                                  : key == "onNormal" ? &s->onNormal : key == "onHover" ? &s->onHover : &s->onActive;
-                // A state given in part starts from the normal look.
-                if (key != "normal" && !v.contains("base")) *st = s->normal;
-                if (!ReadState(value, here, st)) return false;
-                if (key == "hover") hasPlain[0] = true;
-                if (key == "active") hasPlain[1] = true;
-                if (key == "onNormal") hasOn[0] = true;
-                if (key == "onHover") hasOn[1] = true;
-                if (key == "onActive") hasOn[2] = true;
-            } else if (key == "fontSize") {
-                if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 4096)
-                    return Fail(here, "expected a whole number of pixels from 0 to 4096");
-                s->fontSize = value.get<int>();
-            } else if (key == "alignment") {
-                bool found = false;
-                for (int i = 0; i < 9 && value.is_string(); ++i)
-                    if (value.get<std::string>() == TextAnchorName(static_cast<TextAnchor>(i))) {
-                        s->alignment = static_cast<TextAnchor>(i);
-                        found = true;
-                    }
-                if (!found) return Fail(here, "expected one of UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight");
-            } else if (key == "contentOffset") {
-                if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
-                    return Fail(here, "expected [x, y]");
-                s->contentOffset = {value[0].get<float>(), value[1].get<float>()};
-            } else if (key == "fixedWidth") {
-                if (!ReadNumber(value, here, &s->fixedWidth)) return false;
-            } else if (key == "fixedHeight") {
-                if (!ReadNumber(value, here, &s->fixedHeight)) return false;
-            } else if (key == "padding") {
-                if (!value.is_array() || value.size() != 4) return Fail(here, "expected [left, right, top, bottom]");
-                float p[4];
-                for (size_t i = 0; i < 4; ++i)
-                    if (!ReadNumber(value[i], here + "/" + std::to_string(i), &p[i])) return false;
-                s->padding = {p[0], p[1], p[2], p[3]};
-            } else if (key == "wordWrap") {
-                if (!value.is_boolean()) return Fail(here, "expected true or false");
-                s->wordWrap = value.get<bool>();
-            } else {
-                return Fail(here, "unknown style key");
-            }
-        }
-        if (!v.contains("base")) {
-            if (!hasPlain[0] && v.contains("normal")) s->hover = s->normal;
-            if (!hasPlain[1] && v.contains("normal")) s->active = s->normal;
-            if (!hasOn[0]) s->onNormal = s->normal;
-            if (!hasOn[1]) s->onHover = s->hover;
-            if (!hasOn[2]) s->onActive = s->active;
-        }
-        return true;
-    }
-};
+    return true;
+}
 
 }  // namespace
 
 std::shared_ptr<GuiSkin> GuiSkin::Parse(std::string_view text, const std::string& shownPath, std::string* error) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        *error = shownPath + ": bad JSON";
-        return nullptr;
-    }
-    SkinParser p{shownPath, error};
-    if (!doc.is_object()) {
-        p.Fail("", "expected an object of styles");
-        return nullptr;
-    }
+    DataError e;
+    OrderedDataReader reader(shownPath, &e);
     // Start from the built-in look so that a skin names only what it changes.
     auto skin = BuiltIn();
-    const char* defaults[] = {"box", "label", "button", "toggle", "horizontalSlider", "horizontalSliderThumb"};
-    for (auto& [key, value] : doc.items()) {
-        if (key == "comment" || key == "styles") continue;
-        bool known = false;
-        for (const char* d : defaults) known = known || key == d;
-        if (!known) {
-            p.Fail("/" + key, "unknown key (expected \"styles\" or a default style name)");
-            return nullptr;
-        }
-        GuiStyle* s = skin->FindStyle(key);
-        GuiStyle fresh(key);
-        if (!p.ReadStyle(value, "/" + key, *skin, &fresh)) return nullptr;
-        *s = std::move(fresh);
-    }
-    if (doc.contains("styles")) {
-        const json& styles = doc["styles"];
-        if (!styles.is_object()) {
-            p.Fail("/styles", "expected an object of named styles");
-            return nullptr;
-        }
-        // In file order (the parser keeps it), so that "base" may name a style defined above.
-        std::vector<std::string> order;
-        for (auto& [key, value] : styles.items()) order.push_back(key);
-        for (const std::string& key : order) {
-            if (key.empty()) {
-                p.Fail("/styles", "a style needs a name");
-                return nullptr;
-            }
+    auto read = [&] {
+        if (!reader.Parse(std::string(text))) return false;
+        Value root = reader.Root();
+        if (!root.ExpectObject({"styles", "box", "label", "button", "toggle", "horizontalSlider", "horizontalSliderThumb"},
+                               "a skin"))
+            return false;
+        bool ok = root.EachMember([&](const std::string& key, const Value& value) {
+            if (key == "comment" || key == "styles") return true;
+            GuiStyle* s = skin->FindStyle(key);
+            GuiStyle fresh(key);
+            if (!ReadStyle(value, *skin, &fresh)) return false;
+            *s = std::move(fresh);
+            return true;
+        });
+        if (!ok || !root.Has("styles")) return ok;
+        Value styles = root["styles"];
+        if (!styles.ExpectObject()) return false;
+        // In file order, so that "base" may name a style defined above.
+        return styles.EachMember([&](const std::string& key, const Value& value) {
+            if (key.empty()) return styles.Fail("a style needs a name");
             GuiStyle s(key);
-            if (!p.ReadStyle(styles[key], "/styles/" + key, *skin, &s)) return nullptr;
+            if (!ReadStyle(value, *skin, &s)) return false;
             skin->AddStyle(std::move(s));
-        }
+            return true;
+        });
+    };
+    if (!read()) {
+        *error = e.Text();
+        return nullptr;
     }
     return skin;
 }

@@ -7,10 +7,8 @@
 #include <sstream>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/gui/gui.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
 
 namespace bh {
 
@@ -27,8 +25,6 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 Input::Input(Engine& engine) : engine_(engine) {
     engine_.AddPhaseHandler(FramePhase::Input, 0, [this] { BeginFrame(); });
-    // The GUI runs on this frame's touches: an engine that reads input runs its GUI passes.
-    engine_.Get<GuiSystem>();
 }
 
 bool Input::PrimaryWentDown() const { return !touches_.empty() && touches_.front().phase == TouchPhase::Began; }
@@ -40,10 +36,55 @@ void Input::SetScript(std::vector<TouchEvent> events) {
     scriptNext_ = 0;
 }
 
+void Input::SetKeyTouch(std::string_view key, Vector2 position) {
+    for (KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            k.position = position;
+            return;
+        }
+    keyPoints_.push_back({std::string(key), position});
+}
+
+bool Input::KeyTouchFor(std::string_view key, Vector2* position) const {
+    for (const KeyPoint& k : keyPoints_)
+        if (k.key == key) {
+            *position = k.position;
+            return true;
+        }
+    return false;
+}
+
+void Input::SetKeyStick(Vector2 centre, float reach) {
+    keyStick_ = true;
+    keyStickCentre_ = centre;
+    keyStickReach_ = reach;
+}
+
+bool Input::KeyStick(Vector2* centre, float* reach) const {
+    if (!keyStick_) return false;
+    *centre = keyStickCentre_;
+    *reach = keyStickReach_;
+    return true;
+}
+
+void Input::ClearKeyTouches() {
+    keyPoints_.clear();
+    keyStick_ = false;
+}
+
 void Input::CancelAll() {
     for (const Touch& t : touches_)
         if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled)
             queued_.push_back({0, t.id, TouchPhase::Cancelled, t.position});
+}
+
+void Input::Capture(Component* owner) {
+    captureOwner_ = owner;
+    captureStarting_ = owner != nullptr;
+}
+
+void Input::Release(Component* owner) {
+    if (owner && captureOwner_.Get() == owner) captureOwner_.Reset();
 }
 
 void Input::BeginFrame() {
@@ -52,6 +93,15 @@ void Input::BeginFrame() {
                    touches_.end());
     for (Touch& t : touches_) t.phase = TouchPhase::Stationary;
     frameEvents_.clear();
+    capturedEvents_.clear();
+    if (captureStarting_) {
+        captureStarting_ = false;
+        if (CaptureOwner())
+            for (Touch& t : touches_) {
+                t.phase = TouchPhase::Cancelled;
+                frameEvents_.push_back({0, t.id, TouchPhase::Cancelled, t.position});
+            }
+    }
     while (scriptNext_ < script_.size() && script_[scriptNext_].time <= engine_.RealTime() + 1e-9)
         Apply(script_[scriptNext_++]);
     // Swap with a kept buffer: both keep their storage, so a frame with input allocates nothing.
@@ -61,6 +111,10 @@ void Input::BeginFrame() {
 }
 
 void Input::Apply(const TouchEvent& e) {
+    if (CaptureOwner()) {
+        capturedEvents_.push_back(e);
+        return;
+    }
     auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == e.id; });
     switch (e.phase) {
         case TouchPhase::Began:
@@ -96,72 +150,34 @@ bool Input::ReadScript(const std::string& path, std::vector<TouchEvent>* out, st
         *error = path + ": cannot read the input file";
         return false;
     }
-    nlohmann::json doc;
-    std::string syntax;
-    if (!data_file::ParseJson(text, &doc, &syntax)) {
-        *error = path + ": " + syntax;
-        return false;
-    }
-    if (!doc.is_object() || !doc.contains("touches") || !doc["touches"].is_array()) {
-        *error = path + ": /touches: expected an array of touch events";
-        return false;
-    }
-    const auto& list = doc["touches"];
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto& e = list[i];
-        std::string where = path + ": /touches/" + std::to_string(i);
-        if (!e.is_object()) {
-            *error = where + ": expected an object";
-            return false;
-        }
-        TouchEvent t;
-        auto num = [&](const char* key, double* v, bool required) {
-            if (!e.contains(key)) {
-                if (required) *error = where + ": missing \"" + key + "\"";
-                return !required;
-            }
-            if (!e[key].is_number()) {
-                *error = where + "/" + key + ": expected a number";
+    DataError e;
+    DataReader reader(path, &e);
+    auto read = [&] {
+        if (!reader.Parse(text)) return false;
+        DataValue root = reader.Root();
+        if (!root.ExpectObject({"touches"}, "an input script")) return false;
+        DataValue list = root["touches"];
+        if (!list.ExpectArray(0, "an array of touch events")) return false;
+        return list.EachElement([&](size_t, const DataValue& ev) {
+            TouchEvent t;
+            std::string phase;
+            if (!ev.ExpectObject({"t", "id", "phase", "x", "y"}, "a touch event") ||
+                !ev.Require("t", "a touch event") || !ev["t"].Read(&t.time) || !ev.Require("id", "a touch event") ||
+                !ev["id"].Read(&t.id, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) ||
+                !ev.Get("x", &t.position.x) || !ev.Get("y", &t.position.y) || !ev.Get("phase", &phase))
                 return false;
-            }
-            *v = e[key].get<double>();
-            // Positions are floats: a larger number would become infinite.
-            if (std::string_view(key) != "t" && !(std::fabs(*v) <= std::numeric_limits<float>::max())) {
-                *error = where + "/" + key + ": number out of range";
-                return false;
-            }
+            if (phase == "began") t.phase = TouchPhase::Began;
+            else if (phase == "moved") t.phase = TouchPhase::Moved;
+            else if (phase == "ended") t.phase = TouchPhase::Ended;
+            else if (phase == "cancelled") t.phase = TouchPhase::Cancelled;
+            else return ev["phase"].Fail("expected \"began\", \"moved\", \"ended\" or \"cancelled\"");
+            out->push_back(t);
             return true;
-        };
-        double x = 0, y = 0;
-        if (!num("t", &t.time, true)) return false;
-        // Touch ids are whole numbers that an int holds; a fraction or 1e10 is no touch.
-        if (!e.contains("id")) {
-            *error = where + ": missing \"id\"";
-            return false;
-        }
-        const auto& id = e["id"];
-        bool whole = id.is_number_unsigned() ? id.get<unsigned long long>() <= std::numeric_limits<int>::max()
-                     : id.is_number_integer() ? id.get<long long>() >= std::numeric_limits<int>::min() &&
-                                                    id.get<long long>() <= std::numeric_limits<int>::max()
-                                              : false;
-        if (!whole) {
-            *error = where + "/id: expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) +
-                     " to " + std::to_string(std::numeric_limits<int>::max());
-            return false;
-        }
-        t.id = id.get<int>();
-        if (!num("x", &x, false) || !num("y", &y, false)) return false;
-        t.position = {static_cast<float>(x), static_cast<float>(y)};
-        std::string phase = e.contains("phase") && e["phase"].is_string() ? e["phase"].get<std::string>() : "";
-        if (phase == "began") t.phase = TouchPhase::Began;
-        else if (phase == "moved") t.phase = TouchPhase::Moved;
-        else if (phase == "ended") t.phase = TouchPhase::Ended;
-        else if (phase == "cancelled") t.phase = TouchPhase::Cancelled;
-        else {
-            *error = where + "/phase: expected \"began\", \"moved\", \"ended\" or \"cancelled\"";
-            return false;
-        }
-        out->push_back(t);
+        });
+    };
+    if (!read()) {
+        *error = e.Text();
+        return false;
     }
     return true;
 }

@@ -13,10 +13,10 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/navigation/recast/recast_crowd.h"
 #include "platform/navigation/recast/recast_mesh.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/snapshot.h"
 
 namespace bh {
 

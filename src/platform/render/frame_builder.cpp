@@ -13,6 +13,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/quality.h"
+#include "platform/render/sky.h"
 #include "platform/render/texture.h"
 
 namespace bh {
@@ -74,12 +75,14 @@ void FrameBuilder::Build(Engine& engine, int width, int height, FramePacket& out
     out.height = std::max(height, 1);
     out.quality.antiAliasing = Quality::At(Quality::AppliedExpensiveLevel()).antiAliasing;
     out.quality.textureMinLod = std::clamp(Quality::Current().textureQuality, 0, 3);
+    out.quality.shadowSoftness = std::clamp(Quality::Current().shadowSoftness, 0, 2);
     out.batches.clear();
     out.instances.clear();
     out.gui.clear();
     out.guiCommands = 0;
     out.view = {};
     out.lighting = {};
+    out.atmosphere = {};
 
     RenderWorld* world = engine.Find<RenderWorld>();
     Camera* camera = world ? world->MainCamera() : nullptr;
@@ -115,13 +118,29 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
         }
     }
 
+    if (const Sky* sky = world.MainSky()) {
+        FrameAtmosphere& a = out.atmosphere;
+        auto rgb = [](Color c) { return Vector3{c.r, c.g, c.b}; };
+        a.sky = true;
+        a.zenith = rgb(sky->zenith);
+        a.horizon = rgb(sky->horizon);
+        a.ground = rgb(sky->ground);
+        a.sunColor = rgb(sky->sunColor);
+        a.toSun = -l.direction;
+        a.sunCos = std::cos(Clamp(sky->sunSize, 0.0f, 45.0f) * 0.5f * kDeg2Rad);
+        a.fogDensity = std::max(sky->fogDensity, 0.0f);
+        a.fogStart = std::max(sky->fogStart, 0.0f);
+        a.exposure = std::max(sky->exposure, 0.0f);
+        out.clearColor = sky->horizon;
+    }
+
     world.CollectVisible(items_);
     order_.resize(items_.size());
     keys_.resize(items_.size());
     for (uint32_t i = 0; i < order_.size(); ++i) {
         order_[i] = i;
         const DrawItem& d = items_[i];
-        keys_[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.world.Determinant3x3() < 0};
+        keys_[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.customMesh, d.world.Determinant3x3() < 0};
     }
     // Creation order within a group (std::sort with the index as the last key: a stable sort
     // would allocate a buffer every frame).
@@ -145,7 +164,10 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
             b.color = mat->GetColor();
             b.cutoff = mat->GetFloat(Material::kCutoff);
             b.texture = std::static_pointer_cast<const Texture>(mat->MainTexture().Shared());
+            for (const AssetRef<Texture>& layer : mat->Layers())
+                b.layers[static_cast<size_t>(b.layerCount++)] = std::static_pointer_cast<const Texture>(layer.Shared());
         }
+        if (key.custom) b.customMesh = items_[order_[start]].renderer->CustomMeshShared();
         b.first = start;
         b.count = end - start;
         out.batches.push_back(std::move(b));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -70,8 +71,9 @@ private:
         bool cutout;
         const Material* material;
         PrimitiveMesh mesh;
+        const Mesh* custom;
         bool mirrored;
-        auto Tuple() const { return std::make_tuple(cutout, material, static_cast<int>(mesh), mirrored); }
+        auto Tuple() const { return std::make_tuple(cutout, material, static_cast<int>(mesh), custom, mirrored); }
     };
     std::vector<DrawItem> items_;
     std::vector<uint32_t> order_;

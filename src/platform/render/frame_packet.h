@@ -7,6 +7,7 @@
 //
 // A packet owns what it names (textures are held, colours are copied), so it stays valid when
 // the scene changes after it was built. FrameBuilder (frame_builder.h) fills one from an engine.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,18 @@ struct FrameLighting {
 struct FrameQuality {
     int antiAliasing = 0;   // multisample count of the frame's target (the applied level's)
     int textureMinLod = 0;  // top mip levels of scene textures left out, 0..3
+    int shadowSoftness = 1; // 0 hard edges, 1 a small filter, 2 a wide soft one
+};
+
+// The scene's Sky (sky.h) as the shaders take it; without one only the plain clear colour.
+struct FrameAtmosphere {
+    bool sky = false;  // dome, fog and tone curve
+    Vector3 zenith, horizon, ground, sunColor;
+    Vector3 toSun{0, 1, 0};  // unit, from the scene towards the sun (against the light)
+    float sunCos = 1;        // cosine of the sun disc's half angle
+    float fogDensity = 0;    // per metre
+    float fogStart = 0;      // metres
+    float exposure = 1;
 };
 
 // One renderer's matrices as the mesh shader's instance attributes read them.
@@ -67,6 +80,11 @@ struct DrawBatch {
     Color color = Color::White();
     float cutoff = 0;
     std::shared_ptr<const Texture> texture;  // the main texture; null draws plain white
+    std::shared_ptr<const Mesh> customMesh;  // drawn instead of `mesh` when set
+    // Texture layers blended by the mesh's vertex colours (terrain); none for the others, whose
+    // vertex colours tint them.
+    std::array<std::shared_ptr<const Texture>, 4> layers;
+    int layerCount = 0;
     size_t first = 0, count = 0;             // a run of FramePacket::instances
 };
 
@@ -92,6 +110,7 @@ struct FramePacket {
     bool hasCamera = false;             // without one only the GUI is drawn
     FrameView view;
     FrameLighting lighting;
+    FrameAtmosphere atmosphere;
     // Opaque before cut-out, then grouped by material, mesh and facing; renderers keep their
     // creation order within a batch.
     std::vector<DrawBatch> batches;

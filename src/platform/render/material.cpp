@@ -2,13 +2,10 @@
 
 #include <filesystem>
 
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
 
 namespace bh {
-
-using nlohmann::json;
-using data_file::PointerToken;
-using data_file::Where;
 
 namespace {
 
@@ -26,65 +23,44 @@ namespace {
     return true;
 }();
 
-std::string TypeName(const json& v) { return v.type_name(); }
-
 }  // namespace
 
 std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const std::string& file,
                                                  std::string* error) {
-    auto fail = [&](const std::string& pointer, const std::string& message) -> std::shared_ptr<Material> {
-        if (error) *error = Where(file, pointer, message);
-        return nullptr;
-    };
-    json doc;
-    std::string why;
-    if (!data_file::ParseJson(text, &doc, &why)) return fail("", why);
-    if (!doc.is_object()) return fail("", "expected a JSON object at the top");
-
+    DataError e;
+    DataReader reader(file, &e);
     auto m = std::make_shared<Material>(std::filesystem::path(file).stem().string());
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const std::string& key = it.key();
-        const json& v = it.value();
-        std::string at = "/" + PointerToken(key);
-        if (key == "comment") continue;
-        if (key == "name") {
-            if (!v.is_string()) return fail(at, "expected a text, found " + TypeName(v));
-            m->name_ = v.get<std::string>();
-        } else if (key == "color") {
-            if (!v.is_array() || (v.size() != 3 && v.size() != 4))
-                return fail(at, "expected [r, g, b] or [r, g, b, a], found " + TypeName(v) +
-                                    (v.is_array() ? " of " + std::to_string(v.size()) + " values" : ""));
-            float c[4] = {1, 1, 1, 1};
-            for (size_t i = 0; i < v.size(); ++i) {
-                if (!v[i].is_number())
-                    return fail(at + "/" + std::to_string(i), "expected a number, found " + TypeName(v[i]));
-                c[i] = v[i].get<float>();
-            }
-            m->color_ = {c[0], c[1], c[2], c[3]};
-        } else if (key == "mainTexture") {
-            if (v.is_null()) {
+    auto read = [&] {
+        if (!reader.Parse(text)) return false;
+        DataValue root = reader.Root();
+        if (!root.ExpectObject({"name", "color", "mainTexture", "cutout", "floats"}, "a material")) return false;
+        if (!root.Get("name", &m->name_) || !root.Get("color", &m->color_) || !root.Get("cutout", &m->cutout_))
+            return false;
+        if (root.Has("mainTexture")) {
+            DataValue v = root["mainTexture"];
+            if (v.IsNull()) {
                 m->mainTexture_ = {};
-            } else if (v.is_string()) {
-                std::string e;
-                AssetRef<Texture> t = Assets::Get<Texture>(v.get<std::string>(), &e);
-                if (!t) return fail(at, e);
+            } else if (v.IsText()) {
+                std::string why;
+                AssetRef<Texture> t = Assets::Get<Texture>(v.Raw().get<std::string>(), &why);
+                if (!t) return v.Fail(why);
                 m->mainTexture_ = t;
             } else {
-                return fail(at, "expected null or the path of a Texture, found " + TypeName(v));
+                return v.Expected("null or the path of a Texture");
             }
-        } else if (key == "cutout") {
-            if (!v.is_boolean()) return fail(at, "expected a boolean, found " + TypeName(v));
-            m->cutout_ = v.get<bool>();
-        } else if (key == "floats") {
-            if (!v.is_object()) return fail(at, "expected an object of named numbers, found " + TypeName(v));
-            for (auto f = v.begin(); f != v.end(); ++f) {
-                if (!f.value().is_number())
-                    return fail(at + "/" + PointerToken(f.key()), "expected a number, found " + TypeName(f.value()));
-                m->floats_.emplace_back(f.key(), f.value().get<float>());
-            }
-        } else {
-            return fail(at, "unknown field \"" + key + "\" of a material");
         }
+        if (root.Has("floats"))
+            return root["floats"].EachMember([&](const std::string& name, const DataValue& v) {
+                float f;
+                if (!v.Read(&f)) return false;
+                m->floats_.emplace_back(name, f);
+                return true;
+            });
+        return true;
+    };
+    if (!read()) {
+        if (error) *error = e.Text();
+        return nullptr;
     }
     // A cut-out material always has the value it compares with.
     if (m->cutout_ && !m->HasFloat(kCutoff)) m->floats_.emplace_back(kCutoff, 0.5f);
@@ -104,6 +80,12 @@ void Material::SetColor(Color c) {
 
 void Material::SetMainTexture(AssetRef<Texture> texture) {
     mainTexture_ = std::move(texture);
+    ++version_;
+}
+
+void Material::SetLayers(std::vector<AssetRef<Texture>> layers) {
+    if (layers.size() > 4) layers.resize(4);
+    layers_ = std::move(layers);
     ++version_;
 }
 

@@ -31,7 +31,7 @@ public:
     explicit Material(std::string name) : name_(std::move(name)) {}
 
     // Reads a material file's JSON text; `file` is its content-relative path, used in errors
-    // ("materials/x.json: /color/3: expected a number, found string") and as the default name.
+    // ("materials/x.json: /color/3: expected a number, found text") and as the default name.
     static std::shared_ptr<Material> FromJsonText(const std::string& text, const std::string& file,
                                                   std::string* error);
 
@@ -47,6 +47,12 @@ public:
     // Cut-out shading: texels whose opacity is below "_Cutoff" are not drawn.
     bool Cutout() const { return cutout_; }
     void SetCutout(bool cutout);
+
+    // Texture layers blended by a mesh's vertex colours (r, g, b, a: layers 0..3), repeating
+    // over the surface: terrain's grass, sand, mud and stone. Empty for an ordinary material;
+    // more than four are cut to four.
+    const std::vector<AssetRef<Texture>>& Layers() const { return layers_; }
+    void SetLayers(std::vector<AssetRef<Texture>> layers);
 
     // A named float; 0 when the material has none.
     float GetFloat(std::string_view name) const;
@@ -73,6 +79,7 @@ private:
     Color color_ = Color::White();
     AssetRef<Texture> mainTexture_;
     bool cutout_ = false;
+    std::vector<AssetRef<Texture>> layers_;
     std::vector<std::pair<std::string, float>> floats_;
     bool instance_ = false;
     uint64_t version_ = 0;

@@ -3,11 +3,11 @@
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
 
 namespace bh {
 
-using nlohmann::json;
 using data_file::Where;
 
 namespace {
@@ -23,7 +23,7 @@ struct QualityState {
 };
 
 std::vector<QualityLevel> BuiltInLevels() {
-    return {{"High", 2.0f, true, 0, 4}, {"Medium", 1.0f, true, 0, 2}, {"Low", 0.5f, false, 1, 0}};
+    return {{"High", 2.0f, true, 0, 4, 2}, {"Medium", 1.0f, true, 0, 2, 1}, {"Low", 0.5f, false, 1, 0, 0}};
 }
 
 QualityState& RawState() {
@@ -44,67 +44,38 @@ QualityState& State() {
 
 bool ParseTable(const std::string& text, const std::string& file, std::vector<QualityLevel>* levels,
                 int* defaultLevel, std::string* error) {
-    auto fail = [&](const std::string& pointer, const std::string& message) {
-        *error = Where(file, pointer, message);
-        return false;
+    DataError e;
+    DataReader reader(file, &e);
+    auto read = [&] {
+        if (!reader.Parse(text)) return false;
+        DataValue root = reader.Root();
+        *defaultLevel = 0;
+        if (!root.ExpectObject({"levels", "default"}, "the quality table")) return false;
+        DataValue list = root["levels"];
+        if (!list.ExpectArray(0, "an array of levels")) return false;
+        if (list.Size() < 3) return list.Fail("needs at least 3 levels, has " + std::to_string(list.Size()));
+        levels->clear();
+        bool ok = list.EachElement([&](size_t, const DataValue& l) {
+            QualityLevel q;
+            if (!l.ExpectObject({"name", "lodBias", "shadows", "textureQuality", "antiAliasing", "shadowSoftness"},
+                                "a quality level") ||
+                !l.Get("name", &q.name) || !l.Get("lodBias", &q.lodBias) || !l.Get("shadows", &q.shadows) ||
+                !l.Get("textureQuality", &q.textureQuality, 0, 3) || !l.Get("antiAliasing", &q.antiAliasing) ||
+                !l.Get("shadowSoftness", &q.shadowSoftness, 0, 2))
+                return false;
+            if (!(q.lodBias > 0)) return l["lodBias"].Fail("expected a number above 0");
+            if (q.antiAliasing != 0 && q.antiAliasing != 2 && q.antiAliasing != 4 && q.antiAliasing != 8)
+                return l["antiAliasing"].Fail("expected 0, 2, 4 or 8, found " + std::to_string(q.antiAliasing));
+            if (q.name.empty()) return l["name"].Fail("every level needs a name");
+            levels->push_back(std::move(q));
+            return true;
+        });
+        if (!ok) return false;
+        return root.Get("default", defaultLevel, 0, static_cast<int>(levels->size()) - 1);
     };
-    json doc;
-    std::string why;
-    if (!data_file::ParseJson(text, &doc, &why)) return fail("", why);
-    if (!doc.is_object()) return fail("", "expected a JSON object at the top");
-    *defaultLevel = 0;
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "levels" && it.key() != "default" && it.key() != "comment")
-            return fail("/" + data_file::PointerToken(it.key()), "unknown field \"" + it.key() + "\" of the quality table");
-    if (!doc.contains("levels") || !doc["levels"].is_array()) return fail("/levels", "expected an array of levels");
-    const json& list = doc["levels"];
-    if (list.size() < 3)
-        return fail("/levels", "needs at least 3 levels, has " + std::to_string(list.size()));
-    levels->clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::string at = "/levels/" + std::to_string(i);
-        const json& l = list[i];
-        if (!l.is_object()) return fail(at, std::string("expected an object, found ") + l.type_name());
-        QualityLevel q;
-        for (auto it = l.begin(); it != l.end(); ++it) {
-            const std::string& k = it.key();
-            const json& v = it.value();
-            std::string p = at + "/" + data_file::PointerToken(k);
-            auto wrong = [&](const char* what) { return fail(p, std::string("expected ") + what + ", found " + v.type_name()); };
-            if (k == "name") {
-                if (!v.is_string()) return wrong("a text");
-                q.name = v.get<std::string>();
-            } else if (k == "lodBias") {
-                if (!v.is_number()) return wrong("a number");
-                q.lodBias = v.get<float>();
-                if (!(q.lodBias > 0)) return fail(p, "lodBias must be greater than 0");
-            } else if (k == "shadows") {
-                if (!v.is_boolean()) return wrong("a boolean");
-                q.shadows = v.get<bool>();
-            } else if (k == "textureQuality") {
-                if (!v.is_number_integer()) return wrong("a whole number");
-                q.textureQuality = v.get<int>();
-                if (q.textureQuality < 0 || q.textureQuality > 3) return fail(p, "textureQuality must be 0..3");
-            } else if (k == "antiAliasing") {
-                if (!v.is_number_integer()) return wrong("a whole number");
-                q.antiAliasing = v.get<int>();
-                if (q.antiAliasing != 0 && q.antiAliasing != 2 && q.antiAliasing != 4 && q.antiAliasing != 8)
-                    return fail(p, "antiAliasing must be 0, 2, 4 or 8");
-            } else if (k != "comment") {
-                return fail(p, "unknown field \"" + k + "\" of a quality level");
-            }
-        }
-        if (q.name.empty()) return fail(at + "/name", "every level needs a name");
-        levels->push_back(std::move(q));
-    }
-    if (doc.contains("default")) {
-        const json& d = doc["default"];
-        if (!d.is_number_integer()) return fail("/default", std::string("expected a whole number, found ") + d.type_name());
-        long long v = d.get<long long>();
-        if (v < 0 || v >= static_cast<long long>(levels->size()))
-            return fail("/default", "no level " + std::to_string(v) + " (the table has " +
-                                        std::to_string(levels->size()) + ")");
-        *defaultLevel = static_cast<int>(v);
+    if (!read()) {
+        *error = e.Text();
+        return false;
     }
     return true;
 }

@@ -4,7 +4,8 @@
 // not stored in the preferences and survives scene changes).
 //
 //   { "default": 0,
-//     "levels": [ { "name": "High", "lodBias": 2, "shadows": true, "textureQuality": 0, "antiAliasing": 4 },
+//     "levels": [ { "name": "High", "lodBias": 2, "shadows": true, "textureQuality": 0, "antiAliasing": 4,
+//                   "shadowSoftness": 2 },
 //                 ... ] }
 //
 // The table needs at least three levels. A broken table logs one error naming the file and the
@@ -22,6 +23,7 @@ struct QualityLevel {
     bool shadows = true;     // directional-light shadows drawn
     int textureQuality = 0;  // 0 full-size textures, 1 half, 2 quarter, 3 eighth
     int antiAliasing = 0;    // multisample count: 0, 2, 4 or 8 (an expensive change)
+    int shadowSoftness = 1;  // shadow edges: 0 hard, 1 a small filter, 2 wide and soft
 };
 
 class Quality {

@@ -5,12 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/game_object.h"
+#include "platform/data/float_json.h"
+#include "platform/data/snapshot.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/quality.h"
-#include "platform/scene/scene_file.h"
-#include "platform/scene/snapshot.h"
+#include "platform/render/sky.h"
 
 namespace bh {
 
@@ -65,6 +66,7 @@ RenderWorld::RenderWorld(Engine& engine) : engine_(engine) {
 
 Camera* RenderWorld::MainCamera() const { return FirstLive(cameras_); }
 Light* RenderWorld::MainLight() const { return FirstLive(lights_); }
+Sky* RenderWorld::MainSky() const { return FirstLive(skies_); }
 
 void RenderWorld::CollectVisible(std::vector<DrawItem>& out) {
     out.clear();
@@ -140,6 +142,10 @@ void RenderWorld::Remove(Camera* c) { cameras_.erase(std::remove(cameras_.begin(
 void RenderWorld::Add(Light* l) {
     if (std::find(lights_.begin(), lights_.end(), l) == lights_.end()) lights_.push_back(l);
 }
+void RenderWorld::Add(Sky* s) {
+    if (std::find(skies_.begin(), skies_.end(), s) == skies_.end()) skies_.push_back(s);
+}
+void RenderWorld::Remove(Sky* s) { skies_.erase(std::remove(skies_.begin(), skies_.end(), s), skies_.end()); }
 void RenderWorld::Remove(Light* l) { lights_.erase(std::remove(lights_.begin(), lights_.end(), l), lights_.end()); }
 
 void RenderWorld::Compact() {

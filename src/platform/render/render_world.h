@@ -16,6 +16,7 @@ namespace bh {
 class Camera;
 class Light;
 class LODGroup;
+class Sky;
 
 // One renderer to draw this frame.
 struct DrawItem {
@@ -38,6 +39,8 @@ public:
     Camera* MainCamera() const;
     // The first enabled light on an active object, in creation order; null if none.
     Light* MainLight() const;
+    // The first enabled sky on an active object, in creation order; null if none.
+    Sky* MainSky() const;
 
     // Fills `out` (cleared first; its storage is reused, so a steady scene allocates nothing)
     // with the renderers that draw now: enabled, on active objects, not culled by LOD; in the
@@ -61,6 +64,8 @@ public:
     void Remove(Light* l);
     void Add(LODGroup* g);
     void Remove(LODGroup* g);
+    void Add(Sky* s);
+    void Remove(Sky* s);
 
 private:
     void Compact();
@@ -70,6 +75,7 @@ private:
     size_t deadRenderers_ = 0;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
+    std::vector<Sky*> skies_;
     std::vector<LODGroup*> groups_;  // null entries until compaction
     size_t deadGroups_ = 0;
 };

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "platform/core/log.h"
+#include "platform/data/data_file.h"
 #include "platform/render/image_decoder.h"
-#include "platform/scene/data_file.h"
 
 namespace bh {
 

@@ -10,33 +10,15 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
+#include "platform/data/float_json.h"
 
 namespace bh {
 
 using nlohmann::json;
 
-std::string DataError::Text() const {
-    std::string s = file;
-    s += ": ";
-    if (!pointer.empty()) s += pointer + ": ";
-    s += message;
-    return s;
-}
-
-json FloatJson(float v) {
-    if (!std::isfinite(v)) return v > 0 ? json("inf") : v < 0 ? json("-inf") : json("nan");
-    char buf[32];
-    for (int precision = 6; precision <= 9; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(v));
-        if (std::strtof(buf, nullptr) == v) break;
-    }
-    return json(std::strtod(buf, nullptr));
-}
-
 namespace {
-
-std::string Escape(const std::string& key) { return data_file::PointerToken(key); }
 
 std::string KindName(const ValueType& t) {
     switch (t.kind) {
@@ -152,7 +134,7 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
         *message = std::move(m);
         return false;
     };
-    auto expected = [&] { return fail("expected " + KindName(type) + ", found " + std::string(v.type_name())); };
+    auto expected = [&] { return fail("expected " + KindName(type) + ", found " + DataValue::KindOf(v)); };
     switch (type.kind) {
         case ValueKind::Bool: return v.is_boolean() || expected();
         case ValueKind::Int:
@@ -238,7 +220,7 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
             for (size_t i = 0; i < v.size(); ++i)
                 if (!v[i].is_boolean()) {
                     *subPointer = "/" + std::to_string(i);
-                    return fail("expected a boolean, found " + std::string(v[i].type_name()));
+                    return fail("expected a boolean, found " + std::string(DataValue::KindOf(v[i])));
                 }
             return true;
         case ValueKind::List:
@@ -326,250 +308,116 @@ void Apply(const ValueType& type, const json& v, void* p, const std::unordered_m
     }
 }
 
-json Write(const ValueType& type, const void* p) {
-    auto vec = [](std::initializer_list<float> l) {
-        json a = json::array();
-        for (float x : l) a.push_back(FloatJson(x));
-        return a;
-    };
-    switch (type.kind) {
-        case ValueKind::Bool: return *static_cast<const bool*>(p);
-        case ValueKind::Int: return *static_cast<const int*>(p);
-        case ValueKind::Float: return FloatJson(*static_cast<const float*>(p));
-        case ValueKind::Text: return *static_cast<const std::string*>(p);
-        case ValueKind::Enum: {
-            int i = *static_cast<const int*>(p);
-            const auto& names = type.enumInfo->values;
-            return i >= 0 && static_cast<size_t>(i) < names.size() ? json(names[static_cast<size_t>(i)]) : json(i);
-        }
-        case ValueKind::Vector2: {
-            auto v = *static_cast<const Vector2*>(p);
-            return vec({v.x, v.y});
-        }
-        case ValueKind::Vector3: {
-            auto v = *static_cast<const Vector3*>(p);
-            return vec({v.x, v.y, v.z});
-        }
-        case ValueKind::Rotation: {
-            auto e = static_cast<const Quaternion*>(p)->EulerAngles();
-            return vec({e.x, e.y, e.z});
-        }
-        case ValueKind::Color: {
-            auto c = *static_cast<const Color*>(p);
-            return vec({c.r, c.g, c.b, c.a});
-        }
-        case ValueKind::Rect: {
-            auto r = *static_cast<const Rect*>(p);
-            return vec({r.x, r.y, r.width, r.height});
-        }
-        case ValueKind::ObjectRef: {
-            auto* g = static_cast<const Ref<GameObject>*>(p)->Get();
-            return g ? json{{"ref", g->Id()}} : json(nullptr);
-        }
-        case ValueKind::ComponentRef: {
-            auto* c = static_cast<const Ref<Component>*>(p)->Get();
-            return c ? json{{"ref", c->gameObject()->Id()}, {"type", c->Type().name}} : json(nullptr);
-        }
-        case ValueKind::Template: {
-            const auto& t = *static_cast<const TemplateRef*>(p);
-            if (t.stored) return t.stored->Name();
-            if (GameObject* g = t.object.Get()) return json{{"ref", g->Id()}};
-            return nullptr;
-        }
-        case ValueKind::Asset: {
-            const auto& a = *static_cast<const AssetRef<Asset>*>(p);
-            return a ? json(a->Path()) : json(nullptr);
-        }
-        case ValueKind::BoolList: {
-            json a = json::array();
-            for (bool b : *static_cast<const std::vector<bool>*>(p)) a.push_back(b);
-            return a;
-        }
-        case ValueKind::List: {
-            json a = json::array();
-            size_t n = type.list.size(p);
-            for (size_t i = 0; i < n; ++i) a.push_back(Write(*type.element, type.list.at(const_cast<void*>(p), i)));
-            return a;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace field_json
 
 // ---------------------------------------------------------------- parsing
 
 namespace {
 
-struct Parser {
-    const std::string& file;
-    DataError* error;
-
-    bool Fail(const std::string& pointer, std::string message) {
-        error->file = file;
-        error->pointer = pointer;
-        error->message = std::move(message);
+// First pass: the object's own properties, everything but component fields.
+bool ReadObject(const DataValue& o, ObjectDesc* out, json* parentId) {
+    if (!o.ExpectObject({"id", "name", "tag", "layer", "active", "parent", "position", "rotation", "scale", "components"},
+                        "a scene object") ||
+        !o.Require("id", "a scene object") || !o["id"].Read(&out->id) || !o.Get("name", &out->name) ||
+        !o.Get("tag", &out->tag) || !o.Get("layer", &out->layer, 0, 31) || !o.Get("active", &out->active) ||
+        !o.Get("position", &out->position) || !o.Get("scale", &out->scale))
         return false;
+    if (o.Has("rotation")) {
+        Vector3 e;
+        if (!o["rotation"].Read(&e)) return false;
+        out->rotation = Quaternion::Euler(e);
     }
-
-    bool ReadVec3(const json& v, const std::string& ptr, Vector3* out) {
-        if (!IsNumberArray(v, 3)) return Fail(ptr, "expected an array of 3 numbers");
-        std::string message, sub;
-        if (!ArrayFitsFloat(v, &message, &sub)) return Fail(ptr + sub, message);
-        *out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    if (o.Has("parent")) {
+        DataValue p = o["parent"];
+        long long id;
+        if (!p.IsNull() && (!p.Raw().is_number_integer() || !p.Read(&id))) return p.Expected("null or an object id");
+        *parentId = p.Raw();
+    }
+    if (!o.Has("components")) return true;
+    DataValue comps = o["components"];
+    if (!comps.ExpectArray(0, "an array of components")) return false;
+    return comps.EachElement([&](size_t, const DataValue& c) {
+        std::string type;
+        if (!c.ExpectObject() || !c.Require("type", "a component") || !c["type"].Read(&type)) return false;
+        const TypeInfo* t = TypeRegistry::Find(type);
+        if (!t) return c["type"].Fail("unknown component type \"" + type + "\"");
+        if (!t->create || t == &Transform::StaticType())
+            return c["type"].Fail("component type \"" + t->name + "\" cannot be added from data");
+        ComponentDesc cd;
+        cd.type = t;
+        out->components.push_back(std::move(cd));
         return true;
-    }
+    });
+}
 
-    // First pass: the object's own properties, everything but component fields.
-    bool ReadObject(const json& o, const std::string& ptr, ObjectDesc* out, json* parentId) {
-        if (!o.is_object()) return Fail(ptr, "expected an object");
-        for (auto it = o.begin(); it != o.end(); ++it) {
-            const std::string& k = it.key();
-            const json& v = it.value();
-            std::string p = ptr + "/" + Escape(k);
-            if (k == "id") {
-                if (!WholeInRange(v, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
-                    return Fail(p, "expected a whole number");
-                out->id = v.get<long long>();
-            } else if (k == "name") {
-                if (!v.is_string()) return Fail(p, "expected a text");
-                out->name = v.get<std::string>();
-            } else if (k == "tag") {
-                if (!v.is_string()) return Fail(p, "expected a text");
-                out->tag = v.get<std::string>();
-            } else if (k == "layer") {
-                if (!WholeInRange(v, 0, 31))
-                    return Fail(p, "expected a layer from 0 to 31");
-                out->layer = v.get<int>();
-            } else if (k == "active") {
-                if (!v.is_boolean()) return Fail(p, "expected a boolean");
-                out->active = v.get<bool>();
-            } else if (k == "parent") {
-                if (!v.is_null() &&
-                    !WholeInRange(v, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()))
-                    return Fail(p, "expected null or an object id");
-                *parentId = v;
-            } else if (k == "position") {
-                if (!ReadVec3(v, p, &out->position)) return false;
-            } else if (k == "rotation") {
-                Vector3 e;
-                if (!ReadVec3(v, p, &e)) return false;
-                out->rotation = Quaternion::Euler(e);
-            } else if (k == "scale") {
-                if (!ReadVec3(v, p, &out->scale)) return false;
-            } else if (k == "components") {
-                if (!v.is_array()) return Fail(p, "expected an array of components");
-                for (size_t i = 0; i < v.size(); ++i) {
-                    std::string cp = p + "/" + std::to_string(i);
-                    const json& c = v[i];
-                    if (!c.is_object()) return Fail(cp, "expected a component object");
-                    if (!c.contains("type") || !c["type"].is_string())
-                        return Fail(cp, "a component needs a \"type\" text");
-                    const TypeInfo* t = TypeRegistry::Find(c["type"].get<std::string>());
-                    if (!t) return Fail(cp + "/type", "unknown component type \"" + c["type"].get<std::string>() + "\"");
-                    if (!t->create || t == &Transform::StaticType())
-                        return Fail(cp + "/type", "component type \"" + t->name + "\" cannot be added from data");
-                    ComponentDesc cd;
-                    cd.type = t;
-                    out->components.push_back(std::move(cd));
-                }
-            } else {
-                return Fail(p, "unknown field \"" + k + "\" of a scene object");
-            }
-        }
-        if (!o.contains("id")) return Fail(ptr, "a scene object needs an \"id\"");
-        return true;
-    }
-
-    // Second pass, once every id is known: component fields and references.
-    bool ReadFields(const json& comps, const std::string& ptr, ObjectDesc* out, const field_json::ReadContext& ctx) {
-        for (size_t i = 0; i < comps.size(); ++i) {
-            const json& c = comps[i];
-            std::string cp = ptr + "/" + std::to_string(i);
-            ComponentDesc& cd = out->components[i];
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                const std::string& k = it.key();
-                std::string p = cp + "/" + Escape(k);
-                if (k == "type") continue;
-                if (k == "enabled") {
-                    if (!it.value().is_boolean()) return Fail(p, "expected a boolean");
-                    cd.enabled = it.value().get<bool>();
-                    continue;
-                }
-                const FieldInfo* f = cd.type->FindField(k);
-                if (!f) return Fail(p, "unknown field \"" + k + "\" of " + cd.type->name);
-                std::string message, sub;
-                if (!field_json::Check(f->type, it.value(), ctx, &message, &sub)) return Fail(p + sub, message);
-                cd.fields.emplace_back(f, it.value());
-            }
-        }
-        return true;
-    }
-};
+// Second pass, once every id is known: component fields and references.
+bool ReadFields(const DataValue& comps, ObjectDesc* out, const field_json::ReadContext& ctx) {
+    return comps.EachElement([&](size_t i, const DataValue& c) {
+        ComponentDesc& cd = out->components[i];
+        return c.EachMember([&](const std::string& k, const DataValue& v) {
+            if (k == "type") return true;
+            if (k == "enabled") return v.Read(&cd.enabled);
+            const FieldInfo* f = cd.type->FindField(k);
+            if (!f) return v.Fail("unknown field \"" + k + "\" of " + cd.type->name);
+            std::string message, sub;
+            if (!field_json::Check(f->type, v.Raw(), ctx, &message, &sub))
+                return c.Reader().Fail(v.Pointer() + sub, message);
+            cd.fields.emplace_back(f, v.Raw());
+            return true;
+        });
+    });
+}
 
 }  // namespace
 
 bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out,
                     DataError* error, const ParseProgress& progress) {
-    Parser ps{file, error};
-    json doc;
-    std::string syntax;
-    if (!data_file::ParseJson(text, &doc, &syntax)) return ps.Fail("", syntax);
-    if (!doc.is_object()) return ps.Fail("", "expected a JSON object at the top");
+    DataReader reader(file, error);
+    if (!reader.Parse(text)) return false;
+    DataValue doc = reader.Root();
     out->file = file;
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        if (it.key() == "name") {
-            if (!it.value().is_string()) return ps.Fail("/name", "expected a text");
-            out->name = it.value().get<std::string>();
-        } else if (it.key() != "objects" && it.key() != "comment") {
-            return ps.Fail("/" + Escape(it.key()), "unknown field \"" + it.key() + "\" of a scene file");
-        }
-    }
-    if (!doc.contains("objects") || !doc["objects"].is_array())
-        return ps.Fail("/objects", "expected an array of scene objects");
-    const json& objects = doc["objects"];
+    if (!doc.ExpectObject({"name", "objects"}, "a scene file") || !doc.Get("name", &out->name)) return false;
+    DataValue objects = doc["objects"];
+    if (!objects.ExpectArray(0, "an array of scene objects")) return false;
     if (isTemplate) tTemplatesInProgress.push_back(file);
     struct PopGuard {
         bool on;
         ~PopGuard() { if (on) tTemplatesInProgress.pop_back(); }
     } guard{isTemplate};
 
-    std::vector<json> parents(objects.size());
+    size_t n = objects.Size();
+    std::vector<json> parents(n);
     std::unordered_map<long long, int> indexOf;
-    out->objects.resize(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
-        std::string p = "/objects/" + std::to_string(i);
-        if (!ps.ReadObject(objects[i], p, &out->objects[i], &parents[i])) return false;
+    out->objects.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!ReadObject(objects[i], &out->objects[i], &parents[i])) return false;
         long long id = out->objects[i].id;
         if (!indexOf.emplace(id, static_cast<int>(i)).second)
-            return ps.Fail(p + "/id", "duplicate object id " + std::to_string(id));
+            return objects[i]["id"].Fail("duplicate object id " + std::to_string(id));
     }
-    for (size_t i = 0; i < objects.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (parents[i].is_null()) continue;
         long long pid = parents[i].get<long long>();
         auto it = indexOf.find(pid);
-        if (it == indexOf.end())
-            return ps.Fail("/objects/" + std::to_string(i) + "/parent", "no object with id " + std::to_string(pid));
+        if (it == indexOf.end()) return objects[i]["parent"].Fail("no object with id " + std::to_string(pid));
         out->objects[i].parent = it->second;
     }
     // Cycles in the parent links.
-    for (size_t i = 0; i < objects.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         size_t steps = 0;
         for (int p = out->objects[i].parent; p >= 0; p = out->objects[static_cast<size_t>(p)].parent)
-            if (++steps > objects.size())
-                return ps.Fail("/objects/" + std::to_string(i) + "/parent", "parent links form a loop");
+            if (++steps > n) return objects[i]["parent"].Fail("parent links form a loop");
     }
     if (isTemplate) {
         int roots = 0;
         for (const ObjectDesc& o : out->objects) roots += o.parent < 0 ? 1 : 0;
-        if (roots != 1) return ps.Fail("/objects", "a template needs exactly one root object, found " + std::to_string(roots));
+        if (roots != 1) return objects.Fail("a template needs exactly one root object, found " + std::to_string(roots));
     }
     field_json::ReadContext ctx{&out->objects};
-    for (size_t i = 0; i < objects.size(); ++i) {
-        if (!objects[i].contains("components")) continue;
-        if (!ps.ReadFields(objects[i]["components"], "/objects/" + std::to_string(i) + "/components", &out->objects[i], ctx))
-            return false;
-        if (progress) progress(static_cast<float>(i + 1) / static_cast<float>(objects.size()));
+    for (size_t i = 0; i < n; ++i) {
+        if (!objects[i].Has("components")) continue;
+        if (!ReadFields(objects[i]["components"], &out->objects[i], ctx)) return false;
+        if (progress) progress(static_cast<float>(i + 1) / static_cast<float>(n));
     }
     if (progress) progress(1.0f);
     return true;

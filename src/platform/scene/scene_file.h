@@ -9,16 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/data/data_error.h"
+#include "platform/data/field_json.h"
+#include "platform/data/float_json.h"
 
 namespace bh {
-
-// What went wrong in a data file, and where.
-struct DataError {
-    std::string file;     // content-relative or as given
-    std::string pointer;  // JSON pointer into the file ("" for the whole file)
-    std::string message;
-    std::string Text() const;  // "file: /pointer: message"
-};
 
 struct ComponentDesc {
     const TypeInfo* type = nullptr;
@@ -93,11 +88,6 @@ bool Check(const ValueType& type, const nlohmann::json& value, const ReadContext
 // Writes a checked value into the field's storage. `objects` maps description ids to live objects.
 void Apply(const ValueType& type, const nlohmann::json& value, void* storage,
            const std::unordered_map<long long, GameObject*>& objects);
-// The value of a field as JSON (references as {"ref": object id}).
-nlohmann::json Write(const ValueType& type, const void* storage);
 }  // namespace field_json
-
-// Floats written the way they read in a data file: shortest text that gives the float back.
-nlohmann::json FloatJson(float v);
 
 }  // namespace bh

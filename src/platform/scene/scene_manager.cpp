@@ -5,7 +5,8 @@
 #include <sstream>
 
 #include "platform/core/log.h"
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
+#include "platform/data/data_reader.h"
 #include "platform/scene/scene_file.h"
 
 namespace bh {
@@ -37,20 +38,25 @@ void SceneRegistry::Load() {
         Log::Error(file + ": cannot read the scene registry");
         return;
     }
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_object()) {
-        Log::Error(file + ": expected {\"first\": name, \"scenes\": {name: path}}");
+    // A broken entry is reported and skipped; the others still load.
+    DataError e;
+    DataReader reader(file, &e);
+    DataValue root = reader.Root();
+    if (!reader.Parse(text) || !root.ExpectObject({"first", "scenes"}, "the scene registry") ||
+        !root.Require("scenes", "the scene registry") || !root["scenes"].ExpectObject()) {
+        Log::Error(e.Text());
         return;
     }
-    if (doc.contains("first") && doc["first"].is_string()) r.first = doc["first"].get<std::string>();
-    for (auto it = doc["scenes"].begin(); it != doc["scenes"].end(); ++it) {
+    if (!root.Get("first", &r.first)) Log::Error(e.Text());
+    root["scenes"].EachMember([&](const std::string& name, const DataValue& v) {
         std::string full, error;
-        if (!it.value().is_string() || !ResolveContentPath(it.value().get<std::string>(), &full, &error)) {
-            Log::Error(file + ": /scenes/" + it.key() + ": expected a content-relative path");
-            continue;
+        if (!v.IsText() || !ResolveContentPath(v.Raw().get<std::string>(), &full, &error)) {
+            Log::Error(data_file::Where(file, v.Pointer(), "expected a content-relative path"));
+            return true;
         }
-        r.files[it.key()] = it.value().get<std::string>();
-    }
+        r.files[name] = v.Raw().get<std::string>();
+        return true;
+    });
 }
 
 std::string SceneRegistry::FileOf(std::string_view name) {

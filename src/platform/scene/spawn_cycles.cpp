@@ -3,7 +3,7 @@
 #include <deque>
 #include <set>
 
-#include "platform/scene/data_file.h"
+#include "platform/data/data_file.h"
 
 namespace bh {
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
 
 namespace bh {
 namespace {
@@ -27,6 +28,9 @@ void Terrain::Reflect(TypeBuilder<Terrain>& t) {
     t.Field("roughness", &Terrain::roughness);
     t.Field("roughnessScale", &Terrain::roughnessScale);
     t.Field("seed", &Terrain::seed);
+    t.Field("material", &Terrain::material);
+    t.Field("layers", &Terrain::layers);
+    t.Field("tile", &Terrain::tile);
 }
 
 HeightField Terrain::Build() const {
@@ -59,6 +63,12 @@ void Terrain::SetHeights(std::shared_ptr<const HeightField> heights) {
     auto* collider = gameObject()->GetComponent<TerrainCollider>();
     if (!collider) collider = gameObject()->AddComponent<TerrainCollider>();
     collider->SetHeights(heights_);
+    if (!heights_) return;
+    auto* renderer = gameObject()->GetComponent<MeshRenderer>();
+    if (!renderer) renderer = gameObject()->AddComponent<MeshRenderer>();
+    renderer->SetMesh(BuildMesh(*heights_, tile));
+    if (material) renderer->SetSharedMaterial(material);
+    if (!layers.empty()) renderer->GetMaterial()->SetLayers(layers);
 }
 
 float Terrain::GroundHeight(Vector3 world) const {
@@ -77,7 +87,7 @@ std::shared_ptr<Mesh> Terrain::BuildMesh(const HeightField& f, float tile) {
     std::vector<uint32_t> indices;
     if (f.Empty()) return std::make_shared<Mesh>("terrain", vertices, indices);
     // The usual ground level: the mean height; what lies well below it is dug (mud), what
-    // rises well above it is thrown-up earth (sand).
+    // rises a little above it is thrown-up earth (sand), steep slopes are bare stone.
     double sum = 0;
     for (float h : f.Heights()) sum += h;
     float base = static_cast<float>(sum / static_cast<double>(f.Heights().size()));
@@ -90,7 +100,9 @@ std::shared_ptr<Mesh> Terrain::BuildMesh(const HeightField& f, float tile) {
             v.uv = {v.position.x / tile, v.position.z / tile};
             float steep = SmoothStep(0.18f, 0.4f, 1 - v.normal.y);
             float dug = SmoothStep(0.25f, 0.9f, base - v.position.y) * (1 - steep);
-            float raised = SmoothStep(0.35f, 1.2f, v.position.y - base) * (1 - steep);
+            // Thrown-up earth: crater rims and spoil, not whole hills (those stay grass).
+            float rise = v.position.y - base;
+            float raised = SmoothStep(0.12f, 0.3f, rise) * (1 - SmoothStep(0.7f, 1.3f, rise)) * (1 - steep);
             float grass = std::max(0.0f, 1 - steep - dug - raised);
             float total = grass + raised + dug + steep;
             v.color = {grass / total, raised / total, dug / total, steep / total};

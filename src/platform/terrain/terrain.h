@@ -12,12 +12,17 @@
 // `roughness` adds rolling unevenness of up to that many metres (the same for the same seed).
 // Code can shape the field further (HeightField's hills, craters and trenches) and give it back
 // with SetHeights.
+//
+// It is drawn by the MeshRenderer on its object (added when missing) with the field's mesh:
+// `material` gives the colour, and up to four `layers` (grass, sand, mud, stone) are blended by
+// slope and depth, each repeating every `tile` metres.
 #include <memory>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/height_field.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/texture.h"
 
@@ -33,6 +38,9 @@ public:
     float roughness = 0;          // metres of generated unevenness
     float roughnessScale = 12;    // metres between its bumps
     int seed = 0;
+    AssetRef<Material> material;
+    std::vector<AssetRef<Texture>> layers;  // r grass, g sand, b mud, a stone
+    float tile = 4;                          // metres a layer texture covers before repeating
 
     void OnCreate() override;
 

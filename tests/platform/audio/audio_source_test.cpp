@@ -7,7 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/scene/snapshot.h"
+#include "platform/data/snapshot.h"
 #include "support/support.h"
 
 #include <nlohmann/json.hpp>

@@ -6,12 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/gui/font.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
-#include "platform/scene/snapshot.h"
 #include "support/support.h"
 
 namespace bh {
@@ -37,7 +38,7 @@ protected:
         Log::Clear();
         engine_ = std::make_unique<Engine>();
         engine_->SetScreenSize(1920, 1080);
-        input_ = &engine_->Get<Input>();
+        input_ = &AddStandardServices(*engine_).input;
         gui_ = engine_->Find<GuiSystem>();
     }
     void TearDown() override { engine_.reset(); }
@@ -563,7 +564,7 @@ struct SkinErrorCase {
 
 const SkinErrorCase kSkinErrors[] = {
     {"{", "skins/bad.json: bad JSON"},
-    {R"({"buton": {}})", "skins/bad.json: /buton: unknown key"},
+    {R"({"buton": {}})", "skins/bad.json: /buton: unknown field \"buton\" of a skin"},
     {R"({"styles": {"Fire": {"normal": {"background": [1, 0]}}}})", "skins/bad.json: /styles/Fire/normal/background: expected a colour"},
     {R"({"styles": {"Fire": {"alignment": "Middle"}}})", "skins/bad.json: /styles/Fire/alignment: expected one of"},
     {R"({"styles": {"Fire": {"fontSize": -3}}})", "skins/bad.json: /styles/Fire/fontSize: expected a whole number"},
@@ -571,7 +572,7 @@ const SkinErrorCase kSkinErrors[] = {
     {R"({"styles": {"Fire": {"normal": {"texture": "textures/none.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
     {R"({"styles": {"Fire": {"normal": {"texture": "textures/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
     {R"({"styles": {"A": {"base": "B"}, "B": {}}})", "skins/bad.json: /styles/A/base: expected the name of a default style"},
-    {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected [left, right, top, bottom]"},
+    {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected an array of 4 numbers, found array of 2 values"},
 };
 
 TEST(GuiSkinTest, BrokenSkinsNameTheFileAndThePlace) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine_ = std::make_unique<Engine>();
-        input_ = &engine_->Get<Input>();
+        input_ = &AddStandardServices(*engine_).input;
     }
     void Step() { engine_->Step(0.1); }
     std::string Phases() {
@@ -106,16 +107,17 @@ struct ScriptCase {
 const ScriptCase kBrokenScripts[] = {
     {"{", "bad JSON at line 1, column 2"},
     {R"({"touches": [{"t": 0, "id": 1e999, "phase": "began"}]})", "bad JSON at line 1, column 33"},
-    {R"({"touches": [{"t": 0, "id": 1e10, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647"},
-    {R"({"touches": [{"t": 0, "id": 1.5, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647"},
-    {R"({"touches": [{"t": 0, "id": 2147483648, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647"},
-    {R"({"touches": [{"t": 0, "id": "one", "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647"},
-    {R"({"touches": [{"t": 0, "phase": "began"}]})", "/touches/0: missing \"id\""},
+    {R"({"touches": [{"t": 0, "id": 1e10, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found number"},
+    {R"({"touches": [{"t": 0, "id": 1.5, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found number"},
+    {R"({"touches": [{"t": 0, "id": 2147483648, "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found 2147483648"},
+    {R"({"touches": [{"t": 0, "id": "one", "phase": "began"}]})", "/touches/0/id: expected a whole number from -2147483648 to 2147483647, found text"},
+    {R"({"touches": [{"t": 0, "phase": "began"}]})", "/touches/0: a touch event needs \"id\""},
     {R"({"touches": [{"t": 0, "id": 1, "x": 1e300, "phase": "began"}]})", "/touches/0/x: number out of range"},
-    {R"({"taps": []})", "/touches: expected an array of touch events"},
-    {R"({"touches": [3]})", "/touches/0: expected an object"},
-    {R"({"touches": [{"id": 1, "phase": "began"}]})", "/touches/0: missing \"t\""},
-    {R"({"touches": [{"t": "soon", "id": 1, "phase": "began"}]})", "/touches/0/t: expected a number"},
+    {R"({"taps": []})", "/taps: unknown field \"taps\" of an input script"},
+    {R"({"touches": {}})", "/touches: expected an array of touch events, found object"},
+    {R"({"touches": [3]})", "/touches/0: expected an object, found number"},
+    {R"({"touches": [{"id": 1, "phase": "began"}]})", "/touches/0: a touch event needs \"t\""},
+    {R"({"touches": [{"t": "soon", "id": 1, "phase": "began"}]})", "/touches/0/t: expected a number, found text"},
     {R"({"touches": [{"t": 0, "id": 1, "phase": "began"}, {"t": 1, "id": 1, "phase": "lifted"}]})",
      "/touches/1/phase: expected \"began\", \"moved\", \"ended\" or \"cancelled\""},
 };

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -185,7 +186,7 @@ TEST_F(FrameBuilderTest, RenderersAreBatchedOpaqueFirstInCreationOrderWithTheirM
 TEST_F(FrameBuilderTest, TheViewAndTheLightComeFromTheMainCameraAndLight) {
     Shape(PrimitiveMesh::Box, nullptr, {0, 0, 0});
     engine.CreateObject("HUD")->AddComponent<PacketHud>();
-    engine.Get<Input>();  // and with it the GUI
+    AddStandardServices(engine);  // input and the GUI
     engine.Step(1.0 / 60);
     // No camera: black, no scene, the GUI all the same.
     Build();
@@ -280,7 +281,7 @@ TEST_F(FrameBuilderTest, ShadowTexelsStayPutAsTheCameraMovesAndTurns) {
 
 TEST_F(FrameBuilderTest, TheGuiBecomesColouredRectanglesPicturesAndGlyphs) {
     engine.CreateObject("HUD")->AddComponent<PacketHud>();
-    engine.Get<Input>();
+    AddStandardServices(engine);
     engine.Step(1.0 / 60);
     Build();
     EXPECT_EQ(packet.guiCommands, 3u);
@@ -320,7 +321,7 @@ TEST_F(FrameBuilderTest, AMissingGuiTextureIsReportedOnceAndLookedForAgainNowAnd
     PacketHud* hud = engine.CreateObject("HUD")->AddComponent<PacketHud>();
     hud->withPicture = false;
     hud->panel.normal.backgroundTexture = "textures/late.png";
-    engine.Get<Input>();
+    AddStandardServices(engine);
     engine.Step(1.0 / 60);
     auto pictures = [&] {
         size_t n = 0;

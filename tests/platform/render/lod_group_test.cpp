@@ -4,11 +4,11 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/render/camera.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_world.h"
-#include "platform/scene/snapshot.h"
 
 #include <nlohmann/json.hpp>
 

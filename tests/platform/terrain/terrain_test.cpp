@@ -251,3 +251,37 @@ TEST_F(TerrainTest, ItsMeshHasTheFieldsTrianglesFacingUpAndLayerWeights) {
 
 }  // namespace
 }  // namespace bh
+
+namespace bh {
+namespace {
+
+// Writes the names of what enters its object's trigger.
+class TerrainTestListener : public Component {
+    BH_COMPONENT(TerrainTestListener, Component)
+public:
+    std::vector<std::string>* out = nullptr;
+    void OnTriggerEnter(Collider* other) override { out->push_back(other->gameObject()->Name()); }
+};
+BH_REGISTER(TerrainTestListener)
+void TerrainTestListener::Reflect(TypeBuilder<TerrainTestListener>&) {}
+
+TEST_F(TerrainTest, TriggersOnTheGroundSeeWhatEntersThemButNotTheGround) {
+    Ground();
+    GameObject* zone = engine_.CreateObject("Zone");
+    zone->transform()->SetPosition({15, 0, 10});  // half under the ground
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {6, 4, 6};
+    std::vector<std::string> entered;
+    GameObject* walker = engine_.CreateObject("Walker");
+    walker->transform()->SetPosition({15, 5, 10});
+    walker->AddComponent<SphereCollider>()->radius = 0.4f;
+    walker->AddComponent<Rigidbody>();
+    auto* probe = zone->AddComponent<TerrainTestListener>();
+    probe->out = &entered;
+    for (int i = 0; i < 100; ++i) engine_.Step(0.02);
+    EXPECT_EQ(entered, std::vector<std::string>{"Walker"});
+}
+
+}  // namespace
+}  // namespace bh

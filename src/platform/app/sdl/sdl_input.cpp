@@ -46,11 +46,95 @@ void SdlInputTranslator::CancelAll() {
     mouseDown_ = false;
     for (const Finger& f : fingers_) Send(f.id, TouchPhase::Cancelled, f.position);
     fingers_.clear();
+    for (const HeldKey& k : keys_) Send(k.id, TouchPhase::Cancelled, k.position);
+    keys_.clear();
+    if (stickDown_) Send(kStickTouchId, TouchPhase::Cancelled, stickAt_);
+    stickDown_ = stickLanded_ = false;
+    stickBits_ = 0;
+}
+
+bool SdlInputTranslator::KeyDown(const char* name) {
+    for (const HeldKey& k : keys_)
+        if (k.name == name) return true;  // already held
+    Vector2 at;
+    if (!input_.KeyTouchFor(name, &at)) return false;
+    int id = kFirstKeyTouchId;
+    while (std::any_of(keys_.begin(), keys_.end(), [&](const HeldKey& k) { return k.id == id; })) ++id;
+    keys_.push_back({name, id, at});
+    Send(id, TouchPhase::Began, at);
+    // A key touch landing on the look side takes the look drag over, as a second thumb does;
+    // on a desktop the mouse drags the view, so it is pressed afresh where it is, after the key,
+    // and keeps the drag without a jump.
+    if (mouseDown_) {
+        Send(kMouseTouchId, TouchPhase::Ended, mousePosition_);
+        Send(kMouseTouchId, TouchPhase::Began, mousePosition_);
+    }
+    return true;
+}
+
+bool SdlInputTranslator::KeyUp(const char* name) {
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].name == name) {
+            Send(keys_[i].id, TouchPhase::Ended, keys_[i].position);
+            keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    return false;
+}
+
+int SdlInputTranslator::StickBit(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_w: case SDLK_UP: return 1;
+        case SDLK_s: case SDLK_DOWN: return 2;
+        case SDLK_a: case SDLK_LEFT: return 4;
+        case SDLK_d: case SDLK_RIGHT: return 8;
+        default: return 0;
+    }
+}
+
+void SdlInputTranslator::Update() {
+    Vector2 centre;
+    float reach = 0;
+    if (!input_.KeyStick(&centre, &reach)) {
+        if (stickDown_) Send(kStickTouchId, TouchPhase::Ended, stickAt_);
+        stickDown_ = stickLanded_ = false;
+        return;
+    }
+    if (stickBits_ == 0) {
+        if (stickDown_) Send(kStickTouchId, TouchPhase::Ended, stickAt_);
+        stickDown_ = stickLanded_ = false;
+        return;
+    }
+    if (!stickDown_) {
+        stickDown_ = stickLanded_ = true;
+        stickAt_ = centre;
+        Send(kStickTouchId, TouchPhase::Began, stickAt_);
+        return;
+    }
+    const float x = ((stickBits_ & 8) ? 1.0f : 0.0f) - ((stickBits_ & 4) ? 1.0f : 0.0f);
+    const float y = ((stickBits_ & 1) ? 1.0f : 0.0f) - ((stickBits_ & 2) ? 1.0f : 0.0f);
+    const Vector2 to{centre.x + x * reach, centre.y + y * reach};
+    if (stickLanded_ || to.x != stickAt_.x || to.y != stickAt_.y) {
+        stickAt_ = to;
+        Send(kStickTouchId, TouchPhase::Moved, stickAt_);
+    }
+    stickLanded_ = false;
 }
 
 bool SdlInputTranslator::Handle(const SDL_Event& event) {
     switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = event.type == SDL_KEYDOWN;
+            if (int bit = StickBit(event.key.keysym.sym)) {
+                stickBits_ = down ? stickBits_ | bit : stickBits_ & ~bit;
+                return true;
+            }
+            const char* name = SDL_GetKeyName(event.key.keysym.sym);
+            return down ? KeyDown(name) : KeyUp(name);  // a repeat of a held key finds it held
+        }
         case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT) return KeyDown("MouseRight");
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return false;
             mousePosition_ = FromWindow(event.button.x, event.button.y);
             // A press while already down (a missed release) starts the touch afresh.
@@ -63,6 +147,7 @@ bool SdlInputTranslator::Handle(const SDL_Event& event) {
             Send(kMouseTouchId, TouchPhase::Moved, mousePosition_);
             return true;
         case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT) return KeyUp("MouseRight");
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
                 return false;
             mousePosition_ = FromWindow(event.button.x, event.button.y);

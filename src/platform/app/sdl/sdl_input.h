@@ -12,9 +12,18 @@
 //
 // Mouse events that SDL makes up from fingers, and finger events it makes up from the mouse,
 // are ignored: each press counts once.
+//
+// Keys become touches where the game asked for them (Input::SetKeyTouch): a named key (or the
+// right mouse button) held is a touch held at its point, touches 1000 and up. The stick keys
+// (W A S D and the arrows) hold one touch, kStickTouchId: it lands at the stick's centre when
+// the first of them goes down, is pushed along the held directions from the next frame on
+// (the stick's base is placed where a touch lands, so the push must come a frame later), and
+// lifts when the last one is released. A key that goes down while the left button drags
+// presses the mouse's touch afresh, so the mouse keeps the look drag.
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -36,10 +45,15 @@ public:
     // Cancels every touch that is down (also called for focus loss and suspension).
     void CancelAll();
 
-    // How many touches are down (mouse included).
-    size_t DownCount() const { return fingers_.size() + (mouseDown_ ? 1 : 0); }
+    // Once a frame, after the frame's events: moves the stick keys' touch.
+    void Update();
+
+    // How many touches are down (mouse and keys included).
+    size_t DownCount() const { return fingers_.size() + (mouseDown_ ? 1 : 0) + keys_.size() + (stickDown_ ? 1 : 0); }
 
     static constexpr int kMouseTouchId = 0;
+    static constexpr int kStickTouchId = 999;
+    static constexpr int kFirstKeyTouchId = 1000;
 
 private:
     struct Finger {
@@ -49,6 +63,17 @@ private:
         Vector2 position;
     };
 
+    struct HeldKey {
+        std::string name;
+        int id;
+        Vector2 position;
+    };
+
+    // A named key went down or up: a touch at its point, if the game named one.
+    bool KeyDown(const char* name);
+    bool KeyUp(const char* name);
+    // The stick direction bit of a key (0 for other keys).
+    static int StickBit(SDL_Keycode key);
     Vector2 FromWindow(int x, int y) const;
     Vector2 FromNormalised(float x, float y) const;
     Finger* FindFinger(SDL_TouchID device, SDL_FingerID finger);
@@ -61,6 +86,11 @@ private:
     bool mouseDown_ = false;
     Vector2 mousePosition_;
     std::vector<Finger> fingers_;
+    std::vector<HeldKey> keys_;
+    int stickBits_ = 0;        // held stick directions: 1 up, 2 down, 4 left, 8 right
+    bool stickDown_ = false;
+    bool stickLanded_ = false;  // the stick touch began in the last update
+    Vector2 stickAt_;
 };
 
 }  // namespace bh

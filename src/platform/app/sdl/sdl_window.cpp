@@ -99,6 +99,7 @@ public:
             }
             translator_->Handle(e);
         }
+        translator_->Update();
         clock_.SetHidden(Hidden(), RawSeconds());
     }
 

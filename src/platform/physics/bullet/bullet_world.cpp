@@ -104,7 +104,11 @@ struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         BodyRec* b = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return b && b != trigger->body && b->kind != BodyRec::Kind::Trigger;
+        // The ground is in every trigger that touches it, and testing a volume against all the
+        // terrain's triangles under it costs more than the rest of the step: triggers do not
+        // see terrain.
+        return b && b != trigger->body && b->kind != BodyRec::Kind::Trigger &&
+               !(b->colliders.size() == 1 && b->colliders[0]->kind == ColliderRec::Kind::Terrain);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {

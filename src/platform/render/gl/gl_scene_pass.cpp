@@ -1,7 +1,11 @@
 #include "platform/render/gl/gl_scene_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+
+#include "platform/render/mesh.h"
+#include "platform/render/texture.h"
 
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/gl_shaders.h"
@@ -19,7 +23,14 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     auto at = [&](GLuint program, const char* name) { return api.GetUniformLocation(program, name); };
     du_.viewProjection = at(depthProgram_, "uViewProjection");
     du_.texture = at(depthProgram_, "uTexture");
-    du_.batch = {at(depthProgram_, "uColor"), at(depthProgram_, "uCutout"), at(depthProgram_, "uCutoff")};
+    du_.batch = {at(depthProgram_, "uColor"), at(depthProgram_, "uCutout"), at(depthProgram_, "uCutoff"),
+                 at(depthProgram_, "uVertexColor"), -1};
+    skyProgram_ = LinkProgram(api, kSkyVertex, kSkyFragment, error);
+    if (!skyProgram_) return false;
+    su_.forward = at(skyProgram_, "uForward");
+    su_.right = at(skyProgram_, "uRight");
+    su_.up = at(skyProgram_, "uUp");
+    api.GenVertexArrays(1, &skyVao_);
     mu_.viewProjection = at(meshProgram_, "uViewProjection");
     mu_.texture = at(meshProgram_, "uTexture");
     mu_.lightDirection = at(meshProgram_, "uLightDirection");
@@ -30,7 +41,13 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     mu_.shadows = at(meshProgram_, "uShadows");
     mu_.shadowTexel = at(meshProgram_, "uShadowTexel");
     mu_.shadowNormalOffset = at(meshProgram_, "uShadowNormalOffset");
-    mu_.batch = {at(meshProgram_, "uColor"), at(meshProgram_, "uCutout"), at(meshProgram_, "uCutoff")};
+    mu_.shadowSoftness = at(meshProgram_, "uShadowSoftness");
+    mu_.camera = at(meshProgram_, "uCamera");
+    mu_.fogDensity = at(meshProgram_, "uFogDensity");
+    mu_.fogStart = at(meshProgram_, "uFogStart");
+    for (int i = 0; i < 4; ++i) mu_.layers[i] = at(meshProgram_, ("uLayer" + std::to_string(i)).c_str());
+    mu_.batch = {at(meshProgram_, "uColor"), at(meshProgram_, "uCutout"), at(meshProgram_, "uCutoff"),
+                 at(meshProgram_, "uVertexColor"), at(meshProgram_, "uLayerCount")};
 
     api.GenBuffers(1, &instanceBuffer_);
     for (int m = 0; m < static_cast<int>(meshes_.size()); ++m) BuildMesh(static_cast<PrimitiveMesh>(m));
@@ -43,6 +60,11 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     // its clear end under cut-out shading).
     api.SamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     api.SamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    api.GenSamplers(1, &repeatSampler_);
+    api.SamplerParameteri(repeatSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    api.SamplerParameteri(repeatSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.SamplerParameteri(repeatSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    api.SamplerParameteri(repeatSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
     return shadow_.Init(api, kShadowMapSize, error);
 }
 
@@ -75,20 +97,82 @@ void ScenePass::BuildMesh(PrimitiveMesh kind) {
     m.indexCount = static_cast<GLsizei>(data.indices.size());
 }
 
+const ScenePass::Mesh& ScenePass::MeshFor(const bh::DrawBatch& batch, uint64_t frame) {
+    const bh::Mesh* mesh = batch.customMesh.get();
+    if (!mesh) return meshes_[static_cast<size_t>(batch.mesh)];
+    auto found = custom_.find(mesh->Serial());
+    if (found != custom_.end()) {
+        found->second.lastUsed = frame;
+        return found->second.buffers;
+    }
+    const Api& api = *api_;
+    CustomMesh& c = custom_[mesh->Serial()];
+    c.owner = batch.customMesh;
+    c.lastUsed = frame;
+    Mesh& m = c.buffers;
+    using V = bh::Mesh::Vertex;
+    api.GenVertexArrays(1, &m.vao);
+    api.BindVertexArray(m.vao);
+    api.GenBuffers(1, &m.vertices);
+    api.BindBuffer(GL_ARRAY_BUFFER, m.vertices);
+    api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Vertices().size() * sizeof(V)), mesh->Vertices().data(),
+                   GL_STATIC_DRAW);
+    api.GenBuffers(1, &m.indices);
+    api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+    api.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Indices().size() * sizeof(uint32_t)),
+                   mesh->Indices().data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(V);
+    api.EnableVertexAttribArray(0);
+    api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(V, position)));
+    api.EnableVertexAttribArray(1);
+    api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(V, normal)));
+    api.EnableVertexAttribArray(2);
+    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(V, uv)));
+    api.EnableVertexAttribArray(10);
+    api.VertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(V, color)));
+    for (GLuint a = 3; a <= 9; ++a) {
+        api.EnableVertexAttribArray(a);
+        api.VertexAttribDivisor(a, 1);
+    }
+    api.BindVertexArray(0);
+    m.indexCount = static_cast<GLsizei>(mesh->Indices().size());
+    m.indexType = GL_UNSIGNED_INT;
+    return m;
+}
+
+void ScenePass::ReleaseMesh(Mesh& m) {
+    const Api& api = *api_;
+    api.DeleteVertexArrays(1, &m.vao);
+    api.DeleteBuffers(1, &m.vertices);
+    api.DeleteBuffers(1, &m.indices);
+    m = {};
+}
+
+void ScenePass::PurgeMeshes(uint64_t frame) {
+    for (auto it = custom_.begin(); it != custom_.end();) {
+        if (it->second.owner.expired() || frame - it->second.lastUsed > 600) {
+            ReleaseMesh(it->second.buffers);
+            it = custom_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void ScenePass::Release() {
     if (!api_) return;
     const Api& api = *api_;
-    for (Mesh& m : meshes_) {
-        api.DeleteVertexArrays(1, &m.vao);
-        api.DeleteBuffers(1, &m.vertices);
-        api.DeleteBuffers(1, &m.indices);
-        m = {};
-    }
+    for (Mesh& m : meshes_) ReleaseMesh(m);
+    for (auto& [serial, c] : custom_) ReleaseMesh(c.buffers);
+    custom_.clear();
     api.DeleteBuffers(1, &instanceBuffer_);
     api.DeleteSamplers(1, &sampler_);
+    api.DeleteSamplers(1, &repeatSampler_);
     if (meshProgram_) api.DeleteProgram(meshProgram_);
     if (depthProgram_) api.DeleteProgram(depthProgram_);
-    instanceBuffer_ = sampler_ = meshProgram_ = depthProgram_ = 0;
+    if (skyProgram_) api.DeleteProgram(skyProgram_);
+    if (skyVao_) api.DeleteVertexArrays(1, &skyVao_);
+    instanceBuffer_ = sampler_ = repeatSampler_ = meshProgram_ = depthProgram_ = skyProgram_ = skyVao_ = 0;
     shadow_.Release();
     api_ = nullptr;
 }
@@ -110,6 +194,8 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     const Color& sky = packet.clearColor;
     api.ClearColor(sky.r, sky.g, sky.b, sky.a);
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame % 300 == 0) PurgeMeshes(frame);
+    if (packet.hasCamera && packet.atmosphere.sky) DrawSky(packet);
     if (!packet.hasCamera || packet.batches.empty()) return;
 
     UploadInstances(packet);
@@ -143,9 +229,53 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     api.Uniform3f(mu_.lightDirection, light.direction.x, light.direction.y, light.direction.z);
     api.Uniform3f(mu_.lightColor, light.color.x, light.color.y, light.color.z);
     api.Uniform3f(mu_.ambient, light.ambient.x, light.ambient.y, light.ambient.z);
+    api.Uniform1i(mu_.shadowSoftness, packet.quality.shadowSoftness);
+    const Vector3& eye = packet.view.position;
+    api.Uniform3f(mu_.camera, eye.x, eye.y, eye.z);
+    api.Uniform1f(mu_.fogDensity, packet.atmosphere.fogDensity);
+    api.Uniform1f(mu_.fogStart, packet.atmosphere.fogStart);
+    SetAtmosphere(meshProgram_, packet.atmosphere);
+    for (int i = 0; i < 4; ++i) api.Uniform1i(mu_.layers[i], 2 + i);
     for (const bh::DrawBatch& b : packet.batches) DrawGroup(b, mu_.batch, false, textures, frame, stats);
+    for (GLuint unit = 2; unit < 6; ++unit) api.BindSampler(unit, 0);
     api.BindVertexArray(0);
     api.BindSampler(0, 0);
+}
+
+void ScenePass::SetAtmosphere(GLuint program, const FrameAtmosphere& a) {
+    const Api& api = *api_;
+    auto at = [&](const char* name) { return api.GetUniformLocation(program, name); };
+    auto vec = [&](const char* name, const Vector3& v) { api.Uniform3f(at(name), v.x, v.y, v.z); };
+    api.Uniform1f(at("uAtmosphere"), a.sky ? 1.0f : 0.0f);
+    vec("uZenith", a.zenith);
+    vec("uHorizon", a.horizon);
+    vec("uGround", a.ground);
+    vec("uSunColor", a.sunColor);
+    vec("uToSun", a.toSun);
+    api.Uniform1f(at("uSunCos"), a.sunCos);
+    api.Uniform1f(at("uExposure"), a.exposure);
+}
+
+void ScenePass::DrawSky(const FramePacket& packet) {
+    const Api& api = *api_;
+    const FrameView& v = packet.view;
+    float tanHalf = std::tan(v.fieldOfView * 0.5f * kDeg2Rad);
+    Vector3 forward = v.rotation * Vector3::Forward();
+    Vector3 right = v.rotation * Vector3::Right() * (tanHalf * v.aspect);
+    Vector3 up = v.rotation * Vector3::Up() * tanHalf;
+    api.Disable(GL_DEPTH_TEST);
+    api.DepthMask(GL_FALSE);
+    api.Disable(GL_CULL_FACE);
+    api.Disable(GL_BLEND);
+    api.UseProgram(skyProgram_);
+    api.Uniform3f(su_.forward, forward.x, forward.y, forward.z);
+    api.Uniform3f(su_.right, right.x, right.y, right.z);
+    api.Uniform3f(su_.up, up.x, up.y, up.z);
+    SetAtmosphere(skyProgram_, packet.atmosphere);
+    api.BindVertexArray(skyVao_);
+    api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.BindVertexArray(0);
+    api.DepthMask(GL_TRUE);
 }
 
 void ScenePass::DrawShadows(const FramePacket& packet, TextureCache& textures, uint64_t frame, DrawStats& stats) {
@@ -169,7 +299,21 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
     api.Uniform4f(u.color, c.r, c.g, c.b, c.a);
     api.Uniform1f(u.cutout, batch.cutout ? 1.0f : 0.0f);
     api.Uniform1f(u.cutoff, batch.cutoff);
+    bool own = batch.customMesh != nullptr;
+    api.Uniform1f(u.vertexColor, own ? 1.0f : 0.0f);
+    // Meshes of their own repeat their textures; the built-in ones clamp (see Init).
+    api.BindSampler(0, own ? repeatSampler_ : sampler_);
     api.BindTexture(GL_TEXTURE_2D, textures.For(batch.texture, frame));
+    if (!shadowPass) {
+        api.Uniform1i(u.layerCount, batch.layerCount);
+        for (int i = 0; i < batch.layerCount; ++i) {
+            GLuint unit = 2 + static_cast<GLuint>(i);
+            api.ActiveTexture(GL_TEXTURE0 + unit);
+            api.BindSampler(unit, repeatSampler_);
+            api.BindTexture(GL_TEXTURE_2D, textures.For(batch.layers[static_cast<size_t>(i)], frame));
+        }
+        if (batch.layerCount > 0) api.ActiveTexture(GL_TEXTURE0);
+    }
     // Cut-out surfaces (leaves, bars, fences) are seen from both sides; every surface casts
     // shadows from both sides, so thin and open models still do.
     if (batch.cutout || shadowPass) {
@@ -180,7 +324,7 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
     }
     api.FrontFace(batch.mirrored ? GL_CW : GL_CCW);
 
-    const Mesh& m = meshes_[static_cast<size_t>(batch.mesh)];
+    const Mesh& m = MeshFor(batch, frame);
     api.BindVertexArray(m.vao);
     api.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     constexpr GLsizei kStride = sizeof(InstanceMatrices);
@@ -191,7 +335,7 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
     for (GLuint col = 0; col < 3; ++col)
         api.VertexAttribPointer(7 + col, 3, GL_FLOAT, GL_FALSE, kStride,
                                 reinterpret_cast<void*>(base + offsetof(InstanceMatrices, normal) + col * 3 * sizeof(float)));
-    api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batch.count));
+    api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
     if (shadowPass) {
         ++stats.shadowDrawCalls;

@@ -4,7 +4,9 @@
 // batch is one instanced draw call however many renderers it holds.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/render/frame_packet.h"
 #include "platform/render/gl/gl_api.h"
@@ -26,8 +28,9 @@ public:
     // Frees everything; later calls do nothing.
     void Release();
 
-    // Clears the bound frame target to the packet's sky and draws its batches. Leaves the frame
-    // target bound.
+    // Clears the bound frame target to the packet's sky colour (or draws its sky dome) and
+    // draws its batches. Leaves the frame target bound. Meshes of their own are uploaded on
+    // first use and freed once their mesh is gone or undrawn for 600 frames.
     void Draw(const FramePacket& packet, const FrameTargets& targets, TextureCache& textures, uint64_t frame,
               DrawStats& stats);
 
@@ -35,25 +38,41 @@ private:
     struct Mesh {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;
+        GLenum indexType = GL_UNSIGNED_SHORT;
+    };
+    struct CustomMesh {
+        Mesh buffers;
+        std::weak_ptr<const bh::Mesh> owner;
+        uint64_t lastUsed = 0;
     };
     // The uniforms both programs share, so one batch routine serves both passes.
     struct BatchUniforms {
-        GLint color, cutout, cutoff;
+        GLint color, cutout, cutoff, vertexColor, layerCount;
     };
 
     void BuildMesh(PrimitiveMesh kind);
+    const Mesh& MeshFor(const bh::DrawBatch& batch, uint64_t frame);
+    void ReleaseMesh(Mesh& m);
+    void PurgeMeshes(uint64_t frame);
+    void SetAtmosphere(GLuint program, const FrameAtmosphere& a);
+    void DrawSky(const FramePacket& packet);
     void UploadInstances(const FramePacket& packet);
     void DrawShadows(const FramePacket& packet, TextureCache& textures, uint64_t frame, DrawStats& stats);
     void DrawGroup(const DrawBatch& batch, const BatchUniforms& u, bool shadowPass, TextureCache& textures,
                    uint64_t frame, DrawStats& stats);
 
     const Api* api_ = nullptr;
-    GLuint meshProgram_ = 0, depthProgram_ = 0;
+    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0;
+    GLuint skyVao_ = 0;
     struct {
         GLint viewProjection, texture, lightDirection, lightColor, ambient;
-        GLint shadowMatrix, shadowMap, shadows, shadowTexel, shadowNormalOffset;
+        GLint shadowMatrix, shadowMap, shadows, shadowTexel, shadowNormalOffset, shadowSoftness;
+        GLint camera, fogDensity, fogStart, layers[4];
         BatchUniforms batch;
     } mu_{};
+    struct {
+        GLint forward, right, up;
+    } su_{};
     struct {
         GLint viewProjection, texture;
         BatchUniforms batch;
@@ -62,6 +81,8 @@ private:
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;  // bytes
     GLuint sampler_ = 0;
+    GLuint repeatSampler_ = 0;  // meshes of their own and layers: coordinates run past 0..1
+    std::unordered_map<uint64_t, CustomMesh> custom_;  // by Mesh::Serial
     float samplerMinLod_ = -1;
     ShadowTarget shadow_;
 };

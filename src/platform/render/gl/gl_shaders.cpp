@@ -1,5 +1,7 @@
 #include "platform/render/gl/gl_shaders.h"
 
+#include <string>
+
 namespace bh::gl {
 
 const char* const kMeshVertex = R"(
@@ -13,18 +15,25 @@ layout(location = 6) in vec4 aWorld3;
 layout(location = 7) in vec3 aNormal0;
 layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
+layout(location = 10) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
+uniform float uVertexColor;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
+out vec3 vWorld;
+out vec4 vColor;
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
     vec4 worldPosition = world * vec4(aPosition, 1.0);
     gl_Position = uViewProjection * worldPosition;
     vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vUv = aUv;
+    vWorld = worldPosition.xyz;
+    // The built-in meshes have no colour per vertex.
+    vColor = uVertexColor > 0.5 ? aColor : vec4(1.0);
     // Looked up a little out along the normal, so a surface does not shadow itself in stripes.
     vec3 n = normalize(vNormal);
     vShadow = uShadowMatrix * vec4(worldPosition.xyz + n * uShadowNormalOffset, 1.0);
@@ -38,16 +47,44 @@ uniform sampler2D uTexture;
 uniform float uCutout;
 uniform float uCutoff;
 in vec2 vUv;
+in vec4 vColor;
 out vec4 fragColor;
 void main() {
-    if (uCutout > 0.5 && (uColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y))).a < uCutoff) discard;
+    if (uCutout > 0.5 && (uColor * vColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y))).a < uCutoff) discard;
     fragColor = vec4(1.0);
+}
+)";
+
+// What the sky, the fog and the tone curve share: the sky's colour in a direction, and the
+// curve (a filmic roll-off, so bright colours ease into white instead of clipping).
+const char* const kAtmosphere = R"(
+uniform float uAtmosphere;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunColor;
+uniform vec3 uToSun;
+uniform float uSunCos;
+uniform float uExposure;
+vec3 SkyColor(vec3 dir, bool disc) {
+    float h = dir.y;
+    vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(h, 0.0, 1.0), 0.55))
+                      : mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
+    float s = max(dot(dir, uToSun), 0.0);
+    c += uSunColor * (0.35 * pow(s, 12.0) + 0.5 * pow(s, 200.0));
+    if (disc) c = mix(c, uSunColor * 2.5, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, dot(dir, uToSun)));
+    return c;
+}
+vec3 Tone(vec3 c) {
+    if (uAtmosphere < 0.5) return c;
+    c *= uExposure;
+    return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
 }
 )";
 
 // Texture rows are uploaded top row first, so texture coordinate v (0 at the picture's bottom)
 // is read at 1 - v.
-const char* const kMeshFragment = R"(
+const std::string kMeshFragmentText = std::string(kAtmosphere) + R"(
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform float uCutout;
@@ -58,27 +95,89 @@ uniform vec3 uAmbient;
 uniform highp sampler2DShadow uShadowMap;
 uniform float uShadows;
 uniform float uShadowTexel;
+uniform int uShadowSoftness;
+uniform int uLayerCount;
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform vec3 uCamera;
+uniform float uFogDensity;
+uniform float uFogStart;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadow;
+in vec3 vWorld;
+in vec4 vColor;
 out vec4 fragColor;
-// How much of the light reaches this point: four filtered taps of the light's depth picture.
+float Tap(vec3 p, float dx, float dy) { return texture(uShadowMap, vec3(p.x + dx, p.y + dy, p.z)); }
+// How much of the light reaches this point: one tap, four filtered taps, or nine spread wider
+// for soft edges, as the quality level allows.
 float Lit() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (uShadows < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (uShadowSoftness <= 0) return Tap(p, 0.0, 0.0);
     float d = uShadowTexel * 0.5;
-    return 0.25 * (texture(uShadowMap, vec3(p.x - d, p.y - d, p.z)) + texture(uShadowMap, vec3(p.x + d, p.y - d, p.z)) +
-                   texture(uShadowMap, vec3(p.x - d, p.y + d, p.z)) + texture(uShadowMap, vec3(p.x + d, p.y + d, p.z)));
+    if (uShadowSoftness == 1) return 0.25 * (Tap(p, -d, -d) + Tap(p, d, -d) + Tap(p, -d, d) + Tap(p, d, d));
+    float w = uShadowTexel * 1.5;
+    float sum = 0.0;
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j) sum += Tap(p, float(i) * w, float(j) * w);
+    return sum / 9.0;
+}
+vec4 Albedo() {
+    vec2 uv = vec2(vUv.x, 1.0 - vUv.y);
+    if (uLayerCount <= 0) return uColor * vColor * texture(uTexture, uv);
+    // Layers weighed by the vertex colour: r, g, b, a.
+    vec4 w = vColor / max(vColor.r + vColor.g + vColor.b + vColor.a, 0.0001);
+    vec3 c = texture(uLayer0, uv).rgb * w.r;
+    if (uLayerCount > 1) c += texture(uLayer1, uv).rgb * w.g;
+    if (uLayerCount > 2) c += texture(uLayer2, uv).rgb * w.b;
+    if (uLayerCount > 3) c += texture(uLayer3, uv).rgb * w.a;
+    // The first layer read at a much larger scale breaks up the repeat seen from afar.
+    float macro = texture(uLayer0, uv * 0.19 + vec2(0.37, 0.11)).g;
+    c *= mix(1.0, macro * 2.1, 0.55);
+    return vec4(c * uColor.rgb, uColor.a);
 }
 void main() {
-    vec4 albedo = uColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+    vec4 albedo = Albedo();
     if (uCutout > 0.5 && albedo.a < uCutoff) discard;
     vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     if (diffuse > 0.0) diffuse *= Lit();
-    fragColor = vec4(albedo.rgb * (uAmbient + uLightColor * diffuse), 1.0);
+    vec3 color = albedo.rgb * (uAmbient + uLightColor * diffuse);
+    if (uAtmosphere > 0.5) {
+        // Distance fog into the sky's colour along the view.
+        vec3 toPoint = vWorld - uCamera;
+        float distance = length(toPoint);
+        float fog = 1.0 - exp(-max(distance - uFogStart, 0.0) * uFogDensity);
+        color = mix(color, SkyColor(toPoint / max(distance, 0.0001), false), fog);
+    }
+    fragColor = vec4(Tone(color), 1.0);
 }
 )";
+const char* const kMeshFragment = kMeshFragmentText.c_str();
+
+// The sky dome: one triangle over the whole frame, each pixel's view direction from the
+// camera's axes (scaled by the field of view).
+const char* const kSkyVertex = R"(
+uniform vec3 uForward;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec3 vDirection;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vDirection = uForward + p.x * uRight + p.y * uUp;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const std::string kSkyFragmentText = std::string(kAtmosphere) + R"(
+in vec3 vDirection;
+out vec4 fragColor;
+void main() { fragColor = vec4(Tone(SkyColor(normalize(vDirection), true)), 1.0); }
+)";
+const char* const kSkyFragment = kSkyFragmentText.c_str();
 
 const char* const kGuiVertex = R"(
 layout(location = 0) in vec2 aPosition;

@@ -3,8 +3,10 @@
 // (OpenGL ES 3.0 / WebGL 2 and OpenGL 3.3 core): only the first line differs, so they keep to
 // what GLSL ES 3.00 has.
 //
-// Mesh shaders: per-vertex position, normal and texture coordinates (locations 0-2); per
-// instance the world matrix (3-6) and the normal matrix (7-9), laid out as InstanceMatrices.
+// Mesh shaders: per-vertex position, normal and texture coordinates (locations 0-2) and, for
+// meshes of their own, a colour (10); per instance the world matrix (3-6) and the normal matrix
+// (7-9), laid out as InstanceMatrices. Where the scene has a Sky they add distance fog and the
+// tone curve. The sky shaders draw the dome behind everything from the camera's axes.
 // GUI shaders: position in pixels, texture coordinates, RGBA8 colour and mode (0-3).
 #include <string>
 
@@ -16,6 +18,8 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 // The light's depth pass: the mesh vertex shader with this fragment shader.
 extern const char* const kDepthFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
 extern const char* const kGuiVertex;
 extern const char* const kGuiFragment;
 

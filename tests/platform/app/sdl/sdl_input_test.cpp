@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/sdl/sdl_input.h"
+#include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -62,7 +63,7 @@ protected:
     }
 
     Engine engine;
-    Input& input = engine.Get<Input>();
+    Input& input = AddStandardServices(engine).input;
     SdlInputTranslator translator{input};
 };
 
@@ -169,6 +170,107 @@ INSTANTIATE_TEST_SUITE_P(Events, SdlCancelTest,
                          ::testing::Values(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_HIDDEN),
                                            WindowEvent(SDL_WINDOWEVENT_MINIMIZED), AppEvent(SDL_APP_WILLENTERBACKGROUND),
                                            AppEvent(SDL_APP_DIDENTERBACKGROUND), AppEvent(SDL_APP_TERMINATING)));
+
+}  // namespace
+}  // namespace bh
+
+namespace bh {
+namespace {
+
+SDL_Event Key(Uint32 type, SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+class SdlKeysTest : public SdlInputTest {
+protected:
+    const Touch* Find(const std::vector<Touch>& list, int id) {
+        for (const Touch& t : list)
+            if (t.id == id) return &t;
+        return nullptr;
+    }
+    const std::vector<Touch>& UpdateAndFrame() {
+        translator.Update();
+        return Frame();
+    }
+};
+
+TEST_F(SdlKeysTest, NamedKeysHoldATouchWhereTheGameAskedAndOthersDoNothing) {
+    input.SetKeyTouch("Space", {700, 200});
+    input.SetKeyTouch("MouseRight", {750, 100});
+    EXPECT_TRUE(translator.Handle(Key(SDL_KEYDOWN, SDLK_SPACE)));
+    EXPECT_TRUE(translator.Handle(Key(SDL_KEYDOWN, SDLK_SPACE, true)));  // held: no second touch
+    EXPECT_FALSE(translator.Handle(Key(SDL_KEYDOWN, SDLK_x)));            // no point named
+    EXPECT_TRUE(translator.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT)));
+    auto t = UpdateAndFrame();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].id, SdlInputTranslator::kFirstKeyTouchId);
+    EXPECT_EQ(t[0].phase, TouchPhase::Began);
+    EXPECT_EQ(t[0].position, (Vector2{700, 200}));
+    EXPECT_EQ(t[1].position, (Vector2{750, 100}));  // at its point, not at the pointer
+    EXPECT_EQ(translator.DownCount(), 2u);
+    translator.Handle(Key(SDL_KEYUP, SDLK_SPACE));
+    translator.Handle(Mouse(SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_RIGHT));
+    t = UpdateAndFrame();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].phase, TouchPhase::Ended);
+    EXPECT_EQ(t[1].phase, TouchPhase::Ended);
+    EXPECT_TRUE(UpdateAndFrame().empty());
+}
+
+TEST_F(SdlKeysTest, StickKeysLandATouchThenPushItAFrameLater) {
+    const int stick = SdlInputTranslator::kStickTouchId;
+    translator.Handle(Key(SDL_KEYDOWN, SDLK_w));
+    EXPECT_TRUE(UpdateAndFrame().empty());  // the scene has no stick
+    input.SetKeyStick({100, 150}, 50);
+    auto t = UpdateAndFrame();
+    ASSERT_TRUE(Find(t, stick));
+    EXPECT_EQ(Find(t, stick)->phase, TouchPhase::Began);
+    EXPECT_EQ(Find(t, stick)->position, (Vector2{100, 150}));
+    t = UpdateAndFrame();
+    EXPECT_EQ(Find(t, stick)->phase, TouchPhase::Moved);
+    EXPECT_EQ(Find(t, stick)->position, (Vector2{100, 200}));
+    translator.Handle(Key(SDL_KEYDOWN, SDLK_RIGHT));  // arrows too; diagonals push both axes
+    t = UpdateAndFrame();
+    EXPECT_EQ(Find(t, stick)->position, (Vector2{150, 200}));
+    t = UpdateAndFrame();
+    EXPECT_EQ(Find(t, stick)->phase, TouchPhase::Stationary);
+    translator.Handle(Key(SDL_KEYUP, SDLK_w));
+    translator.Handle(Key(SDL_KEYUP, SDLK_RIGHT));
+    t = UpdateAndFrame();
+    EXPECT_EQ(Find(t, stick)->phase, TouchPhase::Ended);
+    EXPECT_TRUE(UpdateAndFrame().empty());
+}
+
+TEST_F(SdlKeysTest, AKeyPressedWhileTheMouseDragsPressesTheMouseAfresh) {
+    input.SetKeyTouch("Space", {700, 200});
+    translator.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 500, 300));
+    Frame();
+    translator.Handle(Key(SDL_KEYDOWN, SDLK_SPACE));
+    auto t = UpdateAndFrame();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].id, SdlInputTranslator::kFirstKeyTouchId);
+    EXPECT_EQ(t[1].id, SdlInputTranslator::kMouseTouchId);  // began again, after the key
+    EXPECT_EQ(t[1].phase, TouchPhase::Began);
+    EXPECT_EQ(t[1].position, (Vector2{500, 300}));
+}
+
+TEST_F(SdlKeysTest, LosingFocusLiftsKeysAndTheStick) {
+    input.SetKeyTouch("C", {600, 100});
+    input.SetKeyStick({100, 150}, 50);
+    translator.Handle(Key(SDL_KEYDOWN, SDLK_c));
+    translator.Handle(Key(SDL_KEYDOWN, SDLK_a));
+    UpdateAndFrame();
+    translator.Handle(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    auto t = UpdateAndFrame();
+    ASSERT_EQ(t.size(), 2u);
+    for (const Touch& touch : t) EXPECT_EQ(touch.phase, TouchPhase::Cancelled);
+    EXPECT_EQ(translator.DownCount(), 0u);
+    EXPECT_TRUE(UpdateAndFrame().empty());
+}
 
 }  // namespace
 }  // namespace bh

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/app/standard_services.h"
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -106,7 +107,7 @@ protected:
         SetContentDir(BH_TEST_DIR "/platform/render/gl/content");
         Quality::Load();
         engine.SetScreenSize(kWidth, kHeight);
-        engine.Get<Input>();  // and with it the GUI
+        AddStandardServices(engine);  // input and the GUI
     }
     void TearDown() override {
         if (!shooter_) return;
@@ -378,6 +379,13 @@ TEST_F(GlRendererTest, AMissingGuiTextureIsReportedOnceAndTheRestIsDrawn) {
     EXPECT_NE(reports_[0].find("textures/none.png"), std::string::npos) << reports_[0];
     EXPECT_TRUE(Log::Lines().empty());  // the screenshot reporter, not the game's log
     EXPECT_NEAR(At(14, 14).b, 102, 2);
+}
+
+TEST_F(GlRendererTest, AFrameLargerThanTheDriverHoldsIsRefusedNamingItsLimit) {
+    std::string error;
+    EXPECT_TRUE(shooter_->CanDraw(kWidth, kHeight, &error)) << error;
+    EXPECT_FALSE(shooter_->CanDraw(1 << 20, 16, &error));
+    EXPECT_NE(error.find("a 1048576x16 screenshot is larger than the driver's "), std::string::npos) << error;
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The look drawn offscreen: a scene with a Sky (dome, fog, tone curve), terrain with blended
+// texture layers and a soldier model from its glTF file, compared with a checked-in picture and
+// read pixel by pixel. BH_UPDATE_GOLDEN=1 rewrites the picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/asset.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/png_writer.h"
+#include "platform/render/gl/screenshot.h"
+#include "platform/render/image_decoder.h"
+#include "platform/render/light.h"
+#include "platform/render/model.h"
+#include "platform/render/quality.h"
+#include "platform/render/renderer.h"
+#include "platform/render/sky.h"
+#include "platform/terrain/terrain.h"
+
+namespace bh {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 320, kHeight = 240;
+const char* kGolden = BH_TEST_DIR "/platform/render/gl/golden/look.png";
+constexpr int kTolerance = 8;
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::shared_ptr<Texture> Plain(const char* name, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 16; ++i) px.insert(px.end(), {r, g, b, 255});
+    return Texture::Create(name, 4, 4, px);
+}
+
+class LookTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shooter_ = Screenshotter::Create(&error_, [](const std::string&) {}); }
+    static void TearDownTestSuite() { shooter_.reset(); }
+
+    void SetUp() override {
+        if (!shooter_) GTEST_SKIP() << "EGL cannot be initialised on this machine: " << error_;
+        Log::SetEcho(false);
+        Log::Clear();
+        oldContent_ = ContentDir();
+        SetContentDir(BH_TEST_DIR "/platform/render/gl/content");
+        Quality::Load();
+        engine.SetScreenSize(kWidth, kHeight);
+        engine.Get<Input>();
+    }
+    void TearDown() override {
+        if (!shooter_) return;
+        SetContentDir(oldContent_);
+        Quality::Load();
+    }
+
+    // A 40 x 60 m field with a crater ahead, a soldier on it, a white post near and one far.
+    void BuildScene(bool withSky = true) {
+        GameObject* cam = engine.CreateObject("Camera");
+        cam->transform()->SetPosition({0, 6, -9});
+        cam->transform()->SetRotation(Quaternion::Euler(22, 0, 0));
+        camera = cam->AddComponent<Camera>();
+        camera->fieldOfView = 60;
+        GameObject* sun = engine.CreateObject("Sun");
+        sun->transform()->SetRotation(Quaternion::Euler(40, -30, 0));
+        sun->AddComponent<Light>();
+        if (withSky) engine.CreateObject("Sky")->AddComponent<Sky>();
+
+        GameObject* ground = engine.CreateObject("Ground");
+        ground->SetActive(false);
+        terrain = ground->AddComponent<Terrain>();
+        terrain->layers = {AssetRef<Texture>(Plain("grass", 70, 130, 40)), AssetRef<Texture>(Plain("sand", 200, 180, 120)),
+                           AssetRef<Texture>(Plain("mud", 110, 70, 40)), AssetRef<Texture>(Plain("stone", 128, 128, 128))};
+        auto field = std::make_shared<HeightField>(41, 61, 40, 60);
+        field->AddCrater(-3, 4, 3.5f, 0.8f);
+        terrain->SetHeights(field);
+        ground->SetActive(true);
+
+        std::string error;
+        auto model = LoadModelFile(std::string(BH_CONTENT_DIR) + "/models/soldier_ally.glb", "models/soldier_ally.glb", &error);
+        ASSERT_TRUE(model) << error;
+        soldier = engine.CreateObject("Soldier");
+        soldier->transform()->SetPosition({1.5f, 0, 0});
+        soldier->transform()->SetRotation(Quaternion::Euler(0, 200, 0));
+        auto* instance = soldier->AddComponent<ModelInstance>();
+        instance->model = AssetRef<Model>(model);
+        model->Build(engine, soldier->transform());
+
+        auto white = std::make_shared<Material>("White");
+        for (float z : {2.0f, 260.0f}) {
+            GameObject* post = engine.CreateObject(z < 10 ? "Near Post" : "Far Post");
+            post->transform()->SetPosition({z < 10 ? -1.2f : -60.0f, z < 10 ? 1.5f : 30.0f, z});
+            post->transform()->SetLocalScale(z < 10 ? Vector3{0.3f, 3, 0.3f} : Vector3{14, 60, 14});
+            auto* r = post->AddComponent<MeshRenderer>();
+            r->SetSharedMaterial(AssetRef<Material>(white));
+            posts.push_back(post);
+        }
+    }
+    void Draw() {
+        engine.Step(1.0 / 60);
+        ASSERT_TRUE(shooter_->Draw(engine, &pixels, &width, &height));
+    }
+    Rgb At(int x, int y) const {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    Rgb AtWorld(Vector3 p) const {
+        Vector3 s = camera->WorldToScreenPoint(p);
+        return At(static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y));
+    }
+
+    static inline std::unique_ptr<Screenshotter> shooter_;
+    static inline std::string error_;
+    std::string oldContent_;
+    Engine engine;
+    Camera* camera = nullptr;
+    Terrain* terrain = nullptr;
+    GameObject* soldier = nullptr;
+    std::vector<GameObject*> posts;
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+};
+
+TEST_F(LookTest, TheLookSceneMatchesItsPicture) {
+    BuildScene();
+    Draw();
+    if (const char* update = std::getenv("BH_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::string error;
+        ASSERT_TRUE(WritePng(kGolden, width, height, pixels, &error)) << error;
+    }
+    std::ifstream in(kGolden, std::ios::binary);
+    ASSERT_TRUE(in) << kGolden << " is missing (make it with BH_UPDATE_GOLDEN=1)";
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    DecodedImage golden;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &golden, &error)) << error;
+    ASSERT_EQ(golden.width, width);
+    ASSERT_EQ(golden.height, height);
+    size_t off = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        off += std::abs(static_cast<int>(pixels[i]) - static_cast<int>(golden.rgba[i])) > kTolerance ? 1 : 0;
+    if (off > 0) {
+        fs::path actual = fs::temp_directory_path() / "bh_gl_look_actual.png";
+        WritePng(actual.string(), width, height, pixels, &error);
+        ADD_FAILURE() << off << " channel values differ by more than " << kTolerance << "; this run's picture: " << actual.string();
+    }
+}
+
+TEST_F(LookTest, SkyFogLayersAndModelColoursShow) {
+    BuildScene();
+    Draw();
+    // The dome: deeper blue up high than at the horizon.
+    Rgb top = At(kWidth / 2, 2), low = AtWorld({0, 2, 400});
+    EXPECT_GT(top.b - top.r, low.b - low.r + 10);
+    EXPECT_GT(top.b, top.r);
+    // Fog: the far white post takes on the sky's colour; the near one stays white (rolled off
+    // by the tone curve, not clipped).
+    Rgb nearPost = AtWorld(posts[0]->transform()->Position());
+    Rgb farPost = AtWorld(posts[1]->transform()->Position());
+    EXPECT_GT(nearPost.r, 150);
+    EXPECT_LT(std::abs(nearPost.r - nearPost.b), 40);
+    EXPECT_GT(farPost.b - farPost.r, nearPost.b - nearPost.r + 5) << "the far post is bluer: fogged";
+    EXPECT_LT(nearPost.r, 255) << "the tone curve keeps the brightest below white";
+    // Layers: the crater's floor is mud (brown), the flat is grass (green).
+    Rgb crater = AtWorld({-3, terrain->GroundHeight({-3, 0, 4}), 4});
+    Rgb flat = AtWorld({-9, 0, 8});
+    EXPECT_GT(crater.r, crater.g) << "mud";
+    EXPECT_GT(flat.g, flat.r) << "grass";
+    // The soldier's olive torso, from its vertex colours.
+    Rgb torso = AtWorld(soldier->transform()->Position() + Vector3{0, 1.2f, 0});
+    EXPECT_GT(torso.g, torso.b + 10);
+    EXPECT_LT(torso.r, 170);
+    // Each of the soldier's meshes is one batch; the terrain one more.
+    const DrawStats& stats = shooter_->LastFrame();
+    EXPECT_EQ(stats.sceneDrawCalls, 3 + 1 + 1);
+}
+
+TEST_F(LookTest, WithoutASkyTheSceneHasItsPlainBackgroundAndNoFog) {
+    BuildScene(false);
+    Draw();
+    Rgb top = At(kWidth / 2, 2);
+    EXPECT_EQ(top.r, static_cast<int>(std::lround(0.47f * 255)));
+    Rgb farPost = AtWorld(posts[1]->transform()->Position());
+    EXPECT_LT(std::abs(farPost.r - farPost.b), 25) << "unfogged: as white as the light makes it";
+}
+
+}  // namespace
+}  // namespace bh

@@ -1,0 +1,80 @@
+// What the look puts in the frame packet, without a graphics context: meshes of their own in
+// batches (shared ones instanced together), terrain layers, the Sky's atmosphere, shadow softness.
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/frame_builder.h"
+#include "platform/render/light.h"
+#include "platform/render/quality.h"
+#include "platform/render/renderer.h"
+#include "platform/render/sky.h"
+#include "platform/terrain/terrain.h"
+
+namespace bh {
+namespace {
+
+TEST(LookPacketTest, OwnMeshesBatchByMeshAndTheSkyFillsTheAtmosphere) {
+    Log::SetEcho(false);
+    Engine engine;
+    engine.CreateObject("Camera")->AddComponent<Camera>();
+    GameObject* sun = engine.CreateObject("Sun");
+    sun->transform()->SetRotation(Quaternion::Euler(90, 0, 0));  // straight down
+    sun->AddComponent<Light>();
+    auto quad = std::make_shared<Mesh>("quad", std::vector<Mesh::Vertex>(3), std::vector<uint32_t>{0, 1, 2});
+    auto other = std::make_shared<Mesh>("other", std::vector<Mesh::Vertex>(3), std::vector<uint32_t>{0, 2, 1});
+    auto paint = std::make_shared<Material>("Paint");
+    for (const auto& m : {quad, quad, other}) {
+        auto* r = engine.CreateObject("Part")->AddComponent<MeshRenderer>();
+        r->SetMesh(m);
+        r->SetSharedMaterial(AssetRef<Material>(paint));
+    }
+    engine.CreateObject("Box")->AddComponent<MeshRenderer>()->SetSharedMaterial(AssetRef<Material>(paint));
+    GameObject* ground = engine.CreateObject("Ground");
+    ground->SetActive(false);
+    auto* terrain = ground->AddComponent<Terrain>();
+    terrain->resolution = 9;
+    terrain->layers = {AssetRef<Texture>(Texture::Create("a", 1, 1, {1, 2, 3, 255})),
+                       AssetRef<Texture>(Texture::Create("b", 1, 1, {4, 5, 6, 255}))};
+    ground->SetActive(true);
+
+    FrameBuilder builder;
+    FramePacket p;
+    builder.Build(engine, 64, 48, p);
+    EXPECT_FALSE(p.atmosphere.sky) << "no Sky yet";
+    ASSERT_EQ(p.batches.size(), 4u);  // the box, the shared quad (twice), the other mesh, the terrain
+    int quads = 0, layered = 0;
+    for (const DrawBatch& b : p.batches) {
+        if (b.customMesh.get() == quad.get()) quads += static_cast<int>(b.count);
+        if (b.layerCount == 2) {
+            ++layered;
+            EXPECT_EQ(b.customMesh->TriangleCount(), 8u * 8u * 2u);
+            EXPECT_EQ(b.layers[1]->Name(), "b");
+        }
+    }
+    EXPECT_EQ(quads, 2) << "one instanced batch for the two renderers of one mesh";
+    EXPECT_EQ(layered, 1);
+
+    auto* sky = engine.CreateObject("Sky")->AddComponent<Sky>();
+    sky->fogDensity = 0.01f;
+    sky->sunSize = 4;
+    Quality::SetLevel(2, true);
+    builder.Build(engine, 64, 48, p);
+    EXPECT_TRUE(p.atmosphere.sky);
+    EXPECT_NEAR(p.atmosphere.toSun.y, 1, 1e-5f) << "towards the sun: against the light";
+    EXPECT_NEAR(p.atmosphere.sunCos, std::cos(2 * kDeg2Rad), 1e-6f);
+    EXPECT_FLOAT_EQ(p.atmosphere.fogDensity, 0.01f);
+    EXPECT_EQ(p.clearColor, sky->horizon);
+    EXPECT_EQ(p.quality.shadowSoftness, Quality::Current().shadowSoftness);
+    Quality::SetLevel(0, true);
+    builder.Build(engine, 64, 48, p);
+    EXPECT_EQ(p.quality.shadowSoftness, Quality::Current().shadowSoftness);
+    sky->gameObject()->SetActive(false);
+    builder.Build(engine, 64, 48, p);
+    EXPECT_FALSE(p.atmosphere.sky);
+}
+
+}  // namespace
+}  // namespace bh
