@@ -243,6 +243,7 @@ protected:
 
 TEST_F(TankDeathTest, DeathShowsTheMenuAtOnceAndContinueBringsTheTankBackFull) {
     EXPECT_EQ(fade->pT.Get(), tank);
+    tank->maxHealth = tank->health = 10;
     const int drawn = VisibleRenderers();
     ASSERT_GT(drawn, 0);
     tank->shooting = true;
