@@ -27,7 +27,7 @@ bh_web_lib(SQLite::SQLite3 INCLUDES ${web_inc} LIBS ${BH_WEB_PREFIX}/lib/libsqli
 bh_web_lib(PkgConfig::BH_BULLET INCLUDES ${web_inc}/bullet
            LIBS "${BH_WEB_PREFIX}/lib/libBulletDynamics.a;${BH_WEB_PREFIX}/lib/libBulletCollision.a;${BH_WEB_PREFIX}/lib/libLinearMath.a")
 bh_web_lib(PkgConfig::BH_STB INCLUDES ${web_inc}/stb)
-bh_web_lib(PkgConfig::BH_TINYGLTF INCLUDES ${web_inc})
+bh_web_lib(PkgConfig::BH_TINYGLTF INCLUDES ${web_inc} LIBS ${BH_WEB_PREFIX}/lib/libtinygltf.a)
 bh_web_lib(PkgConfig::BH_OPENAL LIBS -lopenal)
 bh_web_lib(PkgConfig::BH_EGL LIBS -lEGL)
 bh_web_lib(PkgConfig::BH_GLES LIBS -lGL OPTIONS "-sMAX_WEBGL_VERSION=2;-sMIN_WEBGL_VERSION=2")
@@ -43,10 +43,12 @@ else()
 endif()
 
 # The routines compile against std::experimental's coroutine types here.
-add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_compile_options(-Wno-deprecated-experimental-coroutine "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/web/compat.h")
 
 include(${CMAKE_SOURCE_DIR}/cmake/modules.cmake)
 add_subdirectory(src)
+# clang 14's optimiser crashes on this file's routines at -O3.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/troops/ai.cpp DIRECTORY ${CMAKE_SOURCE_DIR}/src PROPERTIES COMPILE_OPTIONS -O1)
 
 add_executable(bridgehead src/main/main.cpp)
 bh_link_all_modules(bridgehead)

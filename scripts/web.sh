@@ -88,13 +88,22 @@ if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
     emar rcs "$prefix/lib/libsqlite3.a" "$cache/sqlite-build/sqlite3.o"
     cp "$cache/sqlite-build/sqlite3.h" "$prefix/include/"
 fi
-[ "$mode" = "--deps" ] && exit 0
 
 # The header-only libraries from their Debian packages, seen through links to their folders
 # alone (the whole of /usr/include would bring the desktop's C library along).
 for h in nlohmann CLI stb tiny_gltf.h; do
     [ -e "$prefix/include/$h" ] || ln -s "/usr/include/$h" "$prefix/include/$h"
 done
+
+# tinygltf's code, which Debian ships compiled for the desktop only, from its header (the game
+# keeps its stb_image code to itself, so tinygltf gets a private copy).
+if [ ! -f "$prefix/lib/libtinygltf.a" ]; then
+    echo "web: building tinygltf"
+    printf '#define TINYGLTF_IMPLEMENTATION\n#define STB_IMAGE_IMPLEMENTATION\n#define STB_IMAGE_STATIC\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#define STB_IMAGE_WRITE_STATIC\n#include <tiny_gltf.h>\n' >"$cache/tinygltf.cpp"
+    em++ -std=c++17 -O2 -I"$prefix/include" -I"$prefix/include/stb" -I"$prefix/include/nlohmann" -c "$cache/tinygltf.cpp" -o "$cache/tinygltf.o"
+    emar rcs "$prefix/lib/libtinygltf.a" "$cache/tinygltf.o"
+fi
+[ "$mode" = "--deps" ] && exit 0
 
 if [ ! -f "$build/build.ninja" ]; then
     emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBH_WEB_PREFIX="$prefix" >/dev/null
