@@ -111,3 +111,23 @@ fi
 cmake --build "$build" -j "$jobs"
 cp "$root/scripts/web/index.html" "$root/scripts/web/manifest.webmanifest" "$root/scripts/web/icon.png" "$build/" 2>/dev/null || true
 echo "web: the page is $build/index.html"
+
+case "$mode" in
+    --serve)
+        exec python3 "$root/scripts/web/serve.py" "$build" "${2:-8080}" ;;
+    --test)
+        # puppeteer-core from npm, once, into the cache; Debian's chromium is its browser.
+        if [ ! -d "$cache/node/node_modules/puppeteer-core" ]; then
+            mkdir -p "$cache/node"
+            cp "$root/scripts/web/package.json" "$cache/node/"
+            (cd "$cache/node" && npm install --silent --no-audit --no-fund >/dev/null)
+        fi
+        cp "$root/scripts/web/test.mjs" "$cache/node/"
+        port=${BH_WEB_PORT:-8765}
+        python3 "$root/scripts/web/serve.py" "$build" "$port" >/dev/null &
+        server=$!
+        trap 'kill $server 2>/dev/null' EXIT
+        sleep 1
+        NODE_PATH="$cache/node/node_modules" node "$cache/node/test.mjs" "http://127.0.0.1:$port/index.html" "$build/screenshot.png"
+        ;;
+esac
