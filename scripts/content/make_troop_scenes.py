@@ -292,6 +292,7 @@ def intro():
                            thingsBeforeActive=[{"ref": gunner}]))
     sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": z} for z in zones]}])
     sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
     write("scenes/intro.json", sc.scene("Level 1",
         "Level 1, from the intro ride to the victory: riflemen, a medic and the player ride a landing craft to "
         "the beach holding their start poses; its clip raises AnimEvents.Change when it stops, and each rider is "
