@@ -42,12 +42,12 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
     CommandLine::Command run = root.Sub("run", "Runs a scene headless, frame by frame", &c->run);
     RunOptions& r = c->runOptions;
     AddSessionOptions(run, &r, true);
-    run.Whole("--frames", &r.frames, 0, kMaxFrames, "Frames to run (default 600)")
-        .Number("--dt", &r.dt, {0, 10, false, true}, "Real length of a frame in seconds (default 1/60)")
+    run.Whole("--frames", &r.frames, 0, kMaxFrames, "Frames to run, default 600")
+        .Number("--dt", &r.dt, {0, 10, false, true}, "Real length of a frame in seconds, default 1/60")
         .Text("--input", &r.input, "FILE", "Touches over time to feed the scene")
         .Text("--snapshot", &r.snapshot, "OUT.json", "Writes every object, component and log line at the end")
         .Text("--screenshot", &r.screenshot, "OUT.png", "Draws a frame offscreen and writes it as a PNG")
-        .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds}, "When to draw it (default: the last frame)")
+        .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds}, "When to draw it, in seconds; default: after the last frame")
         .Flag("--quiet", &r.quiet, "Does not echo the log")
         .Excludes("--frames", "--seconds")
         .Needs("--screenshot-at", "--screenshot");

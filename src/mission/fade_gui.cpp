@@ -36,6 +36,8 @@ void FadeGUI::OnStart() { StartRoutine(Intro()); }
 
 Routine FadeGUI::Intro() {
     if (auto* player = engine().FindFirst<PlayerController>()) pC = player;
+    if (!pT)
+        if (auto* tank = engine().FindFirst<PlayerTank>()) pT = tank;
     Fade::alphaVal = 1;
     Audio::SetMasterVolume(0);
     StartRoutine(Fade::FadeScreen(0, 0.5f));
@@ -96,15 +98,10 @@ void FadeGUI::DeathMenu(int w, int h) {
                               static_cast<float>(h) / 1.75f));
     if (GuiLayout::Button({}, "Continue", GuiLayout::Height(bh)) && lives >= 1) {
         // The player on this object or above it, else the tank.
-        if (auto* player = gameObject()->GetComponentInParent<PlayerController>()) {
+        if (auto* player = gameObject()->GetComponentInParent<PlayerController>())
             player->Respawn();
-        } else if (const TypeInfo* tank = TypeRegistry::Find("PlayerTank")) {
-            for (Transform* t = transform(); t; t = t->Parent())
-                if (Component* found = t->gameObject()->GetComponent(*tank)) {
-                    found->CallMethod("Respawn");
-                    break;
-                }
-        }
+        else if (PlayerTank* tank = pT ? pT.Get() : gameObject()->GetComponentInParent<PlayerTank>())
+            tank->Respawn();
         lives -= 1;
     }
     GuiLayout::Space(static_cast<float>(h / 20));

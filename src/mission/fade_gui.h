@@ -13,6 +13,7 @@
 #include "platform/gui/gui_style.h"
 #include "platform/scene/scene_manager.h"
 #include "player/player_controller.h"
+#include "player/player_tank.h"
 
 namespace bh {
 
@@ -22,7 +23,7 @@ public:
     AssetRef<GuiSkin> skin;        // "Victory", "Black", "Continue", "Retry", "Quit", the label style
     AssetRef<GuiSkin> loadSkin;    // the loading screen's styles
     Ref<PlayerController> pC;      // the player on foot, found at level start
-    Ref<Entity> pT;                // the player's tank, in tank levels (scene data)
+    Ref<PlayerTank> pT;            // the player's tank, in tank levels (scene data; else found at level start)
     std::vector<Ref<GameObject>> objToActivate;  // switched on 0.6 s into the level, in order
     bool loading = false;          // a load is under way: the loading screen shows
     std::vector<std::string> loadingWords{"Loading", "Loading1", "Loading2", "Loading3"};

@@ -9,17 +9,10 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "player/player_controller.h"
+#include "player/player_tank.h"
 #include "troops/ai.h"
 
 namespace bh {
-
-namespace {
-// The tank is found by name: the player's tank may not be part of every build of the game.
-Component* PlayerTankOn(GameObject* g) {
-    static const TypeInfo* tank = TypeRegistry::Find("PlayerTank");
-    return tank ? g->GetComponent(*tank) : nullptr;
-}
-}  // namespace
 
 BH_REGISTER(Objective)
 void Objective::Reflect(TypeBuilder<Objective>& t) {
@@ -77,7 +70,7 @@ void Objective::Check() {
 void Objective::OnTriggerEnter(Collider* other) {
     if (!other) return;
     GameObject* g = other->gameObject();
-    if (Component* tank = PlayerTankOn(g)) PlayerEntry(tank);
+    if (auto* tank = g->GetComponent<PlayerTank>()) PlayerEntry(tank);
     if (g->CompareTag("Ally") && !g->GetComponent<PlayerController>()) {
         AI* troop = g->GetComponent<AI>();
         if (troop && Listed()) troop->standingInObjective = true;

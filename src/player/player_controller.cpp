@@ -323,7 +323,7 @@ void PlayerController::OnGui() {
         // body's pose in step with it.
         if (GUI::Button(crouchRect, {}, body->GetBool("Crouched") ? "Crouch" : "Stand")) body->SetBool("Crouched", crouched);
     }
-    if (handAnim || (engine().Find<SceneManager>() && engine().Find<SceneManager>()->ActiveSceneName() == "Level 3"))
+    if (handAnim || ActiveSceneName(engine()) == "Level 3")
         GUI::Button(aimRect, {}, "Aim");  // the toggle is the touch test's, once per tap
     if (GUI::IsFirstPassOfFrame() && engine().TimeScale() > 0) HudTouchTests();
 
@@ -427,6 +427,16 @@ void PlayerController::DrawWeaponHud() {
         showGuns = false;
     }
     GuiLayout::EndArea();
+}
+
+void PlayerController::AimGun(Transform& aimPoint) {
+    Transform* view = cam.Get();
+    if (!view) return;
+    RaycastHit hit;
+    if (Physics::Raycast(view->Position(), view->Forward(), &hit, 200, 15))
+        aimPoint.SetRotation(Quaternion::LookRotation(hit.point - aimPoint.Position(), Vector3::Up()));
+    else
+        aimPoint.SetRotation(Quaternion::LookRotation(view->Forward(), Vector3::Up()));
 }
 
 }  // namespace bh

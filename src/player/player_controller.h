@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "combat/entity.h"
+#include "combat/gun_owner.h"
 #include "platform/animation/animator.h"
 #include "platform/gui/gui_style.h"
 #include "platform/render/material.h"
@@ -35,7 +36,7 @@ public:
     virtual void StartVictory(Component& runner) = 0;
 };
 
-class PlayerController : public Entity {
+class PlayerController : public Entity, public GunOwner {
     BH_COMPONENT(PlayerController, Entity)
 public:
     AssetRef<Material> healthMat;   // the health bar's cut-out material
@@ -139,6 +140,13 @@ public:
     // The touch that holds the look drag, and the one that pressed fire (-1: none).
     int LookTouchId() const { return lookTouchId; }
     int FireTouchId() const { return fireTouchId; }
+
+    // As the holder of its guns: they aim along the view at what it looks at, reload through the
+    // hands' clip (a level without hands: the gun's own routine) and draw on their reserve.
+    void AimGun(Transform& aimPoint) override;
+    void PlayGunShot(Gun&) override {}
+    Animator* ReloadHands() override { return handAnim.Get(); }
+    bool GunsUseReserve() const override { return true; }
 
 private:
     Routine ChangeCamView(float breh);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "combat/entity.h"
+#include "combat/gun_owner.h"
 #include "platform/animation/animator.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -32,7 +33,7 @@ enum class IdleType { Crouch, Prone, Stand };
 // list owns it jointly with AI::objectives, so it outlives the component that installed it.
 using ObjectiveList = std::vector<Ref<Transform>>;
 
-class AI : public Entity {
+class AI : public Entity, public GunOwner {
     BH_COMPONENT(AI, Entity)
 public:
     std::string targetTag;                 // tag of the objects this troop fights
@@ -102,6 +103,14 @@ public:
     // Clears the shared statics (following, number, objectives) for a fresh test; registered
     // with ProcessState. The game never calls it.
     static void ResetStatics();
+
+    // As the holder of its guns: they aim 1 unit above the attack target (while both this troop
+    // and the troop at the root of its hierarchy have one), sound through the animation events of
+    // the troop's first audio source, and reload through their own routine with a full magazine.
+    void AimGun(Transform& aimPoint) override;
+    void PlayGunShot(Gun& gun) override;
+    Animator* ReloadHands() override { return nullptr; }
+    bool GunsUseReserve() const override { return false; }
 
 private:
     Routine StartUp();

@@ -9,7 +9,7 @@
 
 #include "platform/ads/local_ads.h"
 #include "platform/core/log.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 
 namespace bh {
 
@@ -108,7 +108,7 @@ Advertising::Advertising(Engine& engine) : engine_(engine), lock_(std::make_uniq
         else Log::Error("BRIDGEHEAD_ADS: " + error);
     }
     // Scenes without ads never make this service, so their snapshots have no such section.
-    Snapshot::AddSection("ads", [](Engine& e) {
+    snapshot_json::AddSection("ads", [](Engine& e) {
         nlohmann::json s = nlohmann::json::object();
         Advertising* ads = e.Find<Advertising>();
         if (!ads) return s;

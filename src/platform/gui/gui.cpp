@@ -7,7 +7,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/data/float_json.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 
 namespace bh {
 
@@ -72,7 +72,7 @@ GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
     if (!defaultSkin_) defaultSkin_ = GuiSkin::BuiltIn();
     invisible_.name = "";
     engine_.AddPhaseHandler(FramePhase::Gui, 0, [this] { RunFrame(); });
-    Snapshot::AddSection("gui", [](Engine& e) {
+    snapshot_json::AddSection("gui", [](Engine& e) {
         nlohmann::json j;
         GuiSystem* g = e.Find<GuiSystem>();
         nlohmann::json list = nlohmann::json::array();
