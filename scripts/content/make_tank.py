@@ -31,9 +31,21 @@ CREAM = (238, 228, 196, 255)
 make_mission.GLYPHS.setdefault("F", ["11111", "10000", "10000", "11110", "10000", "10000", "10000"])
 
 
+def tri(ax, ay, bx, by, cx, cy):
+    """Signed distance to a triangle, negative inside (approximate outside), either winding."""
+    def edge(px, py, qx, qy, u, v):
+        ex, ey = qx - px, qy - py
+        return ((u - px) * ey - (v - py) * ex) / math.hypot(ex, ey)
+    s = -1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else 1
+
+    def f(u, v):
+        return max(s * edge(ax, ay, bx, by, u, v), s * edge(bx, by, cx, cy, u, v), s * edge(cx, cy, ax, ay, u, v))
+    return f
+
+
 def pictures():
     t = "textures/tank/"
-    disc, ring, box, tri, union = make_player.disc, make_player.ring, make_player.box, make_player.tri, make_player.union
+    disc, ring, union = make_player.disc, make_player.ring, make_player.union
     arrows = union(tri(-0.14, -0.62, 0.14, -0.62, 0, -0.84), tri(-0.14, 0.62, 0.14, 0.62, 0, 0.84),
                    tri(-0.62, -0.14, -0.62, 0.14, -0.84, 0), tri(0.62, -0.14, 0.62, 0.14, 0.84, 0))
     make_player.icon(t + "stick_base.png", 128, [(disc(0, 0, 0.96), (20, 24, 20, 110)),
@@ -136,7 +148,7 @@ def tank_objects():
     o.objects[root - 1]["components"] = [
         {"type": "CharacterMover", "radius": 1.3, "height": 2.6, "slopeLimit": 30, "stepOffset": 0.4,
          "center": [0, 1.3, 0]},
-        {"type": "PlayerTank", "maxHealth": 10, "deathPrefab": "templates/player/tank_wreck.json",
+        {"type": "PlayerTank", "maxHealth": 40, "deathPrefab": "templates/player/tank_wreck.json",
          "healthMat": "materials/health_bar.json", "moveSpeed": 6, "upDownRange": 12, "xAngleTank": 0,
          "xAngleTurret": 0, "yAngle": 0, "skin": "skins/tank_hud.json", "currentGun": {"ref": cannon},
          "cam": {"ref": turret}},

@@ -14,6 +14,7 @@
 #include "main/runner.h"
 #include "mission/fade_gui.h"
 #include "mission/objective.h"
+#include "platform/app/sdl/sdl_input.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
@@ -226,6 +227,43 @@ TEST_F(TankTest, WithMoveSpeedZeroNoStickIsDrawnNothingDrivesAndTheTurretTurns) 
     EXPECT_NEAR(tank->xAngleTurret, 24, 1e-3f);
 }
 
+// Desktop play: the keys hold a thumb on the stick and press the fire button.
+TEST_F(TankTest, KeysDriveSteerAndFireTheTank) {
+    SdlInputTranslator translator{AddStandardServices(engine).input};
+    translator.SetWindowSize(1920, 1080, 1920, 1080);
+    SpawnTank();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            translator.Update();
+            Step();
+        }
+    };
+    auto key = [&](Uint32 type, SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = k;
+        translator.Handle(e);
+    };
+    frames(2);
+    key(SDL_KEYDOWN, SDLK_w);
+    frames(31);
+    EXPECT_FLOAT_EQ(tank->forwardSpeed, tank->moveSpeed);
+    key(SDL_KEYDOWN, SDLK_d);
+    const float before = tank->xAngleTank;
+    frames(10);
+    EXPECT_GT(tank->xAngleTank, before);
+    key(SDL_KEYUP, SDLK_d);
+    key(SDL_KEYUP, SDLK_w);
+    frames(2);
+    EXPECT_FLOAT_EQ(tank->forwardSpeed, 0);
+    key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_TRUE(tank->shooting);
+    key(SDL_KEYUP, SDLK_SPACE);
+    frames(1);
+    EXPECT_FALSE(tank->shooting);
+}
+
 class TankDeathTest : public TankTest {
 protected:
     void SetUp() override {
@@ -243,6 +281,7 @@ protected:
 
 TEST_F(TankDeathTest, DeathShowsTheMenuAtOnceAndContinueBringsTheTankBackFull) {
     EXPECT_EQ(fade->pT.Get(), tank);
+    tank->maxHealth = tank->health = 10;
     const int drawn = VisibleRenderers();
     ASSERT_GT(drawn, 0);
     tank->shooting = true;

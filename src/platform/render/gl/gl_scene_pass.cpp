@@ -45,6 +45,9 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     mu_.camera = at(meshProgram_, "uCamera");
     mu_.fogDensity = at(meshProgram_, "uFogDensity");
     mu_.fogStart = at(meshProgram_, "uFogStart");
+    mu_.fogColor = at(meshProgram_, "uFogColor");
+    mu_.fogSun = at(meshProgram_, "uFogSun");
+    mu_.toSunFog = at(meshProgram_, "uToSunFog");
     for (int i = 0; i < 4; ++i) mu_.layers[i] = at(meshProgram_, ("uLayer" + std::to_string(i)).c_str());
     mu_.batch = {at(meshProgram_, "uColor"), at(meshProgram_, "uCutout"), at(meshProgram_, "uCutoff"),
                  at(meshProgram_, "uVertexColor"), at(meshProgram_, "uLayerCount")};
@@ -195,8 +198,11 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     api.ClearColor(sky.r, sky.g, sky.b, sky.a);
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame % 300 == 0) PurgeMeshes(frame);
-    if (packet.hasCamera && packet.atmosphere.sky) DrawSky(packet);
-    if (!packet.hasCamera || packet.batches.empty()) return;
+    if (!packet.hasCamera) return;
+    if (packet.batches.empty()) {
+        if (packet.atmosphere.sky) DrawSky(packet);
+        return;
+    }
 
     UploadInstances(packet);
     float minLod = static_cast<float>(packet.quality.textureMinLod);
@@ -232,12 +238,19 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     api.Uniform1i(mu_.shadowSoftness, packet.quality.shadowSoftness);
     const Vector3& eye = packet.view.position;
     api.Uniform3f(mu_.camera, eye.x, eye.y, eye.z);
-    api.Uniform1f(mu_.fogDensity, packet.atmosphere.fogDensity);
-    api.Uniform1f(mu_.fogStart, packet.atmosphere.fogStart);
+    const FrameAtmosphere& air = packet.atmosphere;
+    api.Uniform1f(mu_.fogDensity, air.sky ? air.fogDensity : 0.0f);
+    api.Uniform1f(mu_.fogStart, air.fogStart);
+    api.Uniform3f(mu_.fogColor, air.horizon.x, air.horizon.y, air.horizon.z);
+    api.Uniform3f(mu_.fogSun, air.sunColor.x * 0.35f, air.sunColor.y * 0.35f, air.sunColor.z * 0.35f);
+    api.Uniform3f(mu_.toSunFog, air.toSun.x, air.toSun.y, air.toSun.z);
     SetAtmosphere(meshProgram_, packet.atmosphere);
     for (int i = 0; i < 4; ++i) api.Uniform1i(mu_.layers[i], 2 + i);
     for (const bh::DrawBatch& b : packet.batches) DrawGroup(b, mu_.batch, false, textures, frame, stats);
     for (GLuint unit = 2; unit < 6; ++unit) api.BindSampler(unit, 0);
+    // The sky last, at the far plane behind the depth test: only what the scene leaves uncovered
+    // is shaded.
+    if (packet.atmosphere.sky) DrawSky(packet);
     api.BindVertexArray(0);
     api.BindSampler(0, 0);
 }
@@ -263,7 +276,8 @@ void ScenePass::DrawSky(const FramePacket& packet) {
     Vector3 forward = v.rotation * Vector3::Forward();
     Vector3 right = v.rotation * Vector3::Right() * (tanHalf * v.aspect);
     Vector3 up = v.rotation * Vector3::Up() * tanHalf;
-    api.Disable(GL_DEPTH_TEST);
+    api.Enable(GL_DEPTH_TEST);
+    api.DepthFunc(GL_LEQUAL);
     api.DepthMask(GL_FALSE);
     api.Disable(GL_CULL_FACE);
     api.Disable(GL_BLEND);
@@ -287,7 +301,8 @@ void ScenePass::DrawShadows(const FramePacket& packet, TextureCache& textures, u
     api.UseProgram(depthProgram_);
     api.UniformMatrix4fv(du_.viewProjection, 1, GL_FALSE, packet.lighting.shadowViewProjection.m);
     api.Uniform1i(du_.texture, 0);
-    for (const bh::DrawBatch& b : packet.batches) DrawGroup(b, du_.batch, true, textures, frame, stats);
+    for (const bh::DrawBatch& b : packet.batches)
+        if (b.castsShadows) DrawGroup(b, du_.batch, true, textures, frame, stats);
     api.Disable(GL_POLYGON_OFFSET_FILL);
     api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

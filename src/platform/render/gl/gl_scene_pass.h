@@ -67,7 +67,7 @@ private:
     struct {
         GLint viewProjection, texture, lightDirection, lightColor, ambient;
         GLint shadowMatrix, shadowMap, shadows, shadowTexel, shadowNormalOffset, shadowSoftness;
-        GLint camera, fogDensity, fogStart, layers[4];
+        GLint camera, fogDensity, fogStart, fogColor, fogSun, toSunFog, layers[4];
         BatchUniforms batch;
     } mu_{};
     struct {

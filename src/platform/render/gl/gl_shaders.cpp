@@ -20,18 +20,32 @@ uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform float uVertexColor;
+uniform vec3 uCamera;
+uniform float uFogDensity;
+uniform float uFogStart;
+uniform vec3 uFogColor;
+uniform vec3 uFogSun;
+uniform vec3 uToSunFog;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
-out vec3 vWorld;
 out vec4 vColor;
+out vec4 vFog;  // the fog's colour and share, per vertex (they change slowly over a surface)
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
     vec4 worldPosition = world * vec4(aPosition, 1.0);
     gl_Position = uViewProjection * worldPosition;
     vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vUv = aUv;
-    vWorld = worldPosition.xyz;
+    vec3 toPoint = worldPosition.xyz - uCamera;
+    float distance = length(toPoint);
+    float share = 1.0 - exp(-max(distance - uFogStart, 0.0) * uFogDensity);
+    // Towards the sun the fog glows: the sun's colour by the eighth power of the cosine.
+    float s = max(dot(toPoint / max(distance, 0.0001), uToSunFog), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    vFog = vec4(uFogColor + uFogSun * s, share);
     // The built-in meshes have no colour per vertex.
     vColor = uVertexColor > 0.5 ? aColor : vec4(1.0);
     // Looked up a little out along the normal, so a surface does not shadow itself in stripes.
@@ -66,14 +80,22 @@ uniform vec3 uSunColor;
 uniform vec3 uToSun;
 uniform float uSunCos;
 uniform float uExposure;
-vec3 SkyColor(vec3 dir, bool disc) {
+// Powers by squaring: the software rasteriser's pow() is slow.
+vec3 SkyColor(vec3 dir) {
     float h = dir.y;
-    vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(h, 0.0, 1.0), 0.55))
+    vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(h, 0.0, 1.0)))
                       : mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
     float s = max(dot(dir, uToSun), 0.0);
-    c += uSunColor * (0.35 * pow(s, 12.0) + 0.5 * pow(s, 200.0));
-    if (disc) c = mix(c, uSunColor * 2.5, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, dot(dir, uToSun)));
-    return c;
+    float s4 = s * s;
+    s4 *= s4;
+    float s8 = s4 * s4;
+    float s256 = s8 * s8;
+    s256 *= s256;
+    s256 *= s256;
+    s256 *= s256;
+    s256 *= s256;
+    c += uSunColor * (0.35 * s8 * s4 + 0.5 * s256);
+    return mix(c, uSunColor * 2.5, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, s));
 }
 vec3 Tone(vec3 c) {
     if (uAtmosphere < 0.5) return c;
@@ -101,39 +123,34 @@ uniform sampler2D uLayer0;
 uniform sampler2D uLayer1;
 uniform sampler2D uLayer2;
 uniform sampler2D uLayer3;
-uniform vec3 uCamera;
-uniform float uFogDensity;
-uniform float uFogStart;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadow;
-in vec3 vWorld;
 in vec4 vColor;
+in vec4 vFog;
 out vec4 fragColor;
 float Tap(vec3 p, float dx, float dy) { return texture(uShadowMap, vec3(p.x + dx, p.y + dy, p.z)); }
-// How much of the light reaches this point: one tap, four filtered taps, or nine spread wider
-// for soft edges, as the quality level allows.
+// How much of the light reaches this point: one filtered tap for hard edges, or four spread half
+// a texel (crisp) or one and a half texels (soft) apart, as the quality level allows. Each tap
+// is already a filtered 2 x 2 comparison, so four wide ones give a soft edge at the cost of the
+// crisp ones.
 float Lit() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (uShadows < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     if (uShadowSoftness <= 0) return Tap(p, 0.0, 0.0);
-    float d = uShadowTexel * 0.5;
-    if (uShadowSoftness == 1) return 0.25 * (Tap(p, -d, -d) + Tap(p, d, -d) + Tap(p, -d, d) + Tap(p, d, d));
-    float w = uShadowTexel * 1.5;
-    float sum = 0.0;
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j) sum += Tap(p, float(i) * w, float(j) * w);
-    return sum / 9.0;
+    float d = uShadowTexel * (uShadowSoftness == 1 ? 0.5 : 1.5);
+    return 0.25 * (Tap(p, -d, -d) + Tap(p, d, -d) + Tap(p, -d, d) + Tap(p, d, d));
 }
 vec4 Albedo() {
     vec2 uv = vec2(vUv.x, 1.0 - vUv.y);
     if (uLayerCount <= 0) return uColor * vColor * texture(uTexture, uv);
     // Layers weighed by the vertex colour: r, g, b, a.
     vec4 w = vColor / max(vColor.r + vColor.g + vColor.b + vColor.a, 0.0001);
+    // Most of the ground is one layer: the others are read only where they weigh.
     vec3 c = texture(uLayer0, uv).rgb * w.r;
-    if (uLayerCount > 1) c += texture(uLayer1, uv).rgb * w.g;
-    if (uLayerCount > 2) c += texture(uLayer2, uv).rgb * w.b;
-    if (uLayerCount > 3) c += texture(uLayer3, uv).rgb * w.a;
+    if (uLayerCount > 1 && w.g > 0.004) c += texture(uLayer1, uv).rgb * w.g;
+    if (uLayerCount > 2 && w.b > 0.004) c += texture(uLayer2, uv).rgb * w.b;
+    if (uLayerCount > 3 && w.a > 0.004) c += texture(uLayer3, uv).rgb * w.a;
     // The first layer read at a much larger scale breaks up the repeat seen from afar.
     float macro = texture(uLayer0, uv * 0.19 + vec2(0.37, 0.11)).g;
     c *= mix(1.0, macro * 2.1, 0.55);
@@ -146,13 +163,8 @@ void main() {
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     if (diffuse > 0.0) diffuse *= Lit();
     vec3 color = albedo.rgb * (uAmbient + uLightColor * diffuse);
-    if (uAtmosphere > 0.5) {
-        // Distance fog into the sky's colour along the view.
-        vec3 toPoint = vWorld - uCamera;
-        float distance = length(toPoint);
-        float fog = 1.0 - exp(-max(distance - uFogStart, 0.0) * uFogDensity);
-        color = mix(color, SkyColor(toPoint / max(distance, 0.0001), false), fog);
-    }
+    // Distance fog into the sky's colour along the view (none without a Sky: share 0).
+    color = mix(color, vFog.rgb, vFog.a);
     fragColor = vec4(Tone(color), 1.0);
 }
 )";
@@ -168,14 +180,14 @@ out vec3 vDirection;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vDirection = uForward + p.x * uRight + p.y * uUp;
-    gl_Position = vec4(p, 1.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: depth 1, behind everything drawn
 }
 )";
 
 const std::string kSkyFragmentText = std::string(kAtmosphere) + R"(
 in vec3 vDirection;
 out vec4 fragColor;
-void main() { fragColor = vec4(Tone(SkyColor(normalize(vDirection), true)), 1.0); }
+void main() { fragColor = vec4(Tone(SkyColor(normalize(vDirection))), 1.0); }
 )";
 const char* const kSkyFragment = kSkyFragmentText.c_str();
 
