@@ -138,7 +138,7 @@ def tank_objects():
                          "ammoPerMag": 6, "bulletSpread": 0.3, "muzzleFlash": "templates/effects/muzzle_flash.json"})
     o.component(cannon, {"type": "AudioSource", "clip": "sounds/cannon.wav", "volume": 1})
     # The gun camera sits behind and above the turret and turns and tilts with it.
-    camera = o.add("Gun Camera", turret, position=[0, 1.6, -5.0], rotation=[8, 0, 0], components=[
+    camera = o.add("Gun Camera", turret, position=[0, 2.3, -5.5], rotation=[12, 0, 0], components=[
         {"type": "Camera", "fieldOfView": 60, "nearClip": 0.1, "farClip": 600}])
     # The health bar: a cut-out quad low in the view whose texture fades out along its length.
     o.add("Health Bar", camera, position=[-0.22, -0.2, 0.5], scale=[0.2, 0.014, 1], components=[

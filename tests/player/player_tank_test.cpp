@@ -177,6 +177,36 @@ TEST_F(TankTest, AFingerOnTheFireButtonFiresAndAlsoStartsALookDrag) {
     EXPECT_FALSE(tank->shooting);
 }
 
+TEST_F(TankTest, AShellBlowsUpWhereItHitsAndTheBlastHurtsTheEnemiesNearIt) {
+    SpawnTank();
+    auto target = [&](const char* name, Vector3 at, const char* tag = "Enemy") {
+        GameObject* g = engine.CreateObject(name);
+        g->SetTag(tag);
+        g->transform()->SetPosition(at);
+        g->AddComponent<BoxCollider>()->size = {1, 4, 1};
+        auto* e = g->AddComponent<Entity>();
+        e->maxHealth = e->health = 100;
+        return e;
+    };
+    Entity* hit = target("Hit", {0, 2, 16});
+    Entity* near = target("Near", {2.5f, 2, 16.5f});
+    Entity* far = target("Far", {9, 2, 16});
+    Entity* friend_ = target("Friend", {-2.5f, 2, 16.5f}, "Ally");  // the tank's side
+    Step(2);
+    tank->Shoot();
+    for (int i = 0; i < 60 && hit->health == 100; ++i) Step();
+    Step(2);
+    EXPECT_EQ(test::CountNamed(engine, "Tank Blast"), 1);
+    test::StepSeconds(engine, 0.3);
+    EXPECT_FLOAT_EQ(hit->health, 100 - 12 - 6) << "the shell, then its blast";
+    EXPECT_FLOAT_EQ(near->health, 100 - 6) << "the blast's splash";
+    EXPECT_FLOAT_EQ(far->health, 100);
+    EXPECT_FLOAT_EQ(friend_->health, 100);
+    EXPECT_EQ(tank->health, tank->maxHealth);
+    test::StepSeconds(engine, 0.5);
+    EXPECT_EQ(test::CountNamed(engine, "Tank Blast"), 0);
+}
+
 TEST_F(TankTest, ACancelledStickTouchStopsTheTank) {
     SpawnTank();
     Step(30);
