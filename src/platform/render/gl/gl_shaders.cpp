@@ -115,9 +115,7 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform highp sampler2DShadow uShadowMap;
-uniform float uShadows;
 uniform float uShadowTexel;
-uniform int uShadowSoftness;
 uniform int uLayerCount;
 uniform sampler2D uLayer0;
 uniform sampler2D uLayer1;
@@ -133,17 +131,28 @@ float Tap(vec3 p, float dx, float dy) { return texture(uShadowMap, vec3(p.x + dx
 // How much of the light reaches this point: one filtered tap for hard edges, or four spread half
 // a texel (crisp) or one and a half texels (soft) apart, as the quality level allows. Each tap
 // is already a filtered 2 x 2 comparison, so four wide ones give a soft edge at the cost of the
-// crisp ones.
+// crisp ones. The program is built once per kind of shadow (BH_SHADOWS: 0 none, 1 hard, 2 crisp,
+// 3 soft) and per kind of surface (BH_LAYERS), so no pixel pays for branches it never takes (the
+// software rasteriser runs both sides of a branch).
 float Lit() {
+#if BH_SHADOWS == 0
+    return 1.0;
+#else
     vec3 p = vShadow.xyz / vShadow.w;
-    if (uShadows < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (uShadowSoftness <= 0) return Tap(p, 0.0, 0.0);
-    float d = uShadowTexel * (uShadowSoftness == 1 ? 0.5 : 1.5);
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#if BH_SHADOWS == 1
+    return Tap(p, 0.0, 0.0);
+#else
+    float d = uShadowTexel * (BH_SHADOWS == 2 ? 0.5 : 1.5);
     return 0.25 * (Tap(p, -d, -d) + Tap(p, d, -d) + Tap(p, -d, d) + Tap(p, d, d));
+#endif
+#endif
 }
 vec4 Albedo() {
     vec2 uv = vec2(vUv.x, 1.0 - vUv.y);
-    if (uLayerCount <= 0) return uColor * vColor * texture(uTexture, uv);
+#if BH_LAYERS == 0
+    return uColor * vColor * texture(uTexture, uv);
+#else
     // Layers weighed by the vertex colour: r, g, b, a.
     vec4 w = vColor / max(vColor.r + vColor.g + vColor.b + vColor.a, 0.0001);
     // Most of the ground is one layer: the others are read only where they weigh.
@@ -155,6 +164,7 @@ vec4 Albedo() {
     float macro = texture(uLayer0, uv * 0.19 + vec2(0.37, 0.11)).g;
     c *= mix(1.0, macro * 2.1, 0.55);
     return vec4(c * uColor.rgb, uColor.a);
+#endif
 }
 void main() {
     vec4 albedo = Albedo();
