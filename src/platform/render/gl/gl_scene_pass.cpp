@@ -319,7 +319,7 @@ void ScenePass::DrawSky(const FramePacket& packet) {
     api.Uniform3f(su_.up, up.x, up.y, up.z);
     SetAtmosphere(skyProgram_, packet.atmosphere);
     api.BindVertexArray(skyVao_);
-    api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.DrawArrays(GL_TRIANGLES, 0, kSkyVertexCount);
     api.BindVertexArray(0);
     api.DepthMask(GL_TRUE);
 }

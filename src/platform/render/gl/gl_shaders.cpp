@@ -80,8 +80,9 @@ uniform vec3 uSunColor;
 uniform vec3 uToSun;
 uniform float uSunCos;
 uniform float uExposure;
-// Powers by squaring: the software rasteriser's pow() is slow.
-vec3 SkyColor(vec3 dir) {
+// Powers by squaring: the software rasteriser's pow() is slow. The gradient and the sun's glow;
+// the sun's disc goes over it.
+vec3 SkyGlow(vec3 dir) {
     float h = dir.y;
     vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(h, 0.0, 1.0)))
                       : mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
@@ -94,8 +95,7 @@ vec3 SkyColor(vec3 dir) {
     s256 *= s256;
     s256 *= s256;
     s256 *= s256;
-    c += uSunColor * (0.35 * s8 * s4 + 0.5 * s256);
-    return mix(c, uSunColor * 2.5, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, s));
+    return c + uSunColor * (0.35 * s8 * s4 + 0.5 * s256);
 }
 vec3 Tone(vec3 c) {
     if (uAtmosphere < 0.5) return c;
@@ -180,26 +180,48 @@ void main() {
 )";
 const char* const kMeshFragment = kMeshFragmentText.c_str();
 
-// The sky dome: one triangle over the whole frame, each pixel's view direction from the
-// camera's axes (scaled by the field of view).
-const char* const kSkyVertex = R"(
+// The sky: a grid of cells over the whole frame, each corner's view direction from the camera's
+// axes (scaled by the field of view). The gradient and the sun's glow change slowly, so they are
+// worked out at the corners and blended across each cell; only the sun's sharp disc is found for
+// each pixel.
+const std::string kSkyVertexText = std::string(kAtmosphere) + R"(
 uniform vec3 uForward;
 uniform vec3 uRight;
 uniform vec3 uUp;
 out vec3 vDirection;
+out vec3 vSky;
+flat out vec3 vSun;
+const int kColumns = 64;
+const int kRows = 36;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    int cell = gl_VertexID / 6;
+    int corner = gl_VertexID - cell * 6;  // two triangles: 0 1 2, 3 4 5
+    int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+    int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+    int row = cell / kColumns;
+    vec2 p = vec2(float(cell - row * kColumns + cx) / float(kColumns), float(row + cy) / float(kRows)) * 2.0 - 1.0;
     vDirection = uForward + p.x * uRight + p.y * uUp;
+    vSky = Tone(SkyGlow(normalize(vDirection)));
+    vSun = Tone(uSunColor * 2.5);
     gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: depth 1, behind everything drawn
 }
 )";
+const char* const kSkyVertex = kSkyVertexText.c_str();
+const int kSkyVertexCount = 64 * 36 * 6;
 
-const std::string kSkyFragmentText = std::string(kAtmosphere) + R"(
+const char* const kSkyFragmentText = R"(
+uniform vec3 uToSun;
+uniform float uSunCos;
 in vec3 vDirection;
+in vec3 vSky;
+flat in vec3 vSun;
 out vec4 fragColor;
-void main() { fragColor = vec4(Tone(SkyColor(normalize(vDirection))), 1.0); }
+void main() {
+    float s = dot(normalize(vDirection), uToSun);
+    fragColor = vec4(mix(vSky, vSun, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, s)), 1.0);
+}
 )";
-const char* const kSkyFragment = kSkyFragmentText.c_str();
+const char* const kSkyFragment = kSkyFragmentText;
 
 const char* const kGuiVertex = R"(
 layout(location = 0) in vec2 aPosition;
