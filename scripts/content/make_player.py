@@ -626,6 +626,7 @@ def proving_ground(player, pickups, kill_all=False):
         sc.mesh("Marker", zone_ids[-1], [0, 0.5, 0], [0.1, 3, 0.1], "materials/cover_gold.json")
     sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": z} for z in zone_ids]}])
     sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
 
     # The player at the south end, facing north.
     ids = place(sc, player, [0, 0.05, -15], 0)
