@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,7 +93,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     Window* win = window.get();
-    auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, false, &error);
+    auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, win->OpenGlEs(), &error);
     if (!renderer) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
@@ -118,6 +119,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         Input* input = nullptr;
         double last = 0, began = 0;
         std::optional<double> seconds;
+        std::vector<std::function<void()>> deferred;  // scene reads waiting for the next frame
     };
     auto session = std::make_shared<Session>();
     session->window = std::move(window);
@@ -136,6 +138,13 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     session->input = &AddStandardServices(engine).input;
     InstallDeviceAudio(engine);
     auto& scenes = engine.Get<SceneManager>();
+    // Without threads a background scene load reads its file on the game thread, at the start
+    // of the frame after it was asked for, so the frame that asked (a loading screen) is drawn
+    // first. That frame's step takes as long as the read.
+    if (!BackgroundThreadsAvailable()) {
+        Session* raw = session.get();
+        scenes.SetLoadExecutor([raw](std::function<void()> read) { raw->deferred.push_back(std::move(read)); });
+    }
     if (!LoadPicked(scenes, pick, &error)) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         teardown(*session);
@@ -148,6 +157,9 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         Window& window = *s.window;
         if (window.CloseRequested() || App::QuitRequested()) return false;
         window.PollEvents(*s.input);
+        std::vector<std::function<void()>> reads;
+        reads.swap(s.deferred);
+        for (auto& read : reads) read();
         double now = window.Seconds();
         double step = ClampFrameTime(now - s.last);
         s.last = now;

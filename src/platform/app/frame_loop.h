@@ -13,4 +13,8 @@ void RunFrameLoop(std::function<bool()> frame, std::function<void()> done);
 // True where RunFrameLoop returns before the frames have run (the browser).
 bool FrameLoopReturnsAtOnce();
 
+// False where no thread can be started (the browser build has no shared memory): work meant for
+// a background thread must then run on the game thread.
+bool BackgroundThreadsAvailable();
+
 }  // namespace bh

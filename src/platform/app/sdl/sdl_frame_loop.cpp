@@ -9,6 +9,8 @@ void RunFrameLoop(std::function<bool()> frame, std::function<void()> done) {
     if (done) done();
 }
 
+bool BackgroundThreadsAvailable() { return true; }
+
 bool FrameLoopReturnsAtOnce() { return false; }
 
 }  // namespace bh

@@ -34,6 +34,8 @@ void RunFrameLoop(std::function<bool()> frame, std::function<void()> done) {
     emscripten_set_main_loop(OneFrame, 0, 0);
 }
 
+bool BackgroundThreadsAvailable() { return false; }
+
 bool FrameLoopReturnsAtOnce() { return true; }
 
 }  // namespace bh

@@ -79,6 +79,7 @@ public:
     bool Hidden() const override { return hidden_; }
     void WaitForEvents(double) override {}
     double Seconds() const override { return clock_.Seconds(RawSeconds()); }
+    bool OpenGlEs() const override { return true; }
     void* GetProcAddress(const char* name) const override {
         return reinterpret_cast<void*>(emscripten_webgl_get_proc_address(name));
     }
