@@ -117,7 +117,8 @@ def tri(ax, ay, bx, by, cx, cy):
     def edge(px, py, qx, qy, u, v):
         ex, ey = qx - px, qy - py
         return ((u - px) * ey - (v - py) * ex) / math.hypot(ex, ey)
-    s = 1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else -1
+    # Negative inside whichever way round the corners are given.
+    s = -1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else 1
 
     def f(u, v):
         return max(s * edge(ax, ay, bx, by, u, v), s * edge(bx, by, cx, cy, u, v), s * edge(cx, cy, ax, ay, u, v))
@@ -626,6 +627,7 @@ def proving_ground(player, pickups, kill_all=False):
         sc.mesh("Marker", zone_ids[-1], [0, 0.5, 0], [0.1, 3, 0.1], "materials/cover_gold.json")
     sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": z} for z in zone_ids]}])
     sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
 
     # The player at the south end, facing north.
     ids = place(sc, player, [0, 0.05, -15], 0)

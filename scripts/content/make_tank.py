@@ -138,7 +138,7 @@ def tank_objects():
                          "ammoPerMag": 6, "bulletSpread": 0.3, "muzzleFlash": "templates/effects/muzzle_flash.json"})
     o.component(cannon, {"type": "AudioSource", "clip": "sounds/cannon.wav", "volume": 1})
     # The gun camera sits behind and above the turret and turns and tilts with it.
-    camera = o.add("Gun Camera", turret, position=[0, 1.6, -5.0], rotation=[8, 0, 0], components=[
+    camera = o.add("Gun Camera", turret, position=[0, 2.3, -5.5], rotation=[12, 0, 0], components=[
         {"type": "Camera", "fieldOfView": 60, "nearClip": 0.1, "farClip": 600}])
     # The health bar: a cut-out quad low in the view whose texture fades out along its length.
     o.add("Health Bar", camera, position=[-0.22, -0.2, 0.5], scale=[0.2, 0.014, 1], components=[
@@ -222,6 +222,7 @@ def tank_range(tank):
     sc.mesh("Marker", zone, [0, 1, 0], [0.2, 5, 0.2], "materials/cover_gold.json")
     sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": zone}]}])
     sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
 
     place(sc, tank, [0, 0.05, -30], 0)
     for i, (x, z) in enumerate([(-14, 34), (10, 40), (-2, 62), (20, 74)]):
@@ -291,7 +292,7 @@ def main():
     make_player.write("scenes/tank_range.json", {
         "name": "Tank Range",
         "comment": "The player's tank on open ground with cover: static enemy riflemen, a machine gunner and an enemy "
-                   "vehicle with a turret, and one end objective at the crossroads to the north. Written by "
+                   "vehicle with a turret, one end objective at the crossroads to the north, and the pause menu. Written by "
                    "scripts/content/make_tank.py.",
         "objects": sc.objects})
     make_player.write("input/tank_range.json", input_script())

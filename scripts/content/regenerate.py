@@ -27,6 +27,7 @@ ORDER = [
     "make_mission.py",
     "make_player.py",  # copies troop templates; Level 1 copies the player
     "make_troop_scenes.py",
+    "make_frontend.py",  # copies the proving grounds into the campaign, adds to the registry
 ]
 
 

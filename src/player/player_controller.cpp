@@ -150,7 +150,9 @@ void PlayerController::OnFrame() {
         if (Gun* g = currentGun.Get()) g->Shoot();
     if (finished) return;
 
-    TouchPass();
+    // While the game is paused the touches belong to the pause menu: its slider and buttons
+    // straddle the screen's halves and must neither turn the view nor walk.
+    if (engine().TimeScale() > 0) TouchPass();
 
     motion = transform()->Rotation() * Vector3{sideSpeed, kFall, forwardSpeed};
     if (auto* mover = gameObject()->GetComponent<CharacterMover>(); mover && mover->Enabled())
@@ -323,7 +325,7 @@ void PlayerController::OnGui() {
     }
     if (handAnim || ActiveSceneName(engine()) == "Level 3")
         GUI::Button(aimRect, {}, "Aim");  // the toggle is the touch test's, once per tap
-    if (GUI::IsFirstPassOfFrame()) HudTouchTests();
+    if (GUI::IsFirstPassOfFrame() && engine().TimeScale() > 0) HudTouchTests();
 
     GUI::SetSkin(gunSkin);
     if (!handAnim) return;

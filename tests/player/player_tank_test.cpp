@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "main/runner.h"
+#include "frontend/pause.h"
 #include "mission/fade_gui.h"
 #include "mission/objective.h"
+#include "platform/app/sdl/sdl_input.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
@@ -176,6 +178,36 @@ TEST_F(TankTest, AFingerOnTheFireButtonFiresAndAlsoStartsALookDrag) {
     EXPECT_FALSE(tank->shooting);
 }
 
+TEST_F(TankTest, AShellBlowsUpWhereItHitsAndTheBlastHurtsTheEnemiesNearIt) {
+    SpawnTank();
+    auto target = [&](const char* name, Vector3 at, const char* tag = "Enemy") {
+        GameObject* g = engine.CreateObject(name);
+        g->SetTag(tag);
+        g->transform()->SetPosition(at);
+        g->AddComponent<BoxCollider>()->size = {1, 4, 1};
+        auto* e = g->AddComponent<Entity>();
+        e->maxHealth = e->health = 100;
+        return e;
+    };
+    Entity* hit = target("Hit", {0, 2, 16});
+    Entity* near = target("Near", {2.5f, 2, 16.5f});
+    Entity* far = target("Far", {9, 2, 16});
+    Entity* friend_ = target("Friend", {-2.5f, 2, 16.5f}, "Ally");  // the tank's side
+    Step(2);
+    tank->Shoot();
+    for (int i = 0; i < 60 && hit->health == 100; ++i) Step();
+    Step(2);
+    EXPECT_EQ(test::CountNamed(engine, "Tank Blast"), 1);
+    test::StepSeconds(engine, 0.3);
+    EXPECT_FLOAT_EQ(hit->health, 100 - 12 - 6) << "the shell, then its blast";
+    EXPECT_FLOAT_EQ(near->health, 100 - 6) << "the blast's splash";
+    EXPECT_FLOAT_EQ(far->health, 100);
+    EXPECT_FLOAT_EQ(friend_->health, 100);
+    EXPECT_EQ(tank->health, tank->maxHealth);
+    test::StepSeconds(engine, 0.5);
+    EXPECT_EQ(test::CountNamed(engine, "Tank Blast"), 0);
+}
+
 TEST_F(TankTest, ACancelledStickTouchStopsTheTank) {
     SpawnTank();
     Step(30);
@@ -209,6 +241,33 @@ TEST_F(TankTest, WhilePausedTheFingersNeitherSteerNorTurnNorFire) {
     engine.SetTimeScale(1);
 }
 
+// The real pause menu: it hands the stored sensitivity to the tank, and its button freezes the
+// game so the fingers on its menu neither turn the turret nor steer.
+TEST_F(TankTest, ThePauseMenuSetsTheSensitivityAndItsFingersMoveNothing) {
+    Prefs::SetFloat("Sensitivity", 480);
+    SpawnTank();
+    auto* pause = engine.CreateObject("Pause")->AddComponent<Pause>();
+    Step(2);
+    EXPECT_FLOAT_EQ(tank->aimSensitivity, 480);
+    test::Tap(engine, 960, 54, 5);  // the pause button, top centre
+    ASSERT_TRUE(pause->Paused());
+    EXPECT_EQ(engine.TimeScale(), 0.0f);
+    Began(1, 300, 300);
+    Moved(1, 300 + 2 * Reach(), 300);
+    Began(2, 1200, 500);
+    Moved(2, 1500, 700);
+    Step(3);
+    EXPECT_FLOAT_EQ(tank->xAngleTank, 0);
+    EXPECT_FLOAT_EQ(tank->xAngleTurret, 0);
+    Ended(1, 300 + 2 * Reach(), 300);
+    Ended(2, 1500, 700);
+    test::Tap(engine, 960, 54, 6);
+    EXPECT_FALSE(pause->Paused());
+    Began(2, 1200, 500);
+    Moved(2, 1200 + 192, 500);
+    EXPECT_NEAR(tank->xAngleTurret, 48, 1e-3f);  // 192 of 1920 at 480
+}
+
 TEST_F(TankTest, WithMoveSpeedZeroNoStickIsDrawnNothingDrivesAndTheTurretTurns) {
     SpawnTank();
     tank->moveSpeed = 0;
@@ -224,6 +283,43 @@ TEST_F(TankTest, WithMoveSpeedZeroNoStickIsDrawnNothingDrivesAndTheTurretTurns) 
     Began(2, 1000, 500);
     Moved(2, 1192, 500);
     EXPECT_NEAR(tank->xAngleTurret, 24, 1e-3f);
+}
+
+// Desktop play: the keys hold a thumb on the stick and press the fire button.
+TEST_F(TankTest, KeysDriveSteerAndFireTheTank) {
+    SdlInputTranslator translator{AddStandardServices(engine).input};
+    translator.SetWindowSize(1920, 1080, 1920, 1080);
+    SpawnTank();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            translator.Update();
+            Step();
+        }
+    };
+    auto key = [&](Uint32 type, SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = k;
+        translator.Handle(e);
+    };
+    frames(2);
+    key(SDL_KEYDOWN, SDLK_w);
+    frames(31);
+    EXPECT_FLOAT_EQ(tank->forwardSpeed, tank->moveSpeed);
+    key(SDL_KEYDOWN, SDLK_d);
+    const float before = tank->xAngleTank;
+    frames(10);
+    EXPECT_GT(tank->xAngleTank, before);
+    key(SDL_KEYUP, SDLK_d);
+    key(SDL_KEYUP, SDLK_w);
+    frames(2);
+    EXPECT_FLOAT_EQ(tank->forwardSpeed, 0);
+    key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_TRUE(tank->shooting);
+    key(SDL_KEYUP, SDLK_SPACE);
+    frames(1);
+    EXPECT_FALSE(tank->shooting);
 }
 
 class TankDeathTest : public TankTest {
@@ -353,7 +449,8 @@ TEST(TankRange, TheInputScriptDrivesTurnsAndFiresTheTank) {
     EXPECT_GT((*tankObject)["world"]["position"][2].get<float>(), -30 + 15) << "drove north";
     for (const auto& c : (*tankObject)["components"])
         if (c["type"] == "PlayerTank") {
-            EXPECT_NEAR(c["fields"]["xAngleTurret"].get<float>(), 25, 1e-3);  // 200 px of 1920 at 240
+            // 200 px of 1920 at the pause menu's 480 (nothing stored)
+            EXPECT_NEAR(c["fields"]["xAngleTurret"].get<float>(), 50, 1e-3);
             EXPECT_LT(c["fields"]["yAngle"].get<float>(), 0);                  // lifted
         }
     bool fired = false;
