@@ -3,6 +3,7 @@
 // scenes by taps on the rectangles they draw.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "frontend/level_select.h"
 #include "frontend/main_menu.h"
 #include "frontend/pause.h"
+#include "main/runner.h"
 #include "mission/fade_gui.h"
 #include "platform/app/app.h"
 #include "platform/audio/audio.h"
@@ -524,6 +526,39 @@ TEST_F(FrontEndTest, BookAndJournalRectangles) {
         EXPECT_EQ(Drawn("Play")->rect, c.play);
         EXPECT_EQ(Drawn("Back")->rect, c.back);
     }
+}
+
+}  // namespace
+}  // namespace bh
+
+namespace bh {
+namespace {
+
+// The runner from the front door, with the taps of content/input/front_end.json: the menu, the
+// loading screen, the desk, a page turn and "Play"; and a run that ends at the menu's "Exit".
+TEST(FrontEndRun, TheRunnerTakesTheScriptFromTheSplashToLevelTwoAndExitEndsARun) {
+    Log::SetEcho(false);
+    test::TempDir dir("bh-front-end");
+    const std::string snap = (dir / "snap.json").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunHeadless({"splash", "--seconds", "11", "--quiet", "--input",
+                           std::string(BH_CONTENT_DIR) + "/input/front_end.json", "--snapshot", snap},
+                          out, err),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("ran \"Level 2\""), std::string::npos) << out.str();
+    std::string text = test::ReadFile(snap);
+    EXPECT_NE(text.find("\"name\": \"Menu Music\""), std::string::npos);  // it came along, silent
+
+    const std::string taps = (dir / "exit.json").string();
+    // "Exit" at 1920 x 1080: the last row of the main list.
+    test::WriteFile(taps, R"({ "touches": [ { "t": 4.0, "id": 1, "phase": "began", "x": 932, "y": 157 },
+                                            { "t": 4.05, "id": 1, "phase": "ended", "x": 932, "y": 157 } ] })");
+    std::ostringstream out2, err2;
+    ASSERT_EQ(RunHeadless({"splash", "--seconds", "10", "--quiet", "--input", taps}, out2, err2), 0) << err2.str();
+    EXPECT_NE(out2.str().find("ran \"MainMenu\""), std::string::npos) << out2.str();
+    EXPECT_NE(out2.str().find("quit: the game asked to end"), std::string::npos) << out2.str();
+    App::ResetQuit();
 }
 
 }  // namespace
