@@ -222,6 +222,7 @@ def tank_range(tank):
     sc.mesh("Marker", zone, [0, 1, 0], [0.2, 5, 0.2], "materials/cover_gold.json")
     sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": zone}]}])
     sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
 
     place(sc, tank, [0, 0.05, -30], 0)
     for i, (x, z) in enumerate([(-14, 34), (10, 40), (-2, 62), (20, 74)]):
@@ -291,7 +292,7 @@ def main():
     make_player.write("scenes/tank_range.json", {
         "name": "Tank Range",
         "comment": "The player's tank on open ground with cover: static enemy riflemen, a machine gunner and an enemy "
-                   "vehicle with a turret, and one end objective at the crossroads to the north. Written by "
+                   "vehicle with a turret, one end objective at the crossroads to the north, and the pause menu. Written by "
                    "scripts/content/make_tank.py.",
         "objects": sc.objects})
     make_player.write("input/tank_range.json", input_script())

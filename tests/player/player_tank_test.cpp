@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/runner.h"
+#include "frontend/pause.h"
 #include "mission/fade_gui.h"
 #include "mission/objective.h"
 #include "platform/app/sdl/sdl_input.h"
@@ -240,6 +241,33 @@ TEST_F(TankTest, WhilePausedTheFingersNeitherSteerNorTurnNorFire) {
     engine.SetTimeScale(1);
 }
 
+// The real pause menu: it hands the stored sensitivity to the tank, and its button freezes the
+// game so the fingers on its menu neither turn the turret nor steer.
+TEST_F(TankTest, ThePauseMenuSetsTheSensitivityAndItsFingersMoveNothing) {
+    Prefs::SetFloat("Sensitivity", 480);
+    SpawnTank();
+    auto* pause = engine.CreateObject("Pause")->AddComponent<Pause>();
+    Step(2);
+    EXPECT_FLOAT_EQ(tank->aimSensitivity, 480);
+    test::Tap(engine, 960, 54, 5);  // the pause button, top centre
+    ASSERT_TRUE(pause->Paused());
+    EXPECT_EQ(engine.TimeScale(), 0.0f);
+    Began(1, 300, 300);
+    Moved(1, 300 + 2 * Reach(), 300);
+    Began(2, 1200, 500);
+    Moved(2, 1500, 700);
+    Step(3);
+    EXPECT_FLOAT_EQ(tank->xAngleTank, 0);
+    EXPECT_FLOAT_EQ(tank->xAngleTurret, 0);
+    Ended(1, 300 + 2 * Reach(), 300);
+    Ended(2, 1500, 700);
+    test::Tap(engine, 960, 54, 6);
+    EXPECT_FALSE(pause->Paused());
+    Began(2, 1200, 500);
+    Moved(2, 1200 + 192, 500);
+    EXPECT_NEAR(tank->xAngleTurret, 48, 1e-3f);  // 192 of 1920 at 480
+}
+
 TEST_F(TankTest, WithMoveSpeedZeroNoStickIsDrawnNothingDrivesAndTheTurretTurns) {
     SpawnTank();
     tank->moveSpeed = 0;
@@ -421,7 +449,8 @@ TEST(TankRange, TheInputScriptDrivesTurnsAndFiresTheTank) {
     EXPECT_GT((*tankObject)["world"]["position"][2].get<float>(), -30 + 15) << "drove north";
     for (const auto& c : (*tankObject)["components"])
         if (c["type"] == "PlayerTank") {
-            EXPECT_NEAR(c["fields"]["xAngleTurret"].get<float>(), 25, 1e-3);  // 200 px of 1920 at 240
+            // 200 px of 1920 at the pause menu's 480 (nothing stored)
+            EXPECT_NEAR(c["fields"]["xAngleTurret"].get<float>(), 50, 1e-3);
             EXPECT_LT(c["fields"]["yAngle"].get<float>(), 0);                  // lifted
         }
     bool fired = false;
