@@ -205,6 +205,11 @@ def radio(rel, size=128):
     write_png(rel, size, size, px)
 
 
+def picture(texture):
+    """A style that is only its picture: a clear background, so no square shows around its edges."""
+    return {"normal": {"texture": texture, "background": [1, 1, 1, 0]}}
+
+
 def main():
     global OUT
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -229,27 +234,27 @@ def main():
                    "Written by scripts/content/make_mission.py.",
         "label": {"normal": {"textColor": [0.93, 0.89, 0.77, 1]}, "alignment": "MiddleCenter"},
         "styles": {
-            "Victory": {"normal": {"texture": "textures/mission/victory.png"}},
+            "Victory": picture("textures/mission/victory.png"),
             "Black": black,
-            "Continue": {"normal": {"texture": "textures/mission/continue.png"}},
-            "Retry": {"normal": {"texture": "textures/mission/retry.png"}},
-            "Quit": {"normal": {"texture": "textures/mission/quit.png"}},
+            "Continue": picture("textures/mission/continue.png"),
+            "Retry": picture("textures/mission/retry.png"),
+            "Quit": picture("textures/mission/quit.png"),
         },
     })
     write_json("skins/loading.json", {
         "comment": "The loading screen: the cycling words and the bar. Written by scripts/content/make_mission.py.",
         "styles": dict([("Black", black)] +
-                       [("Loading" + ("" if i == 0 else str(i)), {"normal": {"texture": "textures/mission/loading%d.png" % i}})
+                       [("Loading" + ("" if i == 0 else str(i)), picture("textures/mission/loading%d.png" % i))
                         for i in range(4)] +
-                       [("LoadingFill", {"normal": {"texture": "textures/mission/loading_fill.png"}}),
-                        ("LoadingBackground", {"normal": {"texture": "textures/mission/loading_frame.png"}})]),
+                       [("LoadingFill", picture("textures/mission/loading_fill.png")),
+                        ("LoadingBackground", picture("textures/mission/loading_frame.png"))]),
     })
     write_json("skins/radio.json", {
         "comment": "The radio message at the top of the screen: the radio set and the orders on a dark strip. "
                    "Written by scripts/content/make_mission.py.",
         "box": {"normal": {"background": [0.08, 0.09, 0.06, 0.78], "textColor": [0.93, 0.89, 0.77, 1]},
                 "alignment": "MiddleLeft", "wordWrap": True},
-        "styles": {"Radio": {"normal": {"texture": "textures/mission/radio.png"}}},
+        "styles": {"Radio": picture("textures/mission/radio.png")},
     })
 
 

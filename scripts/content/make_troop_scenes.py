@@ -63,10 +63,13 @@ class Scene(Template):
 
 
 def ground_and_sky(sc, width, depth, camera_pos, camera_rot):
+    """The ground, the sun and, unless camera_pos is None (a level seen through the player's
+    eyes), an overview camera."""
     sc.add("Ground", tag="LevelPart", position=[0, -0.5, 0], scale=[width, 1, depth], components=[
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": "materials/ground.json"}])
     sc.add("Sun", rotation=[50, -30, 0], components=[{"type": "Light", "intensity": 1.1}])
-    sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
+    if camera_pos is not None:
+        sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
 
 
 TERRAIN_LAYERS = ["textures/sets/grass.png", "textures/sets/sand.png", "textures/sets/mud.png",
@@ -208,7 +211,7 @@ def objective(sc, name, pos, size, idle, orders, **fields):
 
 def intro():
     sc = Scene()
-    ground_and_sky(sc, 100, 140, [22, 14, -48], [18, -30, 0])
+    ground_and_sky(sc, 100, 140, None, None)  # the player's camera shows the level
     # The level's road: the beach, the dunes, the bunker line, then the flag on the hill, which
     # ends the level once the bunker's machine-gunner is down, through the victory ceremony.
     zones = [objective(sc, "Objective Beach", [0, 1, 2], [30, 4, 8], "Crouch",
