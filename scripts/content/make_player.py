@@ -117,7 +117,8 @@ def tri(ax, ay, bx, by, cx, cy):
     def edge(px, py, qx, qy, u, v):
         ex, ey = qx - px, qy - py
         return ((u - px) * ey - (v - py) * ex) / math.hypot(ex, ey)
-    s = 1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else -1
+    # Negative inside whichever way round the corners are given.
+    s = -1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else 1
 
     def f(u, v):
         return max(s * edge(ax, ay, bx, by, u, v), s * edge(bx, by, cx, cy, u, v), s * edge(cx, cy, ax, ay, u, v))
