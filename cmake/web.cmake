@@ -55,6 +55,9 @@ bh_link_all_modules(bridgehead)
 set_target_properties(bridgehead PROPERTIES SUFFIX ".js")
 # The content folder becomes a package the loader fetches before main(); the preferences live in
 # IndexedDB under /prefs (mounted by the page's pre-run script).
+# The link packs the content and the pre-run script: a change to either links again.
+file(GLOB_RECURSE BH_WEB_CONTENT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+set_target_properties(bridgehead PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/scripts/web/pre.js;${BH_WEB_CONTENT}")
 target_link_options(bridgehead PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/scripts/web/pre.js"

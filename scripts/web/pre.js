@@ -1,6 +1,12 @@
 // Runs before the game starts: the preferences folder in the browser's IndexedDB, the game's
 // command line, and the preferences copied back to IndexedDB after each change.
-Module["arguments"] = Module["arguments"] || ["play"];
+// "?scene=NAME" opens that scene (a registered name: letters, digits, spaces, _ and - only).
+(function () {
+  var scene = new URLSearchParams(location.search).get("scene");
+  var args = ["play"];
+  if (scene && /^[A-Za-z0-9 _-]{1,64}$/.test(scene)) args.push(scene);
+  Module["arguments"] = Module["arguments"] || args;
+})();
 Module["preRun"] = Module["preRun"] || [];
 Module["preRun"].push(function () {
   ENV["BRIDGEHEAD_PREFS"] = "/prefs/prefs.sqlite";

@@ -3,6 +3,21 @@
 // and that a tap reaches the game; writes a screenshot and prints the frame time.
 //   node test.mjs URL SCREENSHOT
 import puppeteer from "puppeteer-core";
+import { inflateSync } from "node:zlib";
+
+// The colour at a point of the page (CSS pixels): the first pixel of a clipped screenshot, whose
+// first row's first pixel is stored unfiltered whatever the PNG filter.
+async function pixelAt(page, x, y) {
+  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  const parts = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString("ascii", at + 4, at + 8);
+    if (type === "IDAT") parts.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(parts));
+  return [raw[1], raw[2], raw[3]];
+}
 
 const [url, shot] = process.argv.slice(2);
 const failures = [];
@@ -63,6 +78,18 @@ try {
     else if (reloaded !== stored) console.log("web test: the store changed on the way back (the game wrote again at start)");
     else console.log("web test: the stored settings survived a reload");
   }
+  // The overlays' "Next" (top-right corner) changes the sky: day to dusk.
+  await page.goto(url + "?scene=Overlays", { waitUntil: "load" });
+  await page.waitForFunction(() => window.Module && Module.calledRun && !document.getElementById("loading"), { timeout: 60000 });
+  await new Promise((r) => setTimeout(r, 1000));
+  const skyBefore = await pixelAt(page, 480, 40);
+  await page.touchscreen.tap(945, 10);
+  await new Promise((r) => setTimeout(r, 1000));
+  const skyAfter = await pixelAt(page, 480, 40);
+  if (skyBefore.join() === skyAfter.join()) fail(`the sky stayed ${skyBefore} after "Next"`);
+  else console.log(`web test: "Next" turned the sky from ${skyBefore} to ${skyAfter}`);
+  await page.screenshot({ path: shot.replace(/\.png$/, "-overlays.png") });
+
   if (errors.length) fail("console errors: " + errors.join(" | "));
 } finally {
   await browser.close();
