@@ -33,8 +33,10 @@ thread_local bool counting = false;
 thread_local bool tracing = false;
 std::atomic<uint64_t> allocations{0};
 // BH_ALLOC_TRACE=N prints the call stacks of the first N counted allocations to standard
-// error (symbolise them with addr2line), to find where a frame allocates.
+// error (symbolise them with addr2line), to find where a frame allocates; BH_ALLOC_SKIP=M
+// passes over the first M counted ones first.
 std::atomic<long> traceLeft{-1};
+std::atomic<long> skipLeft{0};
 
 void Counted() {
     if (!counting) return;
@@ -44,8 +46,14 @@ void Counted() {
         const char* env = std::getenv("BH_ALLOC_TRACE");
         left = env ? std::atol(env) : 0;
         traceLeft.store(left);
+        const char* skip = std::getenv("BH_ALLOC_SKIP");
+        skipLeft.store(skip ? std::atol(skip) : 0);
     }
     if (left == 0 || tracing) return;
+    if (skipLeft.load(std::memory_order_relaxed) > 0) {
+        skipLeft.fetch_sub(1);
+        return;
+    }
     traceLeft.fetch_sub(1);
     tracing = true;
     void* frames[24];

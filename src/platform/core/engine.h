@@ -228,7 +228,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
-    std::unordered_set<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
+    std::vector<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
     size_t spawnedThisFrame_ = 0;
     std::unordered_set<const void*> runawayTemplates_;
     // The component whose step, hook, routine or call runs now, kept only to name it in reports.
@@ -238,6 +238,10 @@ private:
     std::vector<Handle> destroyBatch_;  // the batch being destroyed, its buffer reused every frame
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Handle> dueDestroys_;  // reused each end of frame
+    // The lists of the destruction of a subtree, kept for the next (hooks may nest another).
+    std::vector<GameObject*> subtreeScratch_;
+    std::vector<Transform*> subtreeStack_;
+    bool destroyingSubtree_ = false;
     bool needsCompaction_ = false;
 
     Scheduler scheduler_{*this};

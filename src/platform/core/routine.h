@@ -13,9 +13,12 @@
 // routine phase of the frame; routines whose waits end in the same frame resume in the order
 // they were started.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/core/pool.h"
 
 namespace bh {
 
@@ -39,6 +42,9 @@ public:
         }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // A routine's frame is recycled like the components that start them.
+        static void* operator new(size_t bytes) { return pool::Allocate(bytes); }
+        static void operator delete(void* frame, size_t bytes) noexcept { pool::Free(frame, bytes); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 
