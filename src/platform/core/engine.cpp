@@ -269,7 +269,7 @@ GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion
         Log::Error("spawn of an empty template");
         return nullptr;
     }
-    const void* key = templ.stored ? static_cast<const void*>(templ.stored.get()) : original;
+    const void* key = templ.stored ? static_cast<const void*>(templ.stored->Identity()) : original;
     if (!runawayTemplates_.empty() && runawayTemplates_.count(key)) return nullptr;
     if (spawnedThisFrame_ >= kMaxSpawnedPerFrame) {
         runawayTemplates_.insert(key);

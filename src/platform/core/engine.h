@@ -31,6 +31,9 @@ public:
     virtual const std::string& Name() const = 0;
     // Builds the whole hierarchy at a world position and rotation and runs its creation steps.
     virtual GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const = 0;
+    // The template a spawn of this one really copies (itself, unless it stands for another),
+    // so that the engine tells templates apart by what they build.
+    virtual const Template* Identity() const { return this; }
 };
 
 class Engine {

@@ -112,20 +112,28 @@ public:
     explicit LazyTemplate(std::string path) : path_(std::move(path)) {}
     const std::string& Name() const override { return path_; }
     GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const override {
-        std::shared_ptr<const Template> t = loaded_.lock();
-        if (!t) {
-            std::string error;
-            t = LoadTemplate(path_, &error);
-            if (!t) {
-                Log::Error(error);
-                return nullptr;
-            }
-            loaded_ = t;  // weak: a template naming itself does not keep itself alive
-        }
-        return t->Instantiate(engine, position, rotation);
+        std::shared_ptr<const Template> t = Load(true);
+        return t ? t->Instantiate(engine, position, rotation) : nullptr;
+    }
+    const Template* Identity() const override {
+        std::shared_ptr<const Template> t = Load(false);  // the spawn itself reports a failure
+        return t ? t->Identity() : this;
     }
 
 private:
+    std::shared_ptr<const Template> Load(bool report) const {
+        std::shared_ptr<const Template> t = loaded_.lock();
+        if (t) return t;
+        std::string error;
+        t = LoadTemplate(path_, &error);
+        if (!t) {
+            if (report) Log::Error(error);
+            return nullptr;
+        }
+        loaded_ = t;  // weak: a template naming itself does not keep itself alive
+        return t;
+    }
+
     std::string path_;
     mutable std::weak_ptr<const Template> loaded_;
 };
