@@ -117,7 +117,8 @@ def tri(ax, ay, bx, by, cx, cy):
     def edge(px, py, qx, qy, u, v):
         ex, ey = qx - px, qy - py
         return ((u - px) * ey - (v - py) * ex) / math.hypot(ex, ey)
-    s = 1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else -1
+    # Negative inside whichever way round the corners are given.
+    s = -1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else 1
 
     def f(u, v):
         return max(s * edge(ax, ay, bx, by, u, v), s * edge(bx, by, cx, cy, u, v), s * edge(cx, cy, ax, ay, u, v))
@@ -478,6 +479,9 @@ def player_objects():
     o.mesh("Shaft", arrow, [0, 0, 0.02], [0.012, 0.006, 0.07], "materials/cover_gold.json")
     o.mesh("Head", arrow, [0, 0, -0.025], [0.028, 0.006, 0.028], "materials/cover_gold.json", rotation=[0, 45, 0])
     o.component(compass, {"type": "Compass", "arrow": {"ref": arrow}})
+    # What lies over the whole screen: the fades, the victory picture and the death menu.
+    o.add("FadeGUI", root, components=[
+        {"type": "FadeGUI", "skin": "skins/fade_gui.json", "loadSkin": "skins/loading.json"}])
     body = o.add("Body", root)
     o.mesh("Torso", body, [0, 1.15, -0.05], [0.42, 0.55, 0.24], "materials/troop_olive.json")
     o.mesh("Legs", body, [0, 0.45, -0.05], [0.36, 0.9, 0.2], "materials/troop_khaki.json")
@@ -574,7 +578,7 @@ def solid(sc, name, pos, size, material, rotation=None):
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": material}])
 
 
-def proving_ground(player, pickups):
+def proving_ground(player, pickups, kill_all=False):
     sc = Objects()
     sc.add("Ground", tag="LevelPart", position=[0, -0.5, 10], scale=[44, 1, 64], components=[
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": "materials/ground.json"}])
@@ -605,14 +609,25 @@ def proving_ground(player, pickups):
         solid(sc, "Step %d" % (i + 1), [-14, h / 2, platform_z + 2 + 0.4 * i + 0.2], [4, h, 0.4],
               "materials/cover_grey.json")
 
-    # Two objective stand-ins for the compass: one on the ground ahead, one on the platform.
+    # The road of the yard: take the flag ahead, then the tower on the platform (higher than the
+    # player, for the compass), which ends the level once the dummy is down; or, in the kill-all
+    # variant, the level ends when no enemy is left.
     zone_ids = []
-    for name, pos in [("Objective Flag", [6, 1, 30]), ("Objective Tower", [-14, rise + 1, platform_z])]:
+    zones = [("Objective Flag", [6, 1, 30], {"orders": ["Take the flag at the north wall.", "Keep your head down."],
+                                             "waitTime": 4}),
+             ("Objective Tower", [-14, rise + 1, platform_z], {"orders": ["Climb the tower.", "Then we go home."],
+                                                               "endLevel": True, "levelNum": 1})]
+    for name, pos, fields in zones:
+        objective = {"type": "Objective", "idleType": "Crouch", "skin": "skins/radio.json"}
+        objective.update(fields)
+        if kill_all and name == "Objective Flag":
+            objective["killAll"] = True
         zone_ids.append(sc.add(name, position=pos, components=[
-            {"type": "BoxCollider", "isTrigger": True, "size": [4, 2, 4]},
-            {"type": "ObjectiveZone", "idleType": "Crouch", "captureTime": 0}]))
+            {"type": "BoxCollider", "isTrigger": True, "size": [4, 2, 4]}, objective]))
         sc.mesh("Marker", zone_ids[-1], [0, 0.5, 0], [0.1, 3, 0.1], "materials/cover_gold.json")
-    sc.add("Objectives", components=[{"type": "ObjectiveZones", "objectives": [{"ref": z} for z in zone_ids]}])
+    sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": z} for z in zone_ids]}])
+    sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
 
     # The player at the south end, facing north.
     ids = place(sc, player, [0, 0.05, -15], 0)
@@ -627,6 +642,8 @@ def proving_ground(player, pickups):
     target = sc.add("Enemy Dummy", tag="Enemy", position=[0, 0, 4], components=[
         {"type": "Entity", "maxHealth": 100}, {"type": "BoxCollider", "size": [0.8, 1.8, 0.4], "center": [0, 0.9, 0]}])
     sc.mesh("Dummy Body", target, [0, 0.9, 0], [0.8, 1.8, 0.4], "materials/dummy.json")
+    tower = [o for o in sc.objects if o["name"] == "Objective Tower"][0]
+    tower["components"][1]["thingsBeforeActive"] = [{"ref": target}]
     for i, x in enumerate([-16, 16]):
         place(sc, troop("allied_rifleman"), [x, 0, -17], 0, name="Allied Rifleman %d" % (i + 1),
               components={"AI": {"troopType": "Static", "attackRange": 22}})
@@ -754,8 +771,14 @@ def main():
     write("scenes/proving_ground.json", {
         "name": "Proving Ground",
         "comment": "The player on foot in a walled yard: cover, a ramp and steps, a dummy and static enemy riflemen to "
-                   "shoot at, friendly riflemen, three gun pickups and two objective stand-ins for the compass (one on "
-                   "the platform, higher than the player). Written by scripts/content/make_player.py.",
+                   "shoot at, friendly riflemen, three gun pickups, and two objectives: the flag ahead, then the tower on "
+                   "the platform (higher than the player), which ends the level once the dummy is down. Written by scripts/content/make_player.py.",
+        "objects": sc.objects})
+    sc = proving_ground(player.objects, {k: v.objects for k, v in pickups.items()}, kill_all=True)
+    write("scenes/proving_ground_kill_all.json", {
+        "name": "Proving Ground Kill All",
+        "comment": "The proving ground that ends as soon as no enemy is left (the flag objective's killAll). Written "
+                   "by scripts/content/make_player.py.",
         "objects": sc.objects})
     write("input/proving_ground.json", input_script())
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the height maps of the sample levels (content/textures/terrain/*.png): greyscale, the
-top row the far edge, one texel a metre. A Terrain component lays one over its level; grey 128 is
+top row the far edge. A Terrain component lays one over its level; grey 128 is
 the level's ground height when the terrain object sits size.y / 2 below it (the scenes do that),
 so the maps can dig as well as raise.
 
-- skirmish_height.png (141 x 171): rolling ground, a low ridge across the middle, shell craters
+- skirmish_height.png (71 x 86, a texel every 2 m: few triangles for the software rasteriser): rolling ground, a low ridge across the middle, shell craters
   in no man's land, a shallow trench before the enemy line, hills along both sides.
-- range_height.png (41 x 41): a flat firing lane with earth banks along its sides and a mound
+- range_height.png (41 x 41, a texel a metre): a flat firing lane with earth banks along its sides and a mound
   behind the backstop.
 """
 import math
@@ -40,9 +40,9 @@ def crater(x, z, cx, cz, r, depth):
 
 
 def skirmish(px, py):
-    w, d = 141, 171
-    x = px - (w - 1) / 2
-    z = (d - 1) / 2 - py  # top row is the far (+z) edge
+    w, d = 71, 86
+    x = (px - (w - 1) / 2) * 2
+    z = ((d - 1) / 2 - py) * 2  # top row is the far (+z) edge
     h = 0.3 * (fbm(21, x / 14, z / 14) - 0.5)
     h += 0.45 * math.exp(-((z - 14) / 6.0) ** 2)  # the ridge
     h += 0.5 * smooth(-40, -56, z)  # the allied start rises a little
@@ -67,7 +67,7 @@ def range_map(px, py):
 
 
 def main():
-    write_png("terrain/skirmish_height.png", 141, 171, skirmish)
+    write_png("terrain/skirmish_height.png", 71, 86, skirmish)
     write_png("terrain/range_height.png", 41, 41, range_map)
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the troop scenes: the skirmish (scenes/skirmish.json) and the intro ride
-(scenes/intro.json). Troops are copies of the templates already in the content folder."""
+"""Writes the troop scenes: the skirmish (scenes/skirmish.json) and "Level 1" (scenes/intro.json),
+a whole level from its intro ride to its victory. Troops and the player are copies of the
+templates already in the content folder."""
 import copy
 
 from content_files import read, run, write
@@ -21,8 +22,10 @@ def remap_refs(value, ids):
 
 class Scene(Template):
     def place(self, stem, position, yaw=0, parent=None, name=None, active=None, ai=None, tag=None):
-        """Copies a troop template into the scene; returns the new ids by template id."""
-        source = read("templates/troops/%s.json" % stem)["objects"]
+        """Copies a troop template (or "player/NAME", a player template) into the scene; returns
+        the new ids by template id."""
+        folder = "templates/" if "/" in stem else "templates/troops/"
+        source = read(folder + "%s.json" % stem)["objects"]
         ids = {}
         for o in source:
             ids[o["id"]] = len(self.objects) + 1 + len(ids)
@@ -60,10 +63,13 @@ class Scene(Template):
 
 
 def ground_and_sky(sc, width, depth, camera_pos, camera_rot):
+    """The ground, the sun and, unless camera_pos is None (a level seen through the player's
+    eyes), an overview camera."""
     sc.add("Ground", tag="LevelPart", position=[0, -0.5, 0], scale=[width, 1, depth], components=[
         {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": "materials/ground.json"}])
     sc.add("Sun", rotation=[50, -30, 0], components=[{"type": "Light", "intensity": 1.1}])
-    sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
+    if camera_pos is not None:
+        sc.add("Camera", position=camera_pos, rotation=camera_rot, components=[{"type": "Camera", "fieldOfView": 60}])
 
 
 TERRAIN_LAYERS = ["textures/sets/grass.png", "textures/sets/sand.png", "textures/sets/mud.png",
@@ -197,14 +203,35 @@ def place_vehicle(sc, position, yaw):
     return sc.place("enemy_vehicle", position, yaw)
 
 
+def objective(sc, name, pos, size, idle, orders, **fields):
+    comp = {"type": "Objective", "idleType": idle, "skin": "skins/radio.json", "orders": orders}
+    comp.update(fields)
+    return sc.add(name, position=pos, components=[{"type": "BoxCollider", "isTrigger": True, "size": size}, comp])
+
+
 def intro():
     sc = Scene()
-    ground_and_sky(sc, 100, 140, [22, 14, -48], [18, -30, 0])
-    zones = [zone(sc, "Objective Beach", [0, 1, 2], [30, 4, 8], "Crouch", 10),
-             zone(sc, "Objective Dunes", [0, 1, 22], [30, 4, 8], "Prone", 0)]
-    sc.add("Objectives", components=[{"type": "ObjectiveZones", "objectives": [{"ref": z} for z in zones]}])
+    ground_and_sky(sc, 100, 140, None, None)  # the player's camera shows the level
+    # The level's road: the beach, the dunes, the bunker line, then the flag on the hill, which
+    # ends the level once the bunker's machine-gunner is down, through the victory ceremony.
+    zones = [objective(sc, "Objective Beach", [0, 1, 2], [30, 4, 8], "Crouch",
+                       ["Off the beach, now!", "Regroup at the sea wall."], waitTime=3),
+             objective(sc, "Objective Dunes", [0, 1, 22], [30, 4, 8], "Prone",
+                       ["Take the dunes.", "Stay low: the bunker has a machine gun."], waitTime=3),
+             objective(sc, "Objective Bunker", [0, 1, 33], [30, 4, 5], "Crouch",
+                       ["Clear the bunker line."], waitTime=3)]
     for i, x in enumerate([-10, 10]):
         wall(sc, "Bunker Wall %d" % (i + 1), [x, 0.7, 30], [6, 1.4, 1])
+    # Follow-ups: the beach obstacles go once the beach is taken; supplies come up to the dunes.
+    obstacles = sc.add("Beach Obstacles", position=[0, 0, 8])
+    for i, x in enumerate([-9, -3, 3, 9]):
+        sc.add("Hedgehog %d" % (i + 1), obstacles, position=[x, 0.5, 0], rotation=[0, 45, 0], scale=[1.2, 1, 0.2],
+               components=[{"type": "MeshRenderer", "mesh": "Box", "material": "materials/metal.json"}])
+    supplies = sc.add("Supplies", position=[6, 0, 20], active=False)
+    sc.add("Supply Crate", supplies, position=[0, 0.4, 0], scale=[0.8, 0.8, 0.8], components=[
+        {"type": "BoxCollider"}, {"type": "MeshRenderer", "mesh": "Box", "material": "materials/wood.json"}])
+    sc.objects[zones[0] - 1]["components"][1]["objectsToDestroy"] = [{"ref": obstacles}]
+    sc.objects[zones[1] - 1]["components"][1]["objectsToActivate"] = [{"ref": supplies}]
 
     # Made before the ride's troops, and not riding: keeps its agent.
     sc.place("allied_rifleman", [-8, 0, -34], 0, name="Early Rifleman")
@@ -237,11 +264,12 @@ def intro():
         if comp["type"] == "AI":
             comp["currentAnim"] = [{"ref": spare}] + comp["currentAnim"]
             comp["mainGun"] = comp["mainGun"] + [{"ref": spare_gun}]
-    # The player rides too; the ride's end frees it and turns its view.
-    player = sc.add("Player", truck, tag="Ally", position=[0, 0.4, -3.8], components=[
-        {"type": "PlayerController", "maxHealth": 100, "xAngle": 0}])
-    cam = sc.add("Player Camera", player, position=[0, 1.6, 0])
-    sc.objects[player - 1]["components"][0]["cam"] = {"ref": cam}
+    # The player rides too, on foot at the stern, looking over the side; the ride's end frees it
+    # and turns its view a quarter to the right, up the beach.
+    ids = sc.place("player/player", [0, 0.45, -3.8], 0, parent=truck)
+    for comp in sc.objects[ids[1] - 1]["components"]:
+        if comp["type"] == "PlayerController":
+            comp["xAngle"] = -90
     # Made after the riders: its agent stays off until its own release.
     sc.place("allied_rifleman", [8, 0, -34], 0, name="Late Rifleman")
 
@@ -251,16 +279,31 @@ def intro():
     sc.component(ids[1], {"type": "RandomSpawner", "minTime": 6, "maxTime": 12,
                           "enemies": ["templates/troops/enemy_rifleman.json"]})
     sc.place("enemy_rifleman", [0, 0, 36], 180, name="Seeker", ai={"troopType": "SAD"})
-    sc.place("enemy_machine_gunner", [-10, 0, 32], 180, name="Bunker Gunner")
+    gunner = sc.place("enemy_machine_gunner", [-10, 0, 32], 180, name="Bunker Gunner")[1]
     sc.place("enemy_medic", [0, 0, 42], 180, name="Enemy Medic")
     sc.place("enemy_sword_charger", [-4, 0, 44], 180, name="Sword Charger")
     sc.place("enemy_bayonet_charger", [4, 0, 44], 180, name="Bayonet Charger")
+
+    # The end: the enemy's flag on the hill, lowered by the victory ceremony.
+    flag = sc.add("Enemy Flag", position=[0, 0, 50])
+    sc.add("Flag Pole", flag, position=[0, 2, 0], scale=[0.08, 4, 0.08], components=[
+        {"type": "MeshRenderer", "mesh": "Box", "material": "materials/metal.json"}])
+    sc.add("Flag Cloth", flag, position=[0.6, 3.5, 0], scale=[1.2, 0.8, 0.05], components=[
+        {"type": "MeshRenderer", "mesh": "Box", "material": "materials/troop_cross.json"}])
+    zones.append(objective(sc, "Objective Flag", [0, 1, 50], [8, 4, 8], "Stand", ["Take the hill and its flag."],
+                           endLevel=True, levelNum=1, flagEnd={"ref": flag},
+                           thingsBeforeActive=[{"ref": gunner}]))
+    sc.add("Objectives", components=[{"type": "Objectives", "objectives": [{"ref": z} for z in zones]}])
+    sc.add("Ads", components=[{"type": "AdsInitialiser", "_androidGameId": "bridgehead-local"}, {"type": "AdsShower"}])
+    sc.add("Pause", components=[{"type": "Pause", "skin": "skins/pause.json"}])
     write("scenes/intro.json", sc.scene("Level 1",
-        "The intro ride (registered as \"Level 1\"): riflemen, a medic and the player ride a landing craft to the "
-        "beach holding their start poses; its clip raises AnimEvents.Change when it stops, and each rider is "
+        "Level 1, from the intro ride to the victory: riflemen, a medic and the player ride a landing craft to "
+        "the beach holding their start poses; its clip raises AnimEvents.Change when it stops, and each rider is "
         "released 3 real seconds later. One troop stands on the beach before the riders are made (its agent stays "
         "on), one after (off until its release). Defenders of every role wait behind the dunes; one of them carries "
-        "a RandomSpawner that holds back during the ride. Written by scripts/content/make_troop_scenes.py."))
+        "a RandomSpawner that holds back during the ride. The player takes the beach, the dunes and the bunker "
+        "line, and ends the level at the flag on the hill once the bunker's machine-gunner is down, through the "
+        "victory ceremony. Written by scripts/content/make_troop_scenes.py."))
 
 
 def main():

@@ -24,7 +24,10 @@ ORDER = [
     "make_troop_materials.py",
     "make_troop_controllers.py",
     "make_troop_templates.py",
+    "make_mission.py",
+    "make_player.py",  # copies troop templates; Level 1 copies the player
     "make_troop_scenes.py",
+    "make_frontend.py",  # copies the proving grounds into the campaign, adds to the registry
 ]
 
 

@@ -6,13 +6,6 @@
 
 namespace bh {
 
-namespace {
-std::string ActiveSceneName(Engine& engine) {
-    SceneManager* scenes = engine.Find<SceneManager>();
-    return scenes ? scenes->ActiveSceneName() : std::string();
-}
-}  // namespace
-
 BH_REGISTER(Bullet)
 void Bullet::Reflect(TypeBuilder<Bullet>& t) {
     t.Field("damage", &Bullet::damage);

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "combat/bullet.h"
+#include "combat/gun_owner.h"
+#include "combat/shot_sound.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
-#include "player/player_controller.h"
-#include "troops/ai.h"
-#include "troops/ai_anim_events.h"
 
 namespace bh {
 
@@ -58,9 +57,7 @@ double Gun::NextShotTime() const {
     return static_cast<float>(nextShotTime) == nextPossibleShootTime ? nextShotTime : double{nextPossibleShootTime};
 }
 
-PlayerController* Gun::PlayerOwner() const { return gameObject()->GetComponentInParent<PlayerController>(); }
-
-bool Gun::IsTroopGun() const { return transform()->Root()->gameObject()->GetComponent<AI>() != nullptr; }
+GunOwner* Gun::Owner() const { return gameObject()->GetComponentInParent<GunOwner>(); }
 
 bool Gun::CanShoot() const {
     return currentAmmoInMag != 0 && !reloading && engine().Time() + kClockTolerance >= NextShotTime();
@@ -71,12 +68,11 @@ bool Gun::CanReload() const { return currentAmmoInMag < ammoPerMag && totalBulle
 // A player gun reloads through its hands' animation; a level without hands has no animation
 // to wait for, so such a gun reloads through the 1-second routine instead (with the player's
 // reserve rules), rather than waiting for ever.
-bool Gun::PlayerReloadsThroughRoutine(PlayerController* player) const { return player && !player->handAnim; }
-
 void Gun::Shoot() {
-    PlayerController* player = PlayerOwner();
+    GunOwner* owner = Owner();
+    Animator* hands = owner ? owner->ReloadHands() : nullptr;
     if (CanShoot()) {
-        Aim(player);
+        Aim(owner);
         Random& random = engine().random();
         for (const Ref<Transform>& fp : firePoints) {
             Transform* point = fp.Get();
@@ -98,7 +94,7 @@ void Gun::Shoot() {
             if (GameObject* flash = engine().Spawn(muzzleFlash, first->Position(), first->Rotation()))
                 flash->transform()->SetParent(first, true);
         }
-        PlayShotSound();
+        PlayShotSound(owner);
         if (shell && shellEjectionPoint) {
             Transform* at = shellEjectionPoint.Get();
             if (GameObject* c = engine().Spawn(shell, at->Position(), at->Rotation())) {
@@ -109,59 +105,39 @@ void Gun::Shoot() {
         }
         currentAmmoInMag -= 1;
         if (currentAmmoInMag > 0) return;
-        if (!player || PlayerReloadsThroughRoutine(player)) {
+        if (!hands) {
             StartReload();
             return;
         }
         if (reloading) return;
         reloading = true;
-        player->handAnim->SetTrigger("Reload");
+        hands->SetTrigger("Reload");
         return;
     }
     if (currentAmmoInMag == 0 && totalBulletsLeft >= 1 && !reloading) {
-        if (!player || PlayerReloadsThroughRoutine(player)) StartReload();
-        else player->handAnim->SetTrigger("Reload");
+        if (!hands) StartReload();
+        else hands->SetTrigger("Reload");
     }
 }
 
 void Gun::StartReload() { StartRoutine(Reload()); }
 
-void Gun::Aim(PlayerController* player) {
-    Transform* aim = aimPoint.Get();
-    if (player) {
-        Transform* cam = player->cam.Get();
-        if (!cam || !aim) return;
-        RaycastHit hit;
-        if (Physics::Raycast(cam->Position(), cam->Forward(), &hit, 200, 15))
-            aim->SetRotation(Quaternion::LookRotation(hit.point - aim->Position(), Vector3::Up()));
-        else
-            aim->SetRotation(Quaternion::LookRotation(cam->Forward(), Vector3::Up()));
-        return;
-    }
-    if (!IsTroopGun()) return;
-    AI* nearest = gameObject()->GetComponentInParent<AI>();
-    AI* root = transform()->Root()->gameObject()->GetComponent<AI>();
-    if (!aim || !nearest || !nearest->attackTarget || !root || !root->attackTarget) return;
-    Vector3 target = root->attackTarget->Position() + Vector3{0, 1, 0};
-    aim->SetRotation(Quaternion::LookRotation(target - aim->Position(), Vector3::Up()));
+void Gun::Aim(GunOwner* owner) {
+    if (Transform* aim = aimPoint.Get(); owner && aim) owner->AimGun(*aim);
 }
 
-void Gun::PlayShotSound() {
+void Gun::PlayShotSound(GunOwner* owner) {
     if (auto* own = gameObject()->GetComponent<AudioSource>()) {
         own->pitch = engine().random().Range(0.8f, 1.2f);
         own->PlayOneShot();
         return;
     }
     AudioSource* nearestSource = gameObject()->GetComponentInParent<AudioSource>();
-    if (nearestSource && gameObject()->GetComponentInParent<AIanimEvents>()) {
-        if (auto* events = nearestSource->gameObject()->GetComponent<AIanimEvents>()) events->PlayShootSound();
+    if (nearestSource && gameObject()->GetComponentInParent<ShotSound>()) {
+        if (auto* sound = nearestSource->gameObject()->GetComponent<ShotSound>()) sound->PlayShot();
         return;
     }
-    if (AI* ai = gameObject()->GetComponentInParent<AI>()) {
-        if (AudioSource* s = ai->gameObject()->GetComponentInChildren<AudioSource>()) {
-            if (auto* events = s->gameObject()->GetComponent<AIanimEvents>()) events->PlayShootSound();
-        }
-    }
+    if (owner) owner->PlayGunShot(*this);
 }
 
 Routine Gun::Reload() {
@@ -172,7 +148,7 @@ Routine Gun::Reload() {
 }
 
 void Gun::ReloadAmmo() {
-    if (PlayerOwner()) {
+    if (GunOwner* owner = Owner(); owner && owner->GunsUseReserve()) {
         int need = ammoPerMag - currentAmmoInMag;
         if (totalBulletsLeft < need) {
             currentAmmoInMag += totalBulletsLeft;

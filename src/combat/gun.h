@@ -9,7 +9,7 @@
 
 namespace bh {
 
-class PlayerController;
+class GunOwner;
 
 class Gun : public Component {
     BH_COMPONENT(Gun, Component)
@@ -51,17 +51,15 @@ public:
     // Destroys the spent case at the head of the list; nothing on an empty list.
     void DestroyFirstInList();
 
-    // Who holds the gun, found up its hierarchy (null when it is not a player gun).
-    PlayerController* PlayerOwner() const;
-    bool IsTroopGun() const;
+    // Who holds the gun: the nearest holder up its hierarchy, or null.
+    GunOwner* Owner() const;
 
 private:
     // Non-player guns: reloading for 1 s of real time, then a full magazine.
     Routine Reload();
     void StartReload();
-    void Aim(PlayerController* player);
-    void PlayShotSound();
-    bool PlayerReloadsThroughRoutine(PlayerController* player) const;
+    void Aim(GunOwner* owner);
+    void PlayShotSound(GunOwner* owner);
     // The game clock before which no volley leaves, exact: nextPossibleShootTime unless someone
     // wrote that field since the last volley.
     double NextShotTime() const;

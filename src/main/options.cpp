@@ -6,6 +6,7 @@
 #include "main/play.h"
 #include "main/prefs_cli.h"
 #include "main/runner.h"
+#include "platform/ads/advertising.h"
 #include "platform/cli/command_line.h"
 #include "platform/core/log.h"
 
@@ -26,7 +27,13 @@ void AddSessionOptions(CommandLine::Command& c, SessionOptions* o, bool sceneReq
         .Whole("--height", &o->height, 1, kMaxScreenSide, "Screen height in pixels")
         .Whole("--seed", &o->seed, 0, INT64_MAX, "Seed of the game's random draws")
         .Number("--seconds", &o->seconds, {0, kMaxSeconds}, "Seconds to run (real time)")
-        .Text("--prefs", &o->prefs, "FILE", "Preferences store to use");
+        .Text("--prefs", &o->prefs, "FILE", "Preferences store to use")
+        .Text("--ads", &o->ads, "FAULTS", "Makes the local ad service fail: unsupported, fail-init, fail-load, fail-show",
+              [](const std::string& text) {
+                  AdsFaults f;
+                  std::string error;
+                  return AdsFaults::Parse(text, &f, &error) ? std::string() : error;
+              });
 }
 
 void BuildTable(CommandLine& table, CommandChoice* c) {
@@ -35,12 +42,12 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
     CommandLine::Command run = root.Sub("run", "Runs a scene headless, frame by frame", &c->run);
     RunOptions& r = c->runOptions;
     AddSessionOptions(run, &r, true);
-    run.Whole("--frames", &r.frames, 0, kMaxFrames, "Frames to run (default 600)")
-        .Number("--dt", &r.dt, {0, 10, false, true}, "Real length of a frame in seconds (default 1/60)")
+    run.Whole("--frames", &r.frames, 0, kMaxFrames, "Frames to run, default 600")
+        .Number("--dt", &r.dt, {0, 10, false, true}, "Real length of a frame in seconds, default 1/60")
         .Text("--input", &r.input, "FILE", "Touches over time to feed the scene")
         .Text("--snapshot", &r.snapshot, "OUT.json", "Writes every object, component and log line at the end")
         .Text("--screenshot", &r.screenshot, "OUT.png", "Draws a frame offscreen and writes it as a PNG")
-        .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds}, "When to draw it (default: the last frame)")
+        .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds}, "When to draw it, in seconds; default: after the last frame")
         .Flag("--quiet", &r.quiet, "Does not echo the log")
         .Excludes("--frames", "--seconds")
         .Needs("--screenshot-at", "--screenshot");

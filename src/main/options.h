@@ -28,6 +28,7 @@ struct SessionOptions {
     std::optional<long long> seed;
     std::optional<double> seconds;
     std::optional<std::string> prefs;
+    std::optional<std::string> ads;  // the local advertising service's faults ("fail-load,...")
 };
 
 struct RunOptions : SessionOptions {

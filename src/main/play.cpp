@@ -9,6 +9,7 @@
 
 #include "main/args.h"
 #include "main/options.h"
+#include "platform/ads/advertising.h"
 #include "platform/app/app.h"
 #include "platform/app/standard_services.h"
 #include "platform/app/window.h"
@@ -101,6 +102,12 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     else Prefs::Open(prefsPath);  // on failure it logs and goes on in memory
     App::ResetQuit();
     App::UseSystemBrowser();
+    std::optional<AdsFaults> adFaults;  // else BRIDGEHEAD_ADS, if set
+    if (o.ads) {
+        std::string ignored;  // checked when the command line was read
+        AdsFaults::Parse(*o.ads, &adFaults.emplace(), &ignored);
+    }
+    Advertising::SetDefaultFaults(adFaults);
 
     int status = 0;
     {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "main/args.h"
+#include "platform/ads/advertising.h"
 #include "main/options.h"
 #include "platform/app/app.h"
 #include "platform/app/standard_services.h"
@@ -125,6 +126,12 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     Log::Clear();
     // Headless runs use a fresh in-memory store unless told otherwise, so that the same
     // arguments give the same snapshot.
+    std::optional<AdsFaults> adFaults;  // else BRIDGEHEAD_ADS, if set
+    if (o.ads) {
+        std::string ignored;  // checked when the command line was read
+        AdsFaults::Parse(*o.ads, &adFaults.emplace(), &ignored);
+    }
+    Advertising::SetDefaultFaults(adFaults);
     if (!o.prefs) Prefs::OpenInMemory();
     else if (!Prefs::Open(*o.prefs)) {
         Log::SetEcho(true);

@@ -91,6 +91,13 @@ void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
     t.Method("Shoot", &PlayerController::Shoot);
     t.Method("Reload", &PlayerController::Reload);
     t.Method("AdjustLengthHP", &PlayerController::AdjustLengthHP);
+    t.Method("Respawn", &PlayerController::Respawn);
+    t.Method("DeathRotate", &PlayerController::DeathRotate);
+    t.Method("SetRotationStart", &PlayerController::SetRotationStart);
+    t.Method("RotateFirst", &PlayerController::RotateFirst);
+    t.Method("RotateSecond", &PlayerController::RotateSecond);
+    t.Method("RotateThird", &PlayerController::RotateThird);
+    t.Method("EndShit", &PlayerController::EndShit);
 }
 
 void PlayerController::OnCreate() {
@@ -143,7 +150,9 @@ void PlayerController::OnFrame() {
         if (Gun* g = currentGun.Get()) g->Shoot();
     if (finished) return;
 
-    TouchPass();
+    // While the game is paused the touches belong to the pause menu: its slider and buttons
+    // straddle the screen's halves and must neither turn the view nor walk.
+    if (engine().TimeScale() > 0) TouchPass();
 
     motion = transform()->Rotation() * Vector3{sideSpeed, kFall, forwardSpeed};
     if (auto* mover = gameObject()->GetComponent<CharacterMover>(); mover && mover->Enabled())
@@ -241,13 +250,6 @@ Routine PlayerController::ChangeCamView(float breh) {
     }
 }
 
-void PlayerController::TakeDamage(float dmg) {
-    health = std::max(0.0f, health - dmg);
-    AdjustLengthHP();
-}
-
-void PlayerController::Die() {}
-
 void PlayerController::AdjustLengthHP() {
     HpPercent = health / maxHealth;
     alphaCutoff = 1 - HpPercent;
@@ -321,9 +323,9 @@ void PlayerController::OnGui() {
         // body's pose in step with it.
         if (GUI::Button(crouchRect, {}, body->GetBool("Crouched") ? "Crouch" : "Stand")) body->SetBool("Crouched", crouched);
     }
-    if (handAnim || (engine().Find<SceneManager>() && engine().Find<SceneManager>()->ActiveSceneName() == "Level 3"))
+    if (handAnim || ActiveSceneName(engine()) == "Level 3")
         GUI::Button(aimRect, {}, "Aim");  // the toggle is the touch test's, once per tap
-    if (GUI::IsFirstPassOfFrame()) HudTouchTests();
+    if (GUI::IsFirstPassOfFrame() && engine().TimeScale() > 0) HudTouchTests();
 
     GUI::SetSkin(gunSkin);
     if (!handAnim) return;
@@ -425,6 +427,16 @@ void PlayerController::DrawWeaponHud() {
         showGuns = false;
     }
     GuiLayout::EndArea();
+}
+
+void PlayerController::AimGun(Transform& aimPoint) {
+    Transform* view = cam.Get();
+    if (!view) return;
+    RaycastHit hit;
+    if (Physics::Raycast(view->Position(), view->Forward(), &hit, 200, 15))
+        aimPoint.SetRotation(Quaternion::LookRotation(hit.point - aimPoint.Position(), Vector3::Up()));
+    else
+        aimPoint.SetRotation(Quaternion::LookRotation(view->Forward(), Vector3::Up()));
 }
 
 }  // namespace bh

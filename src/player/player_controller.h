@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "combat/entity.h"
+#include "combat/gun_owner.h"
 #include "platform/animation/animator.h"
 #include "platform/gui/gui_style.h"
 #include "platform/render/material.h"
@@ -27,7 +28,15 @@ namespace bh {
 class Gun;
 class HandAnimEvents;
 
-class PlayerController : public Entity {
+// The level's victory screen, as the player's victory sequence starts it (the level's FadeGUI).
+class VictoryScreen {
+public:
+    virtual ~VictoryScreen() = default;
+    // Fades the victory picture in, as a routine run by `runner`.
+    virtual void StartVictory(Component& runner) = 0;
+};
+
+class PlayerController : public Entity, public GunOwner {
     BH_COMPONENT(PlayerController, Entity)
 public:
     AssetRef<Material> healthMat;   // the health bar's cut-out material
@@ -93,10 +102,25 @@ public:
     // Forgets the desktop keys' touch points.
     void OnDestroyed() override;
 
-    // Lowers health (never below 0) and refreshes the health bar.
+    // Lowers health (at 0 the player dies), flashes the injury overlay and refreshes the bar.
+    // Hits on a dead player keep health at 0 and flash again; they start no second death.
     void TakeDamage(float dmg) override;
-    // The player is never removed from the scene: nothing happens here.
+    // Starts the death (once): the "Dead" triggers, then 3 s later the sound and the picture
+    // fade out, and the death menu takes over. The player object stays in the scene.
     void Die() override;
+    // Back from the dead, in place: the fades back in, the "Live" triggers, 125 % health, the
+    // magazine refilled, the bar full.
+    void Respawn();
+    // The death animation's camera roll to (0, 0, -80) over 0.5 s, each angle the short way.
+    void DeathRotate();
+    // The victory animation's events, in this order: input stops and the camera turns through
+    // three fixed poses (0.5 s, 2/3 s, 0.75 s), the victory picture, then the ad, the fades and
+    // "LevelSelect" 0.5 s after EndShit.
+    void SetRotationStart();
+    void RotateFirst();
+    void RotateSecond();
+    void RotateThird();
+    void EndShit();
 
     // Brings the scene's first active camera to `boi` degrees of field of view at 40 degrees a
     // second. A camera already at `boi` starts nothing and leaves a running change alone.
@@ -117,8 +141,21 @@ public:
     int LookTouchId() const { return lookTouchId; }
     int FireTouchId() const { return fireTouchId; }
 
+    // As the holder of its guns: they aim along the view at what it looks at, reload through the
+    // hands' clip (a level without hands: the gun's own routine) and draw on their reserve.
+    void AimGun(Transform& aimPoint) override;
+    void PlayGunShot(Gun&) override {}
+    Animator* ReloadHands() override { return handAnim.Get(); }
+    bool GunsUseReserve() const override { return true; }
+
 private:
     Routine ChangeCamView(float breh);
+    Routine Injury();
+    Routine FadeScreen(float goal, float speed);  // the injury overlay's fade
+    Routine DeathBoi();
+    Routine DeathRotating();
+    Routine RotateTo(Vector3 from, bool fromCamera, Vector3 to, float seconds);
+    Routine EndShitting();
     void TouchPass();
     void ResetStick(float offscreen);
     void HudTouchTests();

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "combat/gun.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/scene/scene_manager.h"
+#include "troops/ai_anim_events.h"
 #include "troops/battlefield.h"
 #include "troops/medic.h"
 #include "troops/objective_zone.h"
@@ -37,12 +39,6 @@ const bool kResetRegistered = [] {
     ProcessState::RegisterReset(&AI::ResetStatics);
     return true;
 }();
-
-const std::string& ActiveScene(Engine& engine) {
-    static const std::string none;
-    SceneManager* scenes = engine.Find<SceneManager>();
-    return scenes ? scenes->ActiveSceneName() : none;
-}
 
 // The start pose for a draw r of 1..99: 1-4 give 4, 5 gives 5, 6-9 give 7, 10-99 give r div 10.
 int StartPose(int r) {
@@ -106,7 +102,7 @@ void AI::Reflect(TypeBuilder<AI>& t) {
     t.Method("HealOther", &AI::HealOther);
 }
 
-ObjectiveZone* AI::CurrentObjective() const { return obj.Get(); }
+ObjectiveBase* AI::CurrentObjective() const { return obj.Get(); }
 
 void AI::ResetStatics() {
     number = 0;
@@ -118,7 +114,7 @@ void AI::ResetStatics() {
 
 void AI::OnCreate() {
     engine().Get<Battlefield>();  // the tally counts from the first troop on
-    const bool intro = ActiveScene(engine()) == kIntroScene;
+    const bool intro = ActiveSceneName(engine()) == kIntroScene;
     if (transform()->HasParent() && intro) {
         following = true;
         if (NavAgent* a = agent.Get()) a->SetEnabled(false);
@@ -144,7 +140,7 @@ void AI::OnCreate() {
 void AI::OnStart() { StartRoutine(StartUp()); }
 
 Routine AI::StartUp() {
-    if (ActiveScene(engine()) != kIntroScene) following = false;
+    if (ActiveSceneName(engine()) != kIntroScene) following = false;
     StartRoutine(FindBoi());
     if (gameObject()->CompareTag("Ally") && following) {
         int pose = StartPose(engine().random().Range(1, 99));
@@ -171,7 +167,7 @@ Routine AI::StartUp() {
     }
     if (troopType != TroopType::SAD && objectives && !objectives->empty()) {
         nextObjective = objectives->front();
-        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveZone>() : nullptr;
+        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveBase>() : nullptr;
     }
 }
 
@@ -349,7 +345,7 @@ void AI::AgentAnim() {
         SetShape(0.22f, 0.2f);
         return;
     }
-    ObjectiveZone* zone = obj.Get();
+    ObjectiveBase* zone = obj.Get();
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* anim = entry.Get();
         const bool active = anim && anim->gameObject()->ActiveInHierarchy();
@@ -472,7 +468,7 @@ void AI::LeaveObjective() {
     standingInObjective = false;
     if (objectives && !objectives->empty()) {
         nextObjective = objectives->front();
-        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveZone>() : nullptr;
+        obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveBase>() : nullptr;
     }
     SetBoolAll("Crouch", false);
     SetBoolAll("Prone", false);
@@ -631,5 +627,17 @@ void AI::LetGo() {
 }
 
 void AI::OnDestroyed() { ReleasePatient(); }
+
+void AI::AimGun(Transform& aimPoint) {
+    AI* root = transform()->Root()->gameObject()->GetComponent<AI>();
+    if (!attackTarget || !root || !root->attackTarget) return;
+    Vector3 target = root->attackTarget->Position() + Vector3{0, 1, 0};
+    aimPoint.SetRotation(Quaternion::LookRotation(target - aimPoint.Position(), Vector3::Up()));
+}
+
+void AI::PlayGunShot(Gun&) {
+    if (AudioSource* s = gameObject()->GetComponentInChildren<AudioSource>())
+        if (auto* events = s->gameObject()->GetComponent<AIanimEvents>()) events->PlayShootSound();
+}
 
 }  // namespace bh

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "combat/entity.h"
+#include "combat/gun_owner.h"
 #include "platform/animation/animator.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -13,7 +14,7 @@
 namespace bh {
 
 class Gun;
-class ObjectiveZone;
+class ObjectiveBase;
 
 // The role of a troop.
 enum class TroopType {
@@ -32,7 +33,7 @@ enum class IdleType { Crouch, Prone, Stand };
 // list owns it jointly with AI::objectives, so it outlives the component that installed it.
 using ObjectiveList = std::vector<Ref<Transform>>;
 
-class AI : public Entity {
+class AI : public Entity, public GunOwner {
     BH_COMPONENT(AI, Entity)
 public:
     std::string targetTag;                 // tag of the objects this troop fights
@@ -85,7 +86,7 @@ public:
     void HealOther();
 
     // The troop's objective zone (the one nextObjective was taken from), or null.
-    ObjectiveZone* CurrentObjective() const;
+    ObjectiveBase* CurrentObjective() const;
     // The troop this medic is healing (recorded at heal start), or null.
     Transform* Patient() const { return patient.Get(); }
 
@@ -102,6 +103,14 @@ public:
     // Clears the shared statics (following, number, objectives) for a fresh test; registered
     // with ProcessState. The game never calls it.
     static void ResetStatics();
+
+    // As the holder of its guns: they aim 1 unit above the attack target (while both this troop
+    // and the troop at the root of its hierarchy have one), sound through the animation events of
+    // the troop's first audio source, and reload through their own routine with a full magazine.
+    void AimGun(Transform& aimPoint) override;
+    void PlayGunShot(Gun& gun) override;
+    Animator* ReloadHands() override { return nullptr; }
+    bool GunsUseReserve() const override { return false; }
 
 private:
     Routine StartUp();
@@ -137,7 +146,7 @@ private:
     bool FreeFor(const AI* caller) const;
 
     Quaternion targetRotation;     // last rotation computed to face attackTarget
-    Ref<ObjectiveZone> obj;        // the Objective component of nextObjective
+    Ref<ObjectiveBase> obj;        // the objective component of nextObjective
     Ref<Transform> patient;        // on a medic: the troop whose heal started
     Ref<CapsuleCollider> capsule;  // on the troop's own object
     RoutineHandle bleedOut;        // the pending bleed-out of an injured troop

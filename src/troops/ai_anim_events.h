@@ -1,12 +1,13 @@
 #pragma once
 // Receives the animation events of a troop's animated model: its clips call these at marked
 // moments (the shot of the standing-fire clip, the end of the heal, the fall, ...).
+#include "combat/shot_sound.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 
 namespace bh {
 
-class AIanimEvents : public Component {
+class AIanimEvents : public Component, public ShotSound {
     BH_COMPONENT(AIanimEvents, Component)
 public:
     AssetRef<AudioClip> fire;  // the shot sound
@@ -21,6 +22,7 @@ public:
     // whatever it is playing. Nothing without an audio source. The gun calls it when it has no
     // source of its own; a clip that also raised it would play the shot twice.
     void PlayShootSound();
+    void PlayShot() override { PlayShootSound(); }
     // The run clip: "Fire" cleared on this object's animator, and the nearest agent above set
     // back to the nearest troop's runSpeed.
     void StopAttack();

@@ -1,8 +1,7 @@
 #include "troops/battlefield.h"
 
 #include <algorithm>
-
-#include <nlohmann/json.hpp>
+#include <map>
 
 #include "platform/core/game_object.h"
 #include "platform/data/snapshot.h"
@@ -15,54 +14,69 @@ namespace {
 
 // The snapshot's "troops" section: the shared troop state, the tally of the fight, and the
 // troops standing, lying injured and healed at the moment of the snapshot.
-nlohmann::json TroopsSection(Engine& engine) {
-    nlohmann::json s;
-    s["following"] = AI::following;
-    s["number"] = AI::number;
+void WriteTally(SnapshotWriter& out, const Battlefield::Tally& tally) {
+    out.BeginObject();
+    out.Key("falls").Int(tally.falls);
+    out.Key("injuries").Int(tally.injuries);
+    out.Key("heals").Int(tally.heals);
+    out.Key("deaths").Int(tally.deaths);
+    out.Key("bleedOuts").Int(tally.bleedOuts);
+    out.Key("weaponDrops").Int(tally.weaponDrops);
+    out.Key("spawnerSpawns").Int(tally.spawnerSpawns);
+    out.Key("randomSpawns").Int(tally.randomSpawns);
+    out.Key("explosions").Int(tally.explosions);
+    out.EndObject();
+}
+
+void TroopsSection(Engine& engine, SnapshotWriter& out) {
+    out.Key("following").Bool(AI::following);
+    out.Key("number").Int(AI::number);
     if (AI::objectives) {
-        nlohmann::json list = nlohmann::json::array();
+        out.Key("objectives").BeginArray();
         for (const Ref<Transform>& t : *AI::objectives) {
-            if (t) list.push_back(t->gameObject()->Id());
-            else list.push_back(nullptr);
+            if (t) out.Int(static_cast<int64_t>(t->gameObject()->Id()));
+            else out.Null();
         }
-        s["objectives"] = list;
+        out.EndArray();
     } else {
-        s["objectives"] = nullptr;
+        out.Key("objectives").Null();
     }
     Battlefield* field = engine.Find<Battlefield>();
-    auto tallyJson = [](const Battlefield::Tally& tally) {
-        return nlohmann::json{
-            {"falls", tally.falls},
-            {"injuries", tally.injuries},
-            {"heals", tally.heals},
-            {"deaths", tally.deaths},
-            {"bleedOuts", tally.bleedOuts},
-            {"weaponDrops", tally.weaponDrops},
-            {"spawnerSpawns", tally.spawnerSpawns},
-            {"randomSpawns", tally.randomSpawns},
-            {"explosions", tally.explosions},
-        };
-    };
-    s["tally"] = tallyJson(field ? field->tally : Battlefield::Tally{});
-    nlohmann::json bySide = nlohmann::json::object();
+    out.Key("tally");
+    WriteTally(out, field ? field->tally : Battlefield::Tally{});
+    out.Key("tallyBySide").BeginObject();
     if (field)
-        for (const auto& [side, tally] : field->Sides()) bySide[side] = tallyJson(tally);
-    s["tallyBySide"] = bySide;
+        for (const auto& [side, tally] : field->Sides()) {
+            out.Key(side);
+            WriteTally(out, tally);
+        }
+    out.EndObject();
+    struct Alive {
+        int standing = 0;
+        int injured = 0;
+        int beingHealed = 0;
+    };
+    std::map<std::string, Alive> sides;
     std::vector<AI*> troops;
     engine.FindAll(troops);
-    nlohmann::json sides = nlohmann::json::object();
     for (AI* troop : troops) {
         if (troop->dead) continue;
         std::string side = troop->gameObject()->Tag();
         if (troop->injured && side.size() > 7 && side.ends_with("Injured")) side.resize(side.size() - 7);
-        nlohmann::json& entry = sides[side];
-        if (!entry.is_object()) entry = {{"standing", 0}, {"injured", 0}, {"beingHealed", 0}};
-        if (troop->injured) entry["injured"] = entry["injured"].get<int>() + 1;
-        else entry["standing"] = entry["standing"].get<int>() + 1;
-        if (troop->beingHealed) entry["beingHealed"] = entry["beingHealed"].get<int>() + 1;
+        Alive& entry = sides[side];
+        if (troop->injured) ++entry.injured;
+        else ++entry.standing;
+        if (troop->beingHealed) ++entry.beingHealed;
     }
-    s["alive"] = sides;
-    return s;
+    out.Key("alive").BeginObject();
+    for (const auto& [side, alive] : sides) {
+        out.Key(side).BeginObject();
+        out.Key("standing").Int(alive.standing);
+        out.Key("injured").Int(alive.injured);
+        out.Key("beingHealed").Int(alive.beingHealed);
+        out.EndObject();
+    }
+    out.EndObject();
 }
 
 }  // namespace

@@ -5,26 +5,25 @@
 
 namespace bh {
 
-namespace {
-// The troop an entering or leaving collider belongs to: an allied AI that is not the player.
-AI* AlliedTroop(Collider* other) {
+BH_REGISTER(ObjectiveBase)
+void ObjectiveBase::Reflect(TypeBuilder<ObjectiveBase>& t) { t.Field("idleType", &ObjectiveBase::idleType); }
+
+AI* ObjectiveBase::AlliedTroop(Collider* other) {
     if (!other) return nullptr;
     GameObject* g = other->gameObject();
     if (!g->CompareTag("Ally") || g->GetComponent<PlayerController>()) return nullptr;
     return g->GetComponent<AI>();
 }
-}  // namespace
 
 BH_REGISTER(ObjectiveZone)
 void ObjectiveZone::Reflect(TypeBuilder<ObjectiveZone>& t) {
-    t.Field("idleType", &ObjectiveZone::idleType);
     t.Field("captureTime", &ObjectiveZone::captureTime);
     t.Field("objectsToActivate", &ObjectiveZone::objectsToActivate);
     t.Private("captureDue", &ObjectiveZone::captureDue);
     t.Method("Capture", &ObjectiveZone::Capture);
 }
 
-bool ObjectiveZone::Listed() const {
+bool ObjectiveBase::Listed() const {
     if (!AI::objectives) return false;
     for (const Ref<Transform>& t : *AI::objectives)
         if (t.Get() == transform()) return true;

@@ -1,4 +1,8 @@
 #pragma once
+// What troops know of an objective: the pose they take standing in it, and whether it is in the
+// shared list (AI::objectives). The level's objectives (mission/objective.h) and the plain zones
+// of troop levels below both are one.
+//
 // Plain objective zones for troop levels: a trigger volume that tells allied troops they stand
 // in a listed objective, the pose they take there, and (optionally) its capture once allied
 // troops have held it for a while. ObjectiveZones installs the level's ordered list as the
@@ -13,10 +17,22 @@
 
 namespace bh {
 
-class ObjectiveZone : public Component {
-    BH_COMPONENT(ObjectiveZone, Component)
+class ObjectiveBase : public Component {
+    BH_COMPONENT(ObjectiveBase, Component)
 public:
     IdleType idleType = IdleType::Crouch;       // how allied troops standing still here idle
+
+    // True when this zone's transform is an entry of AI::objectives.
+    bool Listed() const;
+
+protected:
+    // The troop an entering or leaving collider belongs to: an allied AI that is not the player.
+    static AI* AlliedTroop(Collider* other);
+};
+
+class ObjectiveZone : public ObjectiveBase {
+    BH_COMPONENT(ObjectiveZone, ObjectiveBase)
+public:
     float captureTime = 0;                      // game seconds of allied presence to capture; 0 never
     std::vector<Ref<GameObject>> objectsToActivate;  // switched on at the capture
 
@@ -27,9 +43,6 @@ public:
     // Takes the zone out of the shared list, switches its follow-ups on, sends every troop on to
     // the next objective and destroys the zone. A zone no longer listed is only destroyed.
     void Capture();
-
-    // True when this zone's transform is an entry of AI::objectives.
-    bool Listed() const;
 
 private:
     bool captureDue = false;  // a capture is scheduled

@@ -63,6 +63,18 @@ TEST_F(Runner, SameArgumentsGiveTheSameSnapshotByteForByte) {
     EXPECT_NE(first, ReadFile(b));
 }
 
+TEST_F(Runner, TheAdServiceCanBeToldToFailAndEveryRequestIsInTheSnapshot) {
+    auto snap = (dir / "ads.json").string();
+    ASSERT_EQ(RunRunner({"Proving Ground", "--seconds", "2", "--quiet", "--ads", "fail-load", "--snapshot", snap}).status, 0);
+    std::string s = ReadFile(snap);
+    EXPECT_NE(s.find("Error loading Ad Unit: Interstitial_Android - NoFill - "), std::string::npos);
+    EXPECT_NE(s.find("\"kind\": \"load\""), std::string::npos);
+    // The next run without the option has a service that works.
+    ASSERT_EQ(RunRunner({"Proving Ground", "--seconds", "2", "--quiet", "--snapshot", snap}).status, 0);
+    EXPECT_EQ(ReadFile(snap).find("Error loading Ad Unit"), std::string::npos);
+    EXPECT_EQ(RunRunner({"Proving Ground", "--ads", "fail-everything"}).status, 2);
+}
+
 TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -355,7 +355,7 @@ TEST_F(PlayerTest, HealthBarCutOffFollowsHealthWithinItsLimits) {
         EXPECT_NEAR(bar->GetFloat("_Cutoff"), r.cutoff, 1e-6f);
         EXPECT_NEAR(player->alphaCutoff, r.cutoff, 1e-6f);
     }
-    EXPECT_FALSE(player->dead);
+    EXPECT_TRUE(player->dead);  // the hit that brought health to 0, even healed afterwards
 }
 
 TEST_F(PlayerTest, OwnedGunsComeFromTheStoredListOrAreStoredOnce) {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/animation/animator_controller.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "troop_test_util.h"
 #include "troops/ai_anim_events.h"
 #include "troops/random_spawner.h"
@@ -148,7 +148,7 @@ TEST_F(TroopContentTest, TheSkirmishIsARealFight) {
     EXPECT_LE(mostEnemies, 13 + 3);
     EXPECT_FALSE(engine.FindFirst<Spawner>()) << "the countdown has ended";
     // The snapshot's "troops" section shows the same tally, and the troops standing at the end.
-    nlohmann::json section = Snapshot::Take(engine, "Skirmish")["troops"];
+    nlohmann::json section = snapshot_json::Take(engine, "Skirmish")["troops"];
     EXPECT_EQ(section["tally"]["falls"], tally.falls);
     EXPECT_EQ(section["tally"]["heals"], tally.heals);
     EXPECT_TRUE(section["alive"].is_object());

@@ -9,7 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
 #include "platform/data/float_json.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 
 namespace bh {
 
@@ -515,7 +515,7 @@ void AnimationSystem::Update() {
 
 namespace {
 // The headless snapshot lists each animator's state, so runs can check what content plays.
-[[maybe_unused]] const bool kSnapshotSection = (Snapshot::AddSection("animators", [](Engine& engine) {
+[[maybe_unused]] const bool kSnapshotSection = (snapshot_json::AddSection("animators", [](Engine& engine) {
     nlohmann::json list = nlohmann::json::array();
     if (AnimationSystem* system = engine.Find<AnimationSystem>()) {
         std::vector<Animator*> animators;

@@ -13,18 +13,10 @@
 #include "platform/core/asset.h"
 #include "platform/core/math.h"
 #include "platform/core/reflection.h"
+#include "platform/core/text_hash.h"
 #include "platform/data/data_error.h"
 
 namespace bh {
-
-// Hashing for maps keyed by text that are searched with a string_view (no allocation).
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <class V>
-using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // A named call from a clip at a moment of it, into the components of the animator's object.
 struct AnimationEvent {

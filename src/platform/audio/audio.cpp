@@ -8,7 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/data/float_json.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 
 namespace bh {
 
@@ -66,7 +66,7 @@ json AudioSection(Engine& engine) {
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-    Snapshot::AddSection("audio", AudioSection);
+    snapshot_json::AddSection("audio", AudioSection);
     ProcessState::RegisterReset([] { MasterStorage() = 1; });
     return true;
 }();

@@ -14,6 +14,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/random.h"
 #include "platform/core/scheduler.h"
+#include "platform/core/text_hash.h"
 
 namespace bh {
 
@@ -226,11 +227,7 @@ private:
     std::vector<Component*> components_;
     std::vector<Component*> frameComponents_;  // those whose type has a per-frame step, creation order
     // Tag lookups by string_view without building a string (searches run every frame).
-    struct TagHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
+    TextMap<std::vector<GameObject*>> tagIndex_;
     std::vector<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
     size_t spawnedThisFrame_ = 0;
     std::unordered_set<const void*> runawayTemplates_;

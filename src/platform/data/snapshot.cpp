@@ -9,16 +9,57 @@
 #include "platform/core/log.h"
 #include "platform/data/field_json.h"
 #include "platform/data/float_json.h"
+#include "platform/data/snapshot_json.h"
 
 namespace bh {
 
 using nlohmann::json;
 
 namespace {
-std::map<std::string, Snapshot::Section>& Sections() {
-    static std::map<std::string, Snapshot::Section> s;
+std::map<std::string, snapshot_json::Section>& Sections() {
+    static std::map<std::string, snapshot_json::Section> s;
     return s;
 }
+
+// Builds a JSON value from the writer's calls.
+class JsonWriter final : public SnapshotWriter {
+public:
+    JsonWriter() : root_(json::object()) { open_.push_back(&root_); }
+    json Take() { return std::move(root_); }
+
+    SnapshotWriter& Key(std::string_view key) override {
+        key_ = key;
+        return *this;
+    }
+    void Null() override { Put(nullptr); }
+    void Bool(bool value) override { Put(value); }
+    void Int(int64_t value) override { Put(value); }
+    void Float(float value) override { Put(FloatJson(value)); }
+    void Text(std::string_view value) override { Put(std::string(value)); }
+    void BeginObject() override { open_.push_back(&Put(json::object())); }
+    void BeginArray() override { open_.push_back(&Put(json::array())); }
+    void EndObject() override { Close(); }
+    void EndArray() override { Close(); }
+
+private:
+    json& Put(json value) {
+        json& at = *open_.back();
+        if (at.is_array()) {
+            at.push_back(std::move(value));
+            return at.back();
+        }
+        json& slot = at[key_];
+        slot = std::move(value);
+        return slot;
+    }
+    void Close() {
+        if (open_.size() > 1) open_.pop_back();
+    }
+
+    json root_;
+    std::vector<json*> open_;  // the containers being written, innermost last
+    std::string key_;
+};
 
 json Vec(Vector3 v) { return json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)}); }
 
@@ -55,9 +96,17 @@ json ObjectJson(GameObject* g) {
 
 }  // namespace
 
-void Snapshot::AddSection(const std::string& name, Section section) { Sections()[name] = std::move(section); }
+void snapshot_json::AddSection(const std::string& name, Section section) { Sections()[name] = std::move(section); }
 
-json Snapshot::Take(Engine& engine, const std::string& sceneName) {
+void Snapshot::AddSection(const std::string& name, Section section) {
+    Sections()[name] = [section = std::move(section)](Engine& engine) {
+        JsonWriter out;
+        section(engine, out);
+        return out.Take();
+    };
+}
+
+json snapshot_json::Take(Engine& engine, const std::string& sceneName) {
     json s;
     s["scene"] = sceneName;
     s["frames"] = engine.FrameCount();
@@ -81,7 +130,7 @@ bool Snapshot::Write(Engine& engine, const std::string& sceneName, const std::st
         Log::Error(path + ": cannot write the snapshot");
         return false;
     }
-    out << Take(engine, sceneName).dump(1, '\t') << '\n';
+    out << snapshot_json::Take(engine, sceneName).dump(1, '\t') << '\n';
     return static_cast<bool>(out);
 }
 

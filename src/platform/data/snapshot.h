@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "platform/data/snapshot_writer.h"
 
 namespace bh {
 
@@ -13,10 +13,10 @@ class Engine;
 
 class Snapshot {
 public:
-    using Section = std::function<nlohmann::json(Engine&)>;
+    // A named top-level section, written as an object through `out`.
+    using Section = std::function<void(Engine& engine, SnapshotWriter& out)>;
     // Adds (or replaces) a named top-level section.
     static void AddSection(const std::string& name, Section section);
-    static nlohmann::json Take(Engine& engine, const std::string& sceneName);
     // Writes the snapshot as indented JSON. False with an error line if the file can't be written.
     static bool Write(Engine& engine, const std::string& sceneName, const std::string& path);
 };

@@ -7,7 +7,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/data/float_json.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 
 namespace bh {
 
@@ -72,7 +72,7 @@ GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
     if (!defaultSkin_) defaultSkin_ = GuiSkin::BuiltIn();
     invisible_.name = "";
     engine_.AddPhaseHandler(FramePhase::Gui, 0, [this] { RunFrame(); });
-    Snapshot::AddSection("gui", [](Engine& e) {
+    snapshot_json::AddSection("gui", [](Engine& e) {
         nlohmann::json j;
         GuiSystem* g = e.Find<GuiSystem>();
         nlohmann::json list = nlohmann::json::array();
@@ -115,6 +115,16 @@ void GuiSystem::RunFrame() {
         RunPass(GuiPass::Pointer, &e);
         if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) release(e.id);
     }
+    // Touches an owner captured reach its passes alone.
+    if (Component* owner = input ? input->CaptureOwner() : nullptr) {
+        only_ = owner;
+        for (const TouchEvent& e : input->CapturedEvents()) {
+            if (e.phase == TouchPhase::Began) release(e.id);
+            RunPass(GuiPass::Pointer, &e);
+            if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) release(e.id);
+        }
+        only_ = nullptr;
+    }
     commandCount_ = 0;
     RunPass(GuiPass::Draw, nullptr);
     passesLastFrame_ = passesThisFrame_;
@@ -145,6 +155,7 @@ void GuiSystem::RunPass(GuiPass pass, const TouchEvent* event) {
         Entry& e = entries_[pass == GuiPass::Pointer ? k : n - 1 - k];
         Component* c = static_cast<Component*>(ObjectTable::Get(e.handle));
         if (c != e.component || !c->IsActiveAndEnabled()) continue;
+        if (only_ && c != only_) continue;
         BeginCallback(e);
         c->OnGui();
         EndCallback(e);

@@ -266,6 +266,7 @@ private:
     const TouchEvent* event_ = nullptr;
     bool eventUsed_ = false;
     Entry* current_ = nullptr;
+    Component* only_ = nullptr;  // pointer passes of captured touches run this component alone
     GuiSkin* skin_ = nullptr;
     Color color_ = Color::White();
     int controlCounter_ = 0;

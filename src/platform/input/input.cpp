@@ -78,12 +78,30 @@ void Input::CancelAll() {
             queued_.push_back({0, t.id, TouchPhase::Cancelled, t.position});
 }
 
+void Input::Capture(Component* owner) {
+    captureOwner_ = owner;
+    captureStarting_ = owner != nullptr;
+}
+
+void Input::Release(Component* owner) {
+    if (owner && captureOwner_.Get() == owner) captureOwner_.Reset();
+}
+
 void Input::BeginFrame() {
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                   [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; }),
                    touches_.end());
     for (Touch& t : touches_) t.phase = TouchPhase::Stationary;
     frameEvents_.clear();
+    capturedEvents_.clear();
+    if (captureStarting_) {
+        captureStarting_ = false;
+        if (CaptureOwner())
+            for (Touch& t : touches_) {
+                t.phase = TouchPhase::Cancelled;
+                frameEvents_.push_back({0, t.id, TouchPhase::Cancelled, t.position});
+            }
+    }
     while (scriptNext_ < script_.size() && script_[scriptNext_].time <= engine_.RealTime() + 1e-9)
         Apply(script_[scriptNext_++]);
     // Swap with a kept buffer: both keep their storage, so a frame with input allocates nothing.
@@ -93,6 +111,10 @@ void Input::BeginFrame() {
 }
 
 void Input::Apply(const TouchEvent& e) {
+    if (CaptureOwner()) {
+        capturedEvents_.push_back(e);
+        return;
+    }
     auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == e.id; });
     switch (e.phase) {
         case TouchPhase::Began:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 
 namespace bh {
@@ -47,6 +48,17 @@ public:
     void Feed(const TouchEvent& e) { queued_.push_back(e); }
     // Cancels every touch that is down (focus lost, application suspended).
     void CancelAll();
+
+    // While a component captures input (a full-screen interstitial), the game sees no touches:
+    // at the next input phase the touches that are down end as cancelled, and from then on every
+    // event goes to CapturedEvents() instead, which the GUI runs through the owner's passes alone.
+    // Touches that began during the capture stay unseen by the game after Release too. A new
+    // capture replaces the old one; releasing for another owner does nothing.
+    void Capture(Component* owner);
+    void Release(Component* owner);
+    // The capturing component, or null.
+    Component* CaptureOwner() const { return captureOwner_.Get(); }
+    const std::vector<TouchEvent>& CapturedEvents() const { return capturedEvents_; }
     // A timed script: events whose time has come are applied at each frame's input phase.
     void SetScript(std::vector<TouchEvent> events);
 
@@ -78,6 +90,9 @@ private:
     std::vector<TouchEvent> applying_;
     std::vector<TouchEvent> script_;
     size_t scriptNext_ = 0;
+    Ref<Component> captureOwner_;
+    bool captureStarting_ = false;
+    std::vector<TouchEvent> capturedEvents_;
     struct KeyPoint {
         std::string key;
         Vector2 position;

@@ -13,7 +13,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "platform/navigation/recast/recast_crowd.h"
 #include "platform/navigation/recast/recast_mesh.h"
 #include "platform/scene/scene_manager.h"
@@ -202,7 +202,7 @@ Navigation::Navigation(Engine& engine) : engine_(engine) {
     // Made after a scene was loaded (the first agent came with a spawn): that scene's mesh is
     // baked at the next navigation phase.
     if (!scenes.ActiveSceneName().empty()) pendingBake_ = true;
-    Snapshot::AddSection("navigation", [](Engine& e) {
+    snapshot_json::AddSection("navigation", [](Engine& e) {
         nlohmann::json j = nlohmann::json::object();
         if (Navigation* nav = e.Find<Navigation>()) {
             j["tiles"] = nav->TileCount();

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/float_json.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "platform/prefs/prefs.h"
 
 namespace bh {
@@ -16,7 +16,7 @@ json PrefValueJson(const PrefValue& v) {
     return {{"text", std::get<std::string>(v)}};
 }
 
-[[maybe_unused]] const bool kSnapshotSection = (Snapshot::AddSection("prefs", [](Engine&) {
+[[maybe_unused]] const bool kSnapshotSection = (snapshot_json::AddSection("prefs", [](Engine&) {
                                                    json prefs = json::object();
                                                    for (const PrefEntry& e : Prefs::Entries())
                                                        prefs[e.key] = PrefValueJson(e.value);

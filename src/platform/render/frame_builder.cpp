@@ -140,7 +140,8 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
     for (uint32_t i = 0; i < order_.size(); ++i) {
         order_[i] = i;
         const DrawItem& d = items_[i];
-        keys_[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.customMesh, d.world.Determinant3x3() < 0};
+        keys_[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.customMesh, d.world.Determinant3x3() < 0,
+                            d.renderer->CastsShadows()};
     }
     // Creation order within a group (std::sort with the index as the last key: a stable sort
     // would allocate a buffer every frame).
@@ -160,6 +161,7 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
         b.mesh = key.mesh;
         b.cutout = key.cutout;
         b.mirrored = key.mirrored;
+        b.castsShadows = key.casts;
         if (const Material* mat = key.material) {
             b.color = mat->GetColor();
             b.cutoff = mat->GetFloat(Material::kCutoff);

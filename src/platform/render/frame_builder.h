@@ -73,7 +73,8 @@ private:
         PrimitiveMesh mesh;
         const Mesh* custom;
         bool mirrored;
-        auto Tuple() const { return std::make_tuple(cutout, material, static_cast<int>(mesh), custom, mirrored); }
+        bool casts;
+        auto Tuple() const { return std::make_tuple(cutout, material, static_cast<int>(mesh), custom, mirrored, casts); }
     };
     std::vector<DrawItem> items_;
     std::vector<uint32_t> order_;

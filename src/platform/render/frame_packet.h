@@ -85,6 +85,7 @@ struct DrawBatch {
     // vertex colours tint them.
     std::array<std::shared_ptr<const Texture>, 4> layers;
     int layerCount = 0;
+    bool castsShadows = true;  // drawn into the light's depth picture
     size_t first = 0, count = 0;             // a run of FramePacket::instances
 };
 

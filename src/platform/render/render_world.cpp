@@ -6,7 +6,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/data/float_json.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/lod_group.h"
@@ -40,7 +40,7 @@ json RenderSection(Engine& engine) {
 }
 
 [[maybe_unused]] const bool kSectionAdded = [] {
-    Snapshot::AddSection("render", RenderSection);
+    snapshot_json::AddSection("render", RenderSection);
     return true;
 }();
 

@@ -51,6 +51,10 @@ public:
     void SetMesh(std::shared_ptr<const Mesh> m) { customMesh_ = std::move(m); }
     const Mesh* CustomMesh() const { return customMesh_.get(); }
     const std::shared_ptr<const Mesh>& CustomMeshShared() const { return customMesh_; }
+    // Whether it casts shadows (default true). Ground that only receives them (terrain) saves
+    // the light's pass its many triangles.
+    void SetCastsShadows(bool casts) { castsShadows_ = casts; }
+    bool CastsShadows() const { return castsShadows_; }
 
     // The world axis-aligned box around the mesh, from the object's world placement.
     Bounds WorldBounds() const;
@@ -67,6 +71,7 @@ private:
     friend class LODGroup;
     std::shared_ptr<Material> instance_;
     std::shared_ptr<const Mesh> customMesh_;
+    bool castsShadows_ = true;
     bool culledByLod = false;
     size_t worldSlot_ = SIZE_MAX;  // index in RenderWorld's list, SIZE_MAX when not registered
 };

@@ -230,4 +230,10 @@ void SceneManager::Activate(SceneDesc& desc, const std::string& name) {
     for (auto& h : loaded_) h(name);
 }
 
+const std::string& ActiveSceneName(const Engine& engine) {
+    static const std::string none;
+    const SceneManager* scenes = engine.Find<SceneManager>();
+    return scenes ? scenes->ActiveSceneName() : none;
+}
+
 }  // namespace bh

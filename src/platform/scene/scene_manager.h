@@ -99,4 +99,7 @@ private:
     LoadExecutor executor_;
 };
 
+// The name of the engine's active scene: "" for an engine without scenes or before the first load.
+const std::string& ActiveSceneName(const Engine& engine);
+
 }  // namespace bh

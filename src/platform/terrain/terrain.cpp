@@ -66,9 +66,21 @@ void Terrain::SetHeights(std::shared_ptr<const HeightField> heights) {
     if (!heights_) return;
     auto* renderer = gameObject()->GetComponent<MeshRenderer>();
     if (!renderer) renderer = gameObject()->AddComponent<MeshRenderer>();
-    renderer->SetMesh(BuildMesh(*heights_, tile));
+    std::shared_ptr<Mesh> mesh = BuildMesh(*heights_, tile);
+    renderer->SetCastsShadows(false);
     if (material) renderer->SetSharedMaterial(material);
-    if (!layers.empty()) renderer->GetMaterial()->SetLayers(layers);
+    if (std::shared_ptr<Texture> baked = BakeLayers(*heights_, layers, tile)) {
+        // The colour map spans the field once: the mesh's coordinates run 0..1 across it, and
+        // its vertex colours (the weights, now in the map) go back to white.
+        std::vector<Mesh::Vertex> vertices = mesh->Vertices();
+        for (Mesh::Vertex& v : vertices) {
+            v.uv = {v.position.x / heights_->SizeX() + 0.5f, v.position.z / heights_->SizeZ() + 0.5f};
+            v.color = Color::White();
+        }
+        mesh = std::make_shared<Mesh>("terrain", std::move(vertices), mesh->Indices());
+        renderer->GetMaterial()->SetMainTexture(AssetRef<Texture>(baked));
+    }
+    renderer->SetMesh(mesh);
 }
 
 float Terrain::GroundHeight(Vector3 world) const {
@@ -79,6 +91,59 @@ float Terrain::GroundHeight(Vector3 world) const {
     float sx = std::max(std::fabs(s.x), 1e-6f), sy = std::max(std::fabs(s.y), 1e-6f), sz = std::max(std::fabs(s.z), 1e-6f);
     float h = heights_->HeightAt(local.x / sx, local.z / sz);
     return (t->Position() + t->Rotation() * Vector3{local.x, h * sy, local.z}).y;
+}
+
+std::shared_ptr<Texture> Terrain::BakeLayers(const HeightField& f, const std::vector<AssetRef<Texture>>& layers,
+                                             float tile) {
+    std::vector<const Texture*> usable;
+    for (const AssetRef<Texture>& l : layers)
+        if (l && l->Width() > 0 && l->Height() > 0 && usable.size() < 4) usable.push_back(l.Get());
+    if (usable.empty() || f.Empty()) return nullptr;
+    if (!(tile > 0)) tile = 4;
+    std::shared_ptr<Mesh> mesh = BuildMesh(f, tile);
+    const auto& v = mesh->Vertices();
+    int w = std::min(1024, std::max(2, static_cast<int>(std::ceil(f.SizeX() / 0.25f))));
+    int h = std::min(1024, std::max(2, static_cast<int>(std::ceil(f.SizeZ() / 0.25f))));
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    auto weight = [&](int c, int r) -> const Color& {
+        c = Clamp(c, 0, f.Columns() - 1);
+        r = Clamp(r, 0, f.Rows() - 1);
+        return v[static_cast<size_t>(r) * static_cast<size_t>(f.Columns()) + static_cast<size_t>(c)].color;
+    };
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            float x = -f.SizeX() * 0.5f + (static_cast<float>(i) + 0.5f) * f.SizeX() / static_cast<float>(w);
+            float z = f.SizeZ() * 0.5f - (static_cast<float>(j) + 0.5f) * f.SizeZ() / static_cast<float>(h);
+            // The vertex weights, bilinear between the samples around the point.
+            float gx = (x + f.SizeX() * 0.5f) / f.CellX(), gz = (z + f.SizeZ() * 0.5f) / f.CellZ();
+            int c = static_cast<int>(std::floor(gx)), r = static_cast<int>(std::floor(gz));
+            float fx = gx - static_cast<float>(c), fz = gz - static_cast<float>(r);
+            float wt[4] = {0, 0, 0, 0};
+            const Color* corner[4] = {&weight(c, r), &weight(c + 1, r), &weight(c, r + 1), &weight(c + 1, r + 1)};
+            float k[4] = {(1 - fx) * (1 - fz), fx * (1 - fz), (1 - fx) * fz, fx * fz};
+            for (int q = 0; q < 4; ++q) {
+                wt[0] += corner[q]->r * k[q];
+                wt[1] += corner[q]->g * k[q];
+                wt[2] += corner[q]->b * k[q];
+                wt[3] += corner[q]->a * k[q];
+            }
+            float sum = 0, rgb[3] = {0, 0, 0};
+            for (size_t l = 0; l < usable.size(); ++l) {
+                if (wt[l] <= 0) continue;
+                // Two reads half a texel apart soften the layer's grain at this scale.
+                Color a = usable[l]->Sample({x / tile, z / tile});
+                Color b = usable[l]->Sample({(x + 0.125f) / tile, (z + 0.125f) / tile});
+                rgb[0] += wt[l] * (a.r + b.r) * 0.5f;
+                rgb[1] += wt[l] * (a.g + b.g) * 0.5f;
+                rgb[2] += wt[l] * (a.b + b.b) * 0.5f;
+                sum += wt[l];
+            }
+            uint8_t* out = &rgba[(static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)) * 4];
+            for (int q = 0; q < 3; ++q)
+                out[q] = static_cast<uint8_t>(std::lround(Clamp01(sum > 0 ? rgb[q] / sum : 1.0f) * 255));
+            out[3] = 255;
+        }
+    return Texture::Create("terrain colour", w, h, std::move(rgba));
 }
 
 std::shared_ptr<Mesh> Terrain::BuildMesh(const HeightField& f, float tile) {

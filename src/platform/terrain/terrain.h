@@ -15,7 +15,9 @@
 //
 // It is drawn by the MeshRenderer on its object (added when missing) with the field's mesh:
 // `material` gives the colour, and up to four `layers` (grass, sand, mud, stone) are blended by
-// slope and depth, each repeating every `tile` metres.
+// slope and depth, each repeating every `tile` metres. The blend is worked out once, into one
+// colour map over the whole field (a texel every quarter metre, at most 1024 a side), so the
+// ground costs one texture read a pixel however many layers it has.
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,10 @@ public:
     // every `tile` metres, and the vertex colour holds the weights of four texture layers
     // (r grass, g sand, b mud, a stone) chosen from slope and depth.
     static std::shared_ptr<Mesh> BuildMesh(const HeightField& field, float tile);
+    // The layers blended as the mesh's vertex colours weigh them, into one picture over the
+    // field (top row the far, +z edge); null without layers.
+    static std::shared_ptr<Texture> BakeLayers(const HeightField& field, const std::vector<AssetRef<Texture>>& layers,
+                                               float tile);
 
 private:
     std::shared_ptr<const HeightField> heights_;

@@ -7,7 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "support/support.h"
 
 #include <nlohmann/json.hpp>
@@ -222,7 +222,7 @@ TEST_F(AudioSourceTest, MasterVolumeIsClampedAndGlobal) {
     engine.Get<Audio>();
     engine.Step(kFrame);
     EXPECT_FLOAT_EQ(Recorder().MasterGain(), 0.25f);
-    nlohmann::json s = Snapshot::Take(engine, "Test")["audio"];
+    nlohmann::json s = snapshot_json::Take(engine, "Test")["audio"];
     EXPECT_EQ(s["masterVolume"], 0.25);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "platform/gui/font.h"
 #include "platform/gui/gui.h"
 #include "platform/input/input.h"
@@ -532,7 +532,7 @@ TEST_F(GuiTest, SnapshotHoldsTheLastDrawList) {
     Probe([&](GuiTestProbe&) { GUI::Label({0, 0, 1920, 21}, "12 / \xE2\x88\x9E"); });
     Step();
     Step();
-    nlohmann::json s = Snapshot::Take(*engine_, "test");
+    nlohmann::json s = snapshot_json::Take(*engine_, "test");
     ASSERT_TRUE(s.contains("gui"));
     EXPECT_EQ(s["gui"]["passes"], 2);
     ASSERT_EQ(s["gui"]["drawList"].size(), 1u);

@@ -4,7 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/data/snapshot.h"
+#include "platform/data/snapshot_json.h"
 #include "platform/render/camera.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/quality.h"
@@ -238,7 +238,7 @@ TEST_F(LodTest, SnapshotSummarisesCameraAndVisibleRenderers) {
     PlaceAtRelativeHeight(0.45f);
     engine.CreateObject("Crate")->AddComponent<MeshRenderer>();
     engine.Step(1.0 / 60);
-    nlohmann::json s = Snapshot::Take(engine, "Test")["render"];
+    nlohmann::json s = snapshot_json::Take(engine, "Test")["render"];
     EXPECT_EQ(s["camera"]["object"], "Camera");
     EXPECT_EQ(s["visibleRenderers"], 2);  // level 1 and the crate
     EXPECT_EQ(s["quality"]["name"], "Plain");

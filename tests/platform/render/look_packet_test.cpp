@@ -48,14 +48,27 @@ TEST(LookPacketTest, OwnMeshesBatchByMeshAndTheSkyFillsTheAtmosphere) {
     int quads = 0, layered = 0;
     for (const DrawBatch& b : p.batches) {
         if (b.customMesh.get() == quad.get()) quads += static_cast<int>(b.count);
-        if (b.layerCount == 2) {
+        // The terrain's layers arrive baked into one colour map.
+        if (b.texture && b.texture->Name() == "terrain colour") {
             ++layered;
+            EXPECT_EQ(b.layerCount, 0);
             EXPECT_EQ(b.customMesh->TriangleCount(), 8u * 8u * 2u);
-            EXPECT_EQ(b.layers[1]->Name(), "b");
         }
     }
     EXPECT_EQ(quads, 2) << "one instanced batch for the two renderers of one mesh";
     EXPECT_EQ(layered, 1);
+    // Layers on a material of its own are drawn live, blended in the shader.
+    auto live = std::make_shared<Material>("Live");
+    live->SetLayers({AssetRef<Texture>(Texture::Create("a", 1, 1, {1, 2, 3, 255})),
+                     AssetRef<Texture>(Texture::Create("b", 1, 1, {4, 5, 6, 255}))});
+    auto* blended = engine.CreateObject("Blended")->AddComponent<MeshRenderer>();
+    blended->SetMesh(other);
+    blended->SetSharedMaterial(AssetRef<Material>(live));
+    builder.Build(engine, 64, 48, p);
+    bool found = false;
+    for (const DrawBatch& b : p.batches)
+        if (b.layerCount == 2) found = b.layers[1]->Name() == "b";
+    EXPECT_TRUE(found);
 
     auto* sky = engine.CreateObject("Sky")->AddComponent<Sky>();
     sky->fogDensity = 0.01f;

@@ -16,8 +16,11 @@ namespace bh::gl {
 
 bool ScenePass::Init(const Api& api, std::string* error) {
     api_ = &api;
-    meshProgram_ = LinkProgram(api, kMeshVertex, kMeshFragment, error);
-    if (!meshProgram_) return false;
+    // The program every scene uses is built now, so a driver that cannot build it fails here.
+    if (!MeshProgramFor(3, false)) {
+        *error = programError_;
+        return false;
+    }
     depthProgram_ = LinkProgram(api, kMeshVertex, kDepthFragment, error);
     if (!depthProgram_) return false;
     auto at = [&](GLuint program, const char* name) { return api.GetUniformLocation(program, name); };
@@ -31,24 +34,6 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     su_.right = at(skyProgram_, "uRight");
     su_.up = at(skyProgram_, "uUp");
     api.GenVertexArrays(1, &skyVao_);
-    mu_.viewProjection = at(meshProgram_, "uViewProjection");
-    mu_.texture = at(meshProgram_, "uTexture");
-    mu_.lightDirection = at(meshProgram_, "uLightDirection");
-    mu_.lightColor = at(meshProgram_, "uLightColor");
-    mu_.ambient = at(meshProgram_, "uAmbient");
-    mu_.shadowMatrix = at(meshProgram_, "uShadowMatrix");
-    mu_.shadowMap = at(meshProgram_, "uShadowMap");
-    mu_.shadows = at(meshProgram_, "uShadows");
-    mu_.shadowTexel = at(meshProgram_, "uShadowTexel");
-    mu_.shadowNormalOffset = at(meshProgram_, "uShadowNormalOffset");
-    mu_.shadowSoftness = at(meshProgram_, "uShadowSoftness");
-    mu_.camera = at(meshProgram_, "uCamera");
-    mu_.fogDensity = at(meshProgram_, "uFogDensity");
-    mu_.fogStart = at(meshProgram_, "uFogStart");
-    for (int i = 0; i < 4; ++i) mu_.layers[i] = at(meshProgram_, ("uLayer" + std::to_string(i)).c_str());
-    mu_.batch = {at(meshProgram_, "uColor"), at(meshProgram_, "uCutout"), at(meshProgram_, "uCutoff"),
-                 at(meshProgram_, "uVertexColor"), at(meshProgram_, "uLayerCount")};
-
     api.GenBuffers(1, &instanceBuffer_);
     for (int m = 0; m < static_cast<int>(meshes_.size()); ++m) BuildMesh(static_cast<PrimitiveMesh>(m));
 
@@ -95,6 +80,64 @@ void ScenePass::BuildMesh(PrimitiveMesh kind) {
     }
     api.BindVertexArray(0);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
+}
+
+ScenePass::MeshProgram* ScenePass::MeshProgramFor(int shadows, bool layered) {
+    MeshProgram& p = meshPrograms_[static_cast<size_t>(shadows * 2 + (layered ? 1 : 0))];
+    if (p.program) return &p;
+    const Api& api = *api_;
+    std::string fragment = "#define BH_SHADOWS " + std::to_string(shadows) + "\n#define BH_LAYERS " +
+                           (layered ? "1" : "0") + "\n" + kMeshFragment;
+    p.program = LinkProgram(api, kMeshVertex, fragment.c_str(), &programError_);
+    if (!p.program) return nullptr;
+    GLuint g = p.program;
+    auto at = [&](const char* name) { return api.GetUniformLocation(g, name); };
+    p.viewProjection = at("uViewProjection");
+    p.texture = at("uTexture");
+    p.lightDirection = at("uLightDirection");
+    p.lightColor = at("uLightColor");
+    p.ambient = at("uAmbient");
+    p.shadowMatrix = at("uShadowMatrix");
+    p.shadowMap = at("uShadowMap");
+    p.shadowTexel = at("uShadowTexel");
+    p.shadowNormalOffset = at("uShadowNormalOffset");
+    p.camera = at("uCamera");
+    p.fogDensity = at("uFogDensity");
+    p.fogStart = at("uFogStart");
+    p.fogColor = at("uFogColor");
+    p.fogSun = at("uFogSun");
+    p.toSunFog = at("uToSunFog");
+    for (int i = 0; i < 4; ++i) p.layers[i] = at(("uLayer" + std::to_string(i)).c_str());
+    p.batch = {at("uColor"), at("uCutout"), at("uCutoff"), at("uVertexColor"), at("uLayerCount")};
+    p.preparedFor = 0;
+    return &p;
+}
+
+void ScenePass::PrepareMeshProgram(MeshProgram& p, const FramePacket& packet) {
+    const Api& api = *api_;
+    api.UseProgram(p.program);
+    if (p.preparedFor == drawSerial_) return;
+    p.preparedFor = drawSerial_;
+    const FrameLighting& light = packet.lighting;
+    api.UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, packet.view.viewProjection.m);
+    api.Uniform1i(p.texture, 0);
+    api.Uniform1i(p.shadowMap, 1);
+    api.Uniform1f(p.shadowTexel, 1.0f / static_cast<float>(shadow_.Size()));
+    api.Uniform1f(p.shadowNormalOffset, 1.5f * light.shadowTexelSize);
+    api.UniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, light.shadowMatrix.m);
+    api.Uniform3f(p.lightDirection, light.direction.x, light.direction.y, light.direction.z);
+    api.Uniform3f(p.lightColor, light.color.x, light.color.y, light.color.z);
+    api.Uniform3f(p.ambient, light.ambient.x, light.ambient.y, light.ambient.z);
+    const Vector3& eye = packet.view.position;
+    api.Uniform3f(p.camera, eye.x, eye.y, eye.z);
+    const FrameAtmosphere& air = packet.atmosphere;
+    api.Uniform1f(p.fogDensity, air.sky ? air.fogDensity : 0.0f);
+    api.Uniform1f(p.fogStart, air.fogStart);
+    api.Uniform3f(p.fogColor, air.horizon.x, air.horizon.y, air.horizon.z);
+    api.Uniform3f(p.fogSun, air.sunColor.x * 0.35f, air.sunColor.y * 0.35f, air.sunColor.z * 0.35f);
+    api.Uniform3f(p.toSunFog, air.toSun.x, air.toSun.y, air.toSun.z);
+    SetAtmosphere(p.program, packet.atmosphere);
+    for (int i = 0; i < 4; ++i) api.Uniform1i(p.layers[i], 2 + i);
 }
 
 const ScenePass::Mesh& ScenePass::MeshFor(const bh::DrawBatch& batch, uint64_t frame) {
@@ -168,11 +211,14 @@ void ScenePass::Release() {
     api.DeleteBuffers(1, &instanceBuffer_);
     api.DeleteSamplers(1, &sampler_);
     api.DeleteSamplers(1, &repeatSampler_);
-    if (meshProgram_) api.DeleteProgram(meshProgram_);
+    for (MeshProgram& p : meshPrograms_) {
+        if (p.program) api.DeleteProgram(p.program);
+        p = {};
+    }
     if (depthProgram_) api.DeleteProgram(depthProgram_);
     if (skyProgram_) api.DeleteProgram(skyProgram_);
     if (skyVao_) api.DeleteVertexArrays(1, &skyVao_);
-    instanceBuffer_ = sampler_ = repeatSampler_ = meshProgram_ = depthProgram_ = skyProgram_ = skyVao_ = 0;
+    instanceBuffer_ = sampler_ = repeatSampler_ = depthProgram_ = skyProgram_ = skyVao_ = 0;
     shadow_.Release();
     api_ = nullptr;
 }
@@ -195,8 +241,11 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     api.ClearColor(sky.r, sky.g, sky.b, sky.a);
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame % 300 == 0) PurgeMeshes(frame);
-    if (packet.hasCamera && packet.atmosphere.sky) DrawSky(packet);
-    if (!packet.hasCamera || packet.batches.empty()) return;
+    if (!packet.hasCamera) return;
+    if (packet.batches.empty()) {
+        if (packet.atmosphere.sky) DrawSky(packet);
+        return;
+    }
 
     UploadInstances(packet);
     float minLod = static_cast<float>(packet.quality.textureMinLod);
@@ -215,29 +264,25 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     if (light.shadows) DrawShadows(packet, textures, frame, stats);
 
     targets.BindForDrawing();
-    api.UseProgram(meshProgram_);
-    api.UniformMatrix4fv(mu_.viewProjection, 1, GL_FALSE, packet.view.viewProjection.m);
-    api.Uniform1i(mu_.texture, 0);
-    api.Uniform1i(mu_.shadowMap, 1);
-    api.Uniform1f(mu_.shadows, light.shadows ? 1.0f : 0.0f);
-    api.Uniform1f(mu_.shadowTexel, 1.0f / static_cast<float>(shadow_.Size()));
-    api.Uniform1f(mu_.shadowNormalOffset, 1.5f * light.shadowTexelSize);
-    api.UniformMatrix4fv(mu_.shadowMatrix, 1, GL_FALSE, light.shadowMatrix.m);
+    ++drawSerial_;
+    int shadows = light.shadows ? 1 + std::clamp(packet.quality.shadowSoftness, 0, 2) : 0;
     api.ActiveTexture(GL_TEXTURE1);
     api.BindTexture(GL_TEXTURE_2D, shadow_.Depth());
     api.ActiveTexture(GL_TEXTURE0);
-    api.Uniform3f(mu_.lightDirection, light.direction.x, light.direction.y, light.direction.z);
-    api.Uniform3f(mu_.lightColor, light.color.x, light.color.y, light.color.z);
-    api.Uniform3f(mu_.ambient, light.ambient.x, light.ambient.y, light.ambient.z);
-    api.Uniform1i(mu_.shadowSoftness, packet.quality.shadowSoftness);
-    const Vector3& eye = packet.view.position;
-    api.Uniform3f(mu_.camera, eye.x, eye.y, eye.z);
-    api.Uniform1f(mu_.fogDensity, packet.atmosphere.fogDensity);
-    api.Uniform1f(mu_.fogStart, packet.atmosphere.fogStart);
-    SetAtmosphere(meshProgram_, packet.atmosphere);
-    for (int i = 0; i < 4; ++i) api.Uniform1i(mu_.layers[i], 2 + i);
-    for (const bh::DrawBatch& b : packet.batches) DrawGroup(b, mu_.batch, false, textures, frame, stats);
+    MeshProgram* current = nullptr;
+    for (const bh::DrawBatch& b : packet.batches) {
+        MeshProgram* p = MeshProgramFor(shadows, b.layerCount > 0);
+        if (!p) continue;  // a driver that builds the plain program but not this one: skip the batch
+        if (p != current) {
+            PrepareMeshProgram(*p, packet);
+            current = p;
+        }
+        DrawGroup(b, p->batch, false, textures, frame, stats);
+    }
     for (GLuint unit = 2; unit < 6; ++unit) api.BindSampler(unit, 0);
+    // The sky last, at the far plane behind the depth test: only what the scene leaves uncovered
+    // is shaded.
+    if (packet.atmosphere.sky) DrawSky(packet);
     api.BindVertexArray(0);
     api.BindSampler(0, 0);
 }
@@ -263,7 +308,8 @@ void ScenePass::DrawSky(const FramePacket& packet) {
     Vector3 forward = v.rotation * Vector3::Forward();
     Vector3 right = v.rotation * Vector3::Right() * (tanHalf * v.aspect);
     Vector3 up = v.rotation * Vector3::Up() * tanHalf;
-    api.Disable(GL_DEPTH_TEST);
+    api.Enable(GL_DEPTH_TEST);
+    api.DepthFunc(GL_LEQUAL);
     api.DepthMask(GL_FALSE);
     api.Disable(GL_CULL_FACE);
     api.Disable(GL_BLEND);
@@ -273,7 +319,7 @@ void ScenePass::DrawSky(const FramePacket& packet) {
     api.Uniform3f(su_.up, up.x, up.y, up.z);
     SetAtmosphere(skyProgram_, packet.atmosphere);
     api.BindVertexArray(skyVao_);
-    api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.DrawArrays(GL_TRIANGLES, 0, kSkyVertexCount);
     api.BindVertexArray(0);
     api.DepthMask(GL_TRUE);
 }
@@ -287,7 +333,8 @@ void ScenePass::DrawShadows(const FramePacket& packet, TextureCache& textures, u
     api.UseProgram(depthProgram_);
     api.UniformMatrix4fv(du_.viewProjection, 1, GL_FALSE, packet.lighting.shadowViewProjection.m);
     api.Uniform1i(du_.texture, 0);
-    for (const bh::DrawBatch& b : packet.batches) DrawGroup(b, du_.batch, true, textures, frame, stats);
+    for (const bh::DrawBatch& b : packet.batches)
+        if (b.castsShadows) DrawGroup(b, du_.batch, true, textures, frame, stats);
     api.Disable(GL_POLYGON_OFFSET_FILL);
     api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

@@ -62,14 +62,24 @@ private:
                    uint64_t frame, DrawStats& stats);
 
     const Api* api_ = nullptr;
-    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0;
-    GLuint skyVao_ = 0;
-    struct {
+    // The lit pass's program, one per kind of shadow (none, hard, crisp, soft) and kind of surface
+    // (one texture, or layers blended by vertex colour), built on first use.
+    struct MeshProgram {
+        GLuint program = 0;
         GLint viewProjection, texture, lightDirection, lightColor, ambient;
-        GLint shadowMatrix, shadowMap, shadows, shadowTexel, shadowNormalOffset, shadowSoftness;
-        GLint camera, fogDensity, fogStart, layers[4];
+        GLint shadowMatrix, shadowMap, shadowTexel, shadowNormalOffset;
+        GLint camera, fogDensity, fogStart, fogColor, fogSun, toSunFog, layers[4];
         BatchUniforms batch;
-    } mu_{};
+        uint64_t preparedFor = 0;  // the Draw whose uniforms it holds
+    };
+    MeshProgram* MeshProgramFor(int shadows, bool layered);
+    void PrepareMeshProgram(MeshProgram& p, const FramePacket& packet);
+
+    GLuint depthProgram_ = 0, skyProgram_ = 0;
+    GLuint skyVao_ = 0;
+    std::array<MeshProgram, 8> meshPrograms_{};
+    uint64_t drawSerial_ = 0;
+    std::string programError_;
     struct {
         GLint forward, right, up;
     } su_{};

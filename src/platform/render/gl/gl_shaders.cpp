@@ -20,18 +20,32 @@ uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform float uVertexColor;
+uniform vec3 uCamera;
+uniform float uFogDensity;
+uniform float uFogStart;
+uniform vec3 uFogColor;
+uniform vec3 uFogSun;
+uniform vec3 uToSunFog;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
-out vec3 vWorld;
 out vec4 vColor;
+out vec4 vFog;  // the fog's colour and share, per vertex (they change slowly over a surface)
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
     vec4 worldPosition = world * vec4(aPosition, 1.0);
     gl_Position = uViewProjection * worldPosition;
     vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
     vUv = aUv;
-    vWorld = worldPosition.xyz;
+    vec3 toPoint = worldPosition.xyz - uCamera;
+    float distance = length(toPoint);
+    float share = 1.0 - exp(-max(distance - uFogStart, 0.0) * uFogDensity);
+    // Towards the sun the fog glows: the sun's colour by the eighth power of the cosine.
+    float s = max(dot(toPoint / max(distance, 0.0001), uToSunFog), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    vFog = vec4(uFogColor + uFogSun * s, share);
     // The built-in meshes have no colour per vertex.
     vColor = uVertexColor > 0.5 ? aColor : vec4(1.0);
     // Looked up a little out along the normal, so a surface does not shadow itself in stripes.
@@ -66,14 +80,22 @@ uniform vec3 uSunColor;
 uniform vec3 uToSun;
 uniform float uSunCos;
 uniform float uExposure;
-vec3 SkyColor(vec3 dir, bool disc) {
+// Powers by squaring: the software rasteriser's pow() is slow. The gradient and the sun's glow;
+// the sun's disc goes over it.
+vec3 SkyGlow(vec3 dir) {
     float h = dir.y;
-    vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(h, 0.0, 1.0), 0.55))
+    vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, sqrt(clamp(h, 0.0, 1.0)))
                       : mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
     float s = max(dot(dir, uToSun), 0.0);
-    c += uSunColor * (0.35 * pow(s, 12.0) + 0.5 * pow(s, 200.0));
-    if (disc) c = mix(c, uSunColor * 2.5, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, dot(dir, uToSun)));
-    return c;
+    float s4 = s * s;
+    s4 *= s4;
+    float s8 = s4 * s4;
+    float s256 = s8 * s8;
+    s256 *= s256;
+    s256 *= s256;
+    s256 *= s256;
+    s256 *= s256;
+    return c + uSunColor * (0.35 * s8 * s4 + 0.5 * s256);
 }
 vec3 Tone(vec3 c) {
     if (uAtmosphere < 0.5) return c;
@@ -93,51 +115,56 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform highp sampler2DShadow uShadowMap;
-uniform float uShadows;
 uniform float uShadowTexel;
-uniform int uShadowSoftness;
 uniform int uLayerCount;
 uniform sampler2D uLayer0;
 uniform sampler2D uLayer1;
 uniform sampler2D uLayer2;
 uniform sampler2D uLayer3;
-uniform vec3 uCamera;
-uniform float uFogDensity;
-uniform float uFogStart;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadow;
-in vec3 vWorld;
 in vec4 vColor;
+in vec4 vFog;
 out vec4 fragColor;
 float Tap(vec3 p, float dx, float dy) { return texture(uShadowMap, vec3(p.x + dx, p.y + dy, p.z)); }
-// How much of the light reaches this point: one tap, four filtered taps, or nine spread wider
-// for soft edges, as the quality level allows.
+// How much of the light reaches this point: one filtered tap for hard edges, or four spread half
+// a texel (crisp) or one and a half texels (soft) apart, as the quality level allows. Each tap
+// is already a filtered 2 x 2 comparison, so four wide ones give a soft edge at the cost of the
+// crisp ones. The program is built once per kind of shadow (BH_SHADOWS: 0 none, 1 hard, 2 crisp,
+// 3 soft) and per kind of surface (BH_LAYERS), so no pixel pays for branches it never takes (the
+// software rasteriser runs both sides of a branch).
 float Lit() {
+#if BH_SHADOWS == 0
+    return 1.0;
+#else
     vec3 p = vShadow.xyz / vShadow.w;
-    if (uShadows < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (uShadowSoftness <= 0) return Tap(p, 0.0, 0.0);
-    float d = uShadowTexel * 0.5;
-    if (uShadowSoftness == 1) return 0.25 * (Tap(p, -d, -d) + Tap(p, d, -d) + Tap(p, -d, d) + Tap(p, d, d));
-    float w = uShadowTexel * 1.5;
-    float sum = 0.0;
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j) sum += Tap(p, float(i) * w, float(j) * w);
-    return sum / 9.0;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#if BH_SHADOWS == 1
+    return Tap(p, 0.0, 0.0);
+#else
+    float d = uShadowTexel * (BH_SHADOWS == 2 ? 0.5 : 1.5);
+    return 0.25 * (Tap(p, -d, -d) + Tap(p, d, -d) + Tap(p, -d, d) + Tap(p, d, d));
+#endif
+#endif
 }
 vec4 Albedo() {
     vec2 uv = vec2(vUv.x, 1.0 - vUv.y);
-    if (uLayerCount <= 0) return uColor * vColor * texture(uTexture, uv);
+#if BH_LAYERS == 0
+    return uColor * vColor * texture(uTexture, uv);
+#else
     // Layers weighed by the vertex colour: r, g, b, a.
     vec4 w = vColor / max(vColor.r + vColor.g + vColor.b + vColor.a, 0.0001);
+    // Most of the ground is one layer: the others are read only where they weigh.
     vec3 c = texture(uLayer0, uv).rgb * w.r;
-    if (uLayerCount > 1) c += texture(uLayer1, uv).rgb * w.g;
-    if (uLayerCount > 2) c += texture(uLayer2, uv).rgb * w.b;
-    if (uLayerCount > 3) c += texture(uLayer3, uv).rgb * w.a;
+    if (uLayerCount > 1 && w.g > 0.004) c += texture(uLayer1, uv).rgb * w.g;
+    if (uLayerCount > 2 && w.b > 0.004) c += texture(uLayer2, uv).rgb * w.b;
+    if (uLayerCount > 3 && w.a > 0.004) c += texture(uLayer3, uv).rgb * w.a;
     // The first layer read at a much larger scale breaks up the repeat seen from afar.
     float macro = texture(uLayer0, uv * 0.19 + vec2(0.37, 0.11)).g;
     c *= mix(1.0, macro * 2.1, 0.55);
     return vec4(c * uColor.rgb, uColor.a);
+#endif
 }
 void main() {
     vec4 albedo = Albedo();
@@ -146,38 +173,55 @@ void main() {
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     if (diffuse > 0.0) diffuse *= Lit();
     vec3 color = albedo.rgb * (uAmbient + uLightColor * diffuse);
-    if (uAtmosphere > 0.5) {
-        // Distance fog into the sky's colour along the view.
-        vec3 toPoint = vWorld - uCamera;
-        float distance = length(toPoint);
-        float fog = 1.0 - exp(-max(distance - uFogStart, 0.0) * uFogDensity);
-        color = mix(color, SkyColor(toPoint / max(distance, 0.0001), false), fog);
-    }
+    // Distance fog into the sky's colour along the view (none without a Sky: share 0).
+    color = mix(color, vFog.rgb, vFog.a);
     fragColor = vec4(Tone(color), 1.0);
 }
 )";
 const char* const kMeshFragment = kMeshFragmentText.c_str();
 
-// The sky dome: one triangle over the whole frame, each pixel's view direction from the
-// camera's axes (scaled by the field of view).
-const char* const kSkyVertex = R"(
+// The sky: a grid of cells over the whole frame, each corner's view direction from the camera's
+// axes (scaled by the field of view). The gradient and the sun's glow change slowly, so they are
+// worked out at the corners and blended across each cell; only the sun's sharp disc is found for
+// each pixel.
+const std::string kSkyVertexText = std::string(kAtmosphere) + R"(
 uniform vec3 uForward;
 uniform vec3 uRight;
 uniform vec3 uUp;
 out vec3 vDirection;
+out vec3 vSky;
+flat out vec3 vSun;
+const int kColumns = 64;
+const int kRows = 36;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    int cell = gl_VertexID / 6;
+    int corner = gl_VertexID - cell * 6;  // two triangles: 0 1 2, 3 4 5
+    int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+    int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+    int row = cell / kColumns;
+    vec2 p = vec2(float(cell - row * kColumns + cx) / float(kColumns), float(row + cy) / float(kRows)) * 2.0 - 1.0;
     vDirection = uForward + p.x * uRight + p.y * uUp;
-    gl_Position = vec4(p, 1.0, 1.0);
+    vSky = Tone(SkyGlow(normalize(vDirection)));
+    vSun = Tone(uSunColor * 2.5);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: depth 1, behind everything drawn
 }
 )";
+const char* const kSkyVertex = kSkyVertexText.c_str();
+const int kSkyVertexCount = 64 * 36 * 6;
 
-const std::string kSkyFragmentText = std::string(kAtmosphere) + R"(
+const char* const kSkyFragmentText = R"(
+uniform vec3 uToSun;
+uniform float uSunCos;
 in vec3 vDirection;
+in vec3 vSky;
+flat in vec3 vSun;
 out vec4 fragColor;
-void main() { fragColor = vec4(Tone(SkyColor(normalize(vDirection), true)), 1.0); }
+void main() {
+    float s = dot(normalize(vDirection), uToSun);
+    fragColor = vec4(mix(vSky, vSun, smoothstep(uSunCos - 0.0004, uSunCos + 0.0004, s)), 1.0);
+}
 )";
-const char* const kSkyFragment = kSkyFragmentText.c_str();
+const char* const kSkyFragment = kSkyFragmentText;
 
 const char* const kGuiVertex = R"(
 layout(location = 0) in vec2 aPosition;

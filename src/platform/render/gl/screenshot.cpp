@@ -8,6 +8,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/quality.h"
+#include "platform/render/gl/gl_targets.h"
 #include "platform/render/gl/offscreen_context.h"
 #include "platform/render/gl/png_writer.h"
 
@@ -69,6 +71,23 @@ bool Screenshotter::CanDraw(int width, int height, std::string* error) const {
     if (most > 0 && (width > most || height > most)) {
         *error = "a " + std::to_string(width) + "x" + std::to_string(height) + " screenshot is larger than the driver's " +
                  std::to_string(most) + "x" + std::to_string(most) + " limit";
+        return false;
+    }
+    // Within the limits the driver may still not hold the frame (memory): make the frame's
+    // targets once, as drawing would at today's quality, and let them go.
+    const OffscreenContext* context = context_.get();
+    gl::Api api;
+    std::string ignored;
+    if (!api.Load([context](const char* name) { return context->GetProcAddress(name); }, gl::Flavor::Es30, &ignored))
+        return true;
+    gl::FrameTargets probe;
+    probe.Init(api);
+    std::string problem;
+    const bool held = probe.Ensure(width, height, Quality::At(Quality::AppliedExpensiveLevel()).antiAliasing, &problem);
+    probe.Release();
+    DrainErrors(*context_);
+    if (!held) {
+        *error = "the driver cannot hold a " + std::to_string(width) + "x" + std::to_string(height) + " frame (" + problem + ")";
         return false;
     }
     return true;

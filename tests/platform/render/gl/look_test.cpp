@@ -3,6 +3,7 @@
 // read pixel by pixel. BH_UPDATE_GOLDEN=1 rewrites the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -66,7 +67,7 @@ protected:
         Quality::Load();
     }
 
-    // A 40 x 60 m field with a crater ahead, a soldier on it, a white post near and one far.
+    // A 40 x 60 m field with a crater ahead, a soldier on it, a dark post near and one far.
     void BuildScene(bool withSky = true) {
         GameObject* cam = engine.CreateObject("Camera");
         cam->transform()->SetPosition({0, 6, -9});
@@ -98,7 +99,8 @@ protected:
         instance->model = AssetRef<Model>(model);
         model->Build(engine, soldier->transform());
 
-        auto white = std::make_shared<Material>("White");
+        auto white = std::make_shared<Material>("Dark");
+        white->SetColor({0.08f, 0.08f, 0.08f});
         for (float z : {2.0f, 260.0f}) {
             GameObject* post = engine.CreateObject(z < 10 ? "Near Post" : "Far Post");
             post->transform()->SetPosition({z < 10 ? -1.2f : -60.0f, z < 10 ? 1.5f : 30.0f, z});
@@ -165,14 +167,14 @@ TEST_F(LookTest, SkyFogLayersAndModelColoursShow) {
     Rgb top = At(kWidth / 2, 2), low = AtWorld({0, 2, 400});
     EXPECT_GT(top.b - top.r, low.b - low.r + 10);
     EXPECT_GT(top.b, top.r);
-    // Fog: the far white post takes on the sky's colour; the near one stays white (rolled off
-    // by the tone curve, not clipped).
+    // Fog: the far dark post takes on the sky's pale colour; the near one stays dark.
     Rgb nearPost = AtWorld(posts[0]->transform()->Position());
     Rgb farPost = AtWorld(posts[1]->transform()->Position());
-    EXPECT_GT(nearPost.r, 150);
-    EXPECT_LT(std::abs(nearPost.r - nearPost.b), 40);
-    EXPECT_GT(farPost.b - farPost.r, nearPost.b - nearPost.r + 5) << "the far post is bluer: fogged";
-    EXPECT_LT(nearPost.r, 255) << "the tone curve keeps the brightest below white";
+    EXPECT_LT(nearPost.r, 60);
+    EXPECT_GT(farPost.r, nearPost.r + 40) << "fogged";
+    EXPECT_GT(farPost.b, farPost.r) << "into the sky's blue";
+    // The tone curve rolls the bright sky off below white.
+    EXPECT_LT(std::max({top.r, top.g, top.b, low.r, low.g, low.b}), 255);
     // Layers: the crater's floor is mud (brown), the flat is grass (green).
     Rgb crater = AtWorld({-3, terrain->GroundHeight({-3, 0, 4}), 4});
     Rgb flat = AtWorld({-9, 0, 8});
@@ -193,7 +195,7 @@ TEST_F(LookTest, WithoutASkyTheSceneHasItsPlainBackgroundAndNoFog) {
     Rgb top = At(kWidth / 2, 2);
     EXPECT_EQ(top.r, static_cast<int>(std::lround(0.47f * 255)));
     Rgb farPost = AtWorld(posts[1]->transform()->Position());
-    EXPECT_LT(std::abs(farPost.r - farPost.b), 25) << "unfogged: as white as the light makes it";
+    EXPECT_LT(farPost.r, 60) << "unfogged: as dark as it is";
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+# cmake -DSRC=path/to/src -P check_library_includes.cmake
+# Fails naming every file outside a backend folder (src/platform/SERVICE/BACKEND/) that includes
+# a library's header; the engine layer's services (src/platform/SERVICE/) may include nlohmann's.
+set(libraries "nlohmann/|sqlite3|AL/|GLES|EGL/|SDL|bt[A-Z]|Bullet|Recast|Detour|stb_|stb/|CLI/")
+file(GLOB_RECURSE files ${SRC}/*.h ${SRC}/*.cpp)
+set(bad "")
+foreach(f IN LISTS files)
+  file(RELATIVE_PATH rel ${SRC} ${f})
+  if(rel MATCHES "^platform/[^/]+/[^/]+/")
+    continue()  # a backend
+  endif()
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${libraries})")
+  foreach(l IN LISTS lines)
+    if(rel MATCHES "^platform/" AND l MATCHES "<nlohmann/")
+      continue()
+    endif()
+    string(STRIP "${l}" l)
+    list(APPEND bad "src/${rel}: ${l}")
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "library headers outside a backend folder:\n${text}")
+endif()
+message(STATUS "no library header outside a backend folder")

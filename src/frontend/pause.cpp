@@ -1,0 +1,109 @@
+#include "frontend/pause.h"
+
+#include <vector>
+
+#include "frontend/level_select.h"
+#include "mission/fade_gui.h"
+#include "mission/objective.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/gui/gui.h"
+#include "platform/prefs/bool_prefs.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/scene_manager.h"
+#include "player/player_controller.h"
+
+namespace bh {
+
+BH_REGISTER(Pause)
+void Pause::Reflect(TypeBuilder<Pause>& t) {
+    t.Private("paused", &Pause::paused);
+    t.Field("skin", &Pause::skin);
+    t.Private("sensitivity", &Pause::sensitivity);
+}
+
+void Pause::OnStart() {
+    if (Prefs::GetFloat("Sensitivity") > 100) sensitivity = Prefs::GetFloat("Sensitivity");
+    PassSensitivity();
+}
+
+void Pause::PassSensitivity() {
+    if (auto* player = engine().FindFirst<PlayerController>()) {
+        player->aimSensitivity = sensitivity;
+        return;
+    }
+    // The tank lives above this module: it is reached by its registered name and field.
+    const TypeInfo* tank = TypeRegistry::Find("PlayerTank");
+    if (!tank) return;
+    const FieldInfo* field = tank->FindField("aimSensitivity");
+    if (!field || field->type.kind != ValueKind::Float) return;
+    for (GameObject* g : engine().Objects())
+        if (g->ActiveInHierarchy())
+            if (Component* c = g->GetComponent(*tank)) {
+                *static_cast<float*>(field->address(c)) = sensitivity;
+                return;
+            }
+}
+
+bool Pause::ButtonLive() const {
+    if (auto* player = engine().FindFirst<PlayerController>())
+        if (player->dead || player->finished) return false;
+    std::vector<FadeGUI*> fades;
+    engine().FindAll(fades);
+    for (FadeGUI* f : fades)
+        if (f->loading || (f->pT && f->pT->dead)) return false;
+    std::vector<Objective*> objectives;
+    engine().FindAll(objectives);
+    for (Objective* o : objectives)
+        if (o->LevelEnding()) return false;
+    std::vector<LevelSelect*> selects;
+    engine().FindAll(selects);
+    for (LevelSelect* s : selects)
+        if (s->loading || s->showing) return false;
+    return true;
+}
+
+void Pause::OnGui() {
+    GUI::SetSkin(skin);
+    GUI::SetDepth(1000);
+    const int W = engine().ScreenWidth(), H = engine().ScreenHeight();
+    const float h = static_cast<float>(H);
+    if (!paused && !ButtonLive()) return;
+    if (GUI::Button(Rect(static_cast<float>(W / 2 - W / 12), 0, static_cast<float>(W / 6), static_cast<float>(H / 10)),
+                    {}, "Pause")) {
+        paused = !paused;
+        engine().SetTimeScale(paused ? 0.0f : 1.0f);
+    }
+    if (!paused) return;
+    const float x = static_cast<float>(W / 2 - W / 8), w4 = static_cast<float>(W / 4), h8 = static_cast<float>(H / 8);
+    if (GUI::Button(Rect(x, static_cast<float>(H / 4 - H / 12), w4, h8), {}, "Resume")) {
+        paused = false;
+        engine().SetTimeScale(1);
+    }
+    GuiSkin& s = GUI::Skin();
+    s.horizontalSlider.fixedHeight = static_cast<float>(H / 10);
+    s.horizontalSliderThumb.fixedWidth = static_cast<float>(H / 10);
+    s.horizontalSliderThumb.fixedHeight = static_cast<float>(H / 10);
+    const float sliderY = static_cast<float>(H / 2 - H / 7);
+    sensitivity = GUI::HorizontalSlider(Rect(x, sliderY, w4, h8), sensitivity, 140, 960);
+    GUI::Box(Rect(static_cast<float>(W / 2 - W / 8 - W / 16), sliderY, h8, h8), {}, "Aim");
+    Prefs::SetFloat("Sensitivity", sensitivity);
+    PassSensitivity();
+    const Rect mute(x, static_cast<float>(H / 2 - H / 12 + H / 16), w4, h8);
+    if (Prefs::GetInt("Muted") == 1) {
+        if (GUI::Button(mute, {}, "Muted")) {
+            BoolPrefs::SetBool("Muted", false);
+            Audio::SetMasterVolume(1);
+        }
+    } else if (GUI::Button(mute, {}, "NotMuted")) {
+        BoolPrefs::SetBool("Muted", true);
+        Audio::SetMasterVolume(0);
+    }
+    if (GUI::Button(Rect(x, h / 1.35f - static_cast<float>(H / 12), w4, h8), {}, "Quit")) {
+        engine().SetTimeScale(1);
+        engine().Get<SceneManager>().LoadScene("MainMenu");
+    }
+}
+
+}  // namespace bh
