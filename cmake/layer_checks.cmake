@@ -13,7 +13,8 @@ function(bh_layer_probe name module header expect)
   if(expect STREQUAL "FAILS")
     string(REGEX REPLACE "[<>\"]" "" bare "${header}")
     string(REPLACE "." "\\." bare "${bare}")
-    set_tests_properties(LayerProbe.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${bare}: No such file")
+    # GCC: "x.h: No such file or directory"; clang: "'x.h' file not found".
+    set_tests_properties(LayerProbe.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${bare}(: No such file|' file not found)")
   endif()
 endfunction()
 

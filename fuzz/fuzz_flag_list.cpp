@@ -2,7 +2,7 @@
 // to text that decodes to the same flags.
 #include <cstdlib>
 
-#include "frontend/bool_prefs.h"
+#include "platform/prefs/bool_prefs.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,6 +6,8 @@ folder given with --out (the regeneration check writes into a temporary folder a
 import argparse
 import json
 import os
+import struct
+import zlib
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CONTENT = os.path.join(REPO, "content")
@@ -53,3 +55,31 @@ def read(rel):
     """A JSON file already written to the content folder (scenes copy the templates)."""
     with open(os.path.join(_out, rel)) as f:
         return json.load(f)
+
+
+def write_png(rel, width, height, pixel):
+    """An RGBA PNG from pixel(x, y) -> (r, g, b, a) in 0..255 (rounded and clamped), y counted from
+    the top row. No dependencies: the same pixels always give the same bytes."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)  # filter: none
+        for x in range(width):
+            rows.extend(bytes(max(0, min(255, int(round(c)))) for c in pixel(x, y)))
+
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    write_bytes(rel, b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
+                chunk(b"IEND", b""))
+
+
+def over(base, color, a):
+    """Paints color with opacity a (0..1) over base; both (r, g, b, a) in 0..255."""
+    ca = color[3] / 255.0 * a
+    ba = base[3] / 255.0
+    oa = ca + ba * (1 - ca)
+    if oa <= 0:
+        return (0, 0, 0, 0)
+    return tuple([(color[i] * ca + base[i] * ba * (1 - ca)) / oa for i in range(3)] + [oa * 255])

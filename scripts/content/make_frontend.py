@@ -48,7 +48,7 @@ TEX = "textures/frontend/"
 
 # The campaigns: (journal, scene prefix, source scenes of levels 2.., page title)
 BASE_LEVELS = ["scenes/intro.json", "scenes/proving_ground.json", "scenes/proving_ground_kill_all.json"]
-PRO_LEVELS = ["scenes/proving_ground.json", "scenes/proving_ground_kill_all.json"]
+PRO_LEVELS = ["scenes/proving_ground.json", "scenes/tank_range.json", "scenes/proving_ground_kill_all.json"]
 
 
 def card(rel, width, height, word, sub=None):
@@ -439,8 +439,8 @@ def level_select():
 
 
 def campaign_levels():
-    """Levels after "Level 1": copies of the proving grounds, each storing the level that follows
-    it (the last one itself) when won."""
+    """Levels after "Level 1": copies of the proving grounds and the tank range, each storing the
+    level that follows it (the last one itself) when won, each with its pause menu."""
     registry = {}
     for prefix, sources, first in (("Level ", BASE_LEVELS, 1), ("Pro Level ", PRO_LEVELS, 0)):
         for k, source in enumerate(sources):
@@ -456,6 +456,9 @@ def campaign_levels():
                 for c in o.get("components", []):
                     if c.get("type") == "Objective" and "levelNum" in c:
                         c["levelNum"] = min(k + 1, len(sources) - 1)
+            if not any(c.get("type") == "Pause" for o in scene["objects"] for c in o.get("components", [])):
+                scene["objects"].append({"id": max(o["id"] for o in scene["objects"]) + 1, "name": "Pause",
+                                         "components": [{"type": "Pause", "skin": "skins/pause.json"}]})
             rel = "scenes/campaign/%s_%d.json" % ("pro_level" if prefix.startswith("Pro") else "level", k + 1)
             write(rel, scene)
             registry[name] = rel

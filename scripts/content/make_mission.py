@@ -9,15 +9,9 @@ square-ended strokes on a five-by-seven grid, legible at any size the screen giv
 Run from anywhere: python3 scripts/content/make_mission.py [--out CONTENT_DIR]
 Deterministic: the same script writes the same bytes.
 """
-import argparse
-import json
 import math
-import os
-import struct
-import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.normpath(os.path.join(HERE, "..", "..", "content"))
+from content_files import over, run, write, write_png
 
 # Five columns by seven rows, top row first.
 GLYPHS = {
@@ -39,44 +33,6 @@ GLYPHS = {
     ".": ["00000", "00000", "00000", "00000", "00000", "01100", "01100"],
     " ": ["00000"] * 7,
 }
-
-
-def write_json(rel, data):
-    path = os.path.join(OUT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
-
-
-def write_png(rel, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a) in 0..255, y counted from the top row."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(bytes(max(0, min(255, int(round(c)))) for c in pixel(x, y)))
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + \
-        chunk(b"IEND", b"")
-    path = os.path.join(OUT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def over(base, color, a):
-    ca = color[3] / 255.0 * a
-    ba = base[3] / 255.0
-    oa = ca + ba * (1 - ca)
-    if oa <= 0:
-        return (0, 0, 0, 0)
-    return tuple([(color[i] * ca + base[i] * ba * (1 - ca)) / oa for i in range(3)] + [oa * 255])
 
 
 def text_coverage(text, cell, x0, y0):
@@ -211,11 +167,6 @@ def picture(texture):
 
 
 def main():
-    global OUT
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--out", default=OUT, help="content folder to write into")
-    OUT = os.path.abspath(parser.parse_args().out)
-
     victory("textures/mission/victory.png")
     # Button proportions follow the death menu's: Continue spans the menu's column, Retry is
     # 2.2537313 times as wide as high and Quit 1.9402986.
@@ -229,7 +180,7 @@ def main():
     radio("textures/mission/radio.png")
 
     black = {"normal": {"background": [0, 0, 0, 1]}}
-    write_json("skins/fade_gui.json", {
+    write("skins/fade_gui.json", {
         "comment": "The level's full-screen layer: the victory picture, the black fade cover and the death menu. "
                    "Written by scripts/content/make_mission.py.",
         "label": {"normal": {"textColor": [0.93, 0.89, 0.77, 1]}, "alignment": "MiddleCenter"},
@@ -241,7 +192,7 @@ def main():
             "Quit": picture("textures/mission/quit.png"),
         },
     })
-    write_json("skins/loading.json", {
+    write("skins/loading.json", {
         "comment": "The loading screen: the cycling words and the bar. Written by scripts/content/make_mission.py.",
         "styles": dict([("Black", black)] +
                        [("Loading" + ("" if i == 0 else str(i)), picture("textures/mission/loading%d.png" % i))
@@ -249,7 +200,7 @@ def main():
                        [("LoadingFill", picture("textures/mission/loading_fill.png")),
                         ("LoadingBackground", picture("textures/mission/loading_frame.png"))]),
     })
-    write_json("skins/radio.json", {
+    write("skins/radio.json", {
         "comment": "The radio message at the top of the screen: the radio set and the orders on a dark strip. "
                    "Written by scripts/content/make_mission.py.",
         "box": {"normal": {"background": [0.08, 0.09, 0.06, 0.78], "textColor": [0.93, 0.89, 0.77, 1]},
@@ -259,4 +210,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    run(main, __doc__)

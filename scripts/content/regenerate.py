@@ -27,7 +27,8 @@ ORDER = [
     "make_mission.py",
     "make_player.py",  # copies troop templates; Level 1 copies the player
     "make_troop_scenes.py",
-    "make_frontend.py",  # copies the proving grounds into the campaign, adds to the registry
+    "make_tank.py",
+    "make_frontend.py",  # copies the proving grounds and the tank range into the campaign, adds to the registry
 ]
 
 

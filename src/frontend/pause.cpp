@@ -13,6 +13,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_manager.h"
 #include "player/player_controller.h"
+#include "player/player_tank.h"
 
 namespace bh {
 
@@ -33,22 +34,14 @@ void Pause::PassSensitivity() {
         player->aimSensitivity = sensitivity;
         return;
     }
-    // The tank lives above this module: it is reached by its registered name and field.
-    const TypeInfo* tank = TypeRegistry::Find("PlayerTank");
-    if (!tank) return;
-    const FieldInfo* field = tank->FindField("aimSensitivity");
-    if (!field || field->type.kind != ValueKind::Float) return;
-    for (GameObject* g : engine().Objects())
-        if (g->ActiveInHierarchy())
-            if (Component* c = g->GetComponent(*tank)) {
-                *static_cast<float*>(field->address(c)) = sensitivity;
-                return;
-            }
+    if (auto* tank = engine().FindFirst<PlayerTank>()) tank->aimSensitivity = sensitivity;
 }
 
 bool Pause::ButtonLive() const {
     if (auto* player = engine().FindFirst<PlayerController>())
         if (player->dead || player->finished) return false;
+    if (auto* tank = engine().FindFirst<PlayerTank>())
+        if (tank->dead) return false;
     std::vector<FadeGUI*> fades;
     engine().FindAll(fades);
     for (FadeGUI* f : fades)

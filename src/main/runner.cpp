@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <optional>
 
@@ -146,6 +147,9 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
         auto& input = AddStandardServices(engine).input;
         input.SetScript(std::move(touches));
         auto& scenes = engine.Get<SceneManager>();
+        // A background load reads its file within the frame that begins it, so a run that
+        // changes scenes behind a loading screen changes at the same frame every time.
+        scenes.SetLoadExecutor([](std::function<void()> read) { read(); });
         // The load's complaints become the one error line; when it loads, they are echoed as
         // the log would have.
         const bool loaded = scenes.LoadFileNow(full, shown, name);
@@ -192,6 +196,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
         for (const LogLine& l : lines) errors += l.level == LogLevel::Error ? 1 : 0;
         out << "bridgehead: ran \"" << scenes.ActiveSceneName() << "\" for " << frames << " frames ("
             << std::fixed << std::setprecision(3) << engine.Time() << " s of game time)\n";
+        if (App::QuitRequested()) out << "quit: the game asked to end in frame " << frames << "\n";
         out << "objects: " << engine.Objects().size() << " (" << active << " active)\n";
         out << "log: " << lines.size() << " lines (" << errors << " errors)\n";
         if (frames > 0)

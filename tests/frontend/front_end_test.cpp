@@ -3,6 +3,7 @@
 // scenes by taps on the rectangles they draw.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "frontend/level_select.h"
 #include "frontend/main_menu.h"
 #include "frontend/pause.h"
+#include "main/runner.h"
 #include "mission/fade_gui.h"
 #include "platform/app/app.h"
 #include "platform/audio/audio.h"
@@ -22,6 +24,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
+#include "player/player_tank.h"
 #include "../player/player_test_util.h"
 
 namespace bh {
@@ -402,10 +405,10 @@ TEST_F(FrontEndTest, PauseFreezesTheGameAndItsControlsWork) {
     // Dragging the slider across the screen's middle turns nothing behind the menu.
     float yaw = pc->xAngle, pitch = pc->yAngle;
     const float y = 1080 - (540 - 154 + 67.5f);
-    Began(2, 730, y);
-    for (float x = 760; x <= 1190; x += 40) Moved(2, x, y);
-    Ended(2, 1190, y);
-    EXPECT_GT(pause->Sensitivity(), 900.0f);
+    Began(2, 1190, y);  // from the right half, where a drag would turn the view
+    for (float x = 1150; x >= 730; x -= 40) Moved(2, x, y);
+    Ended(2, 730, y);
+    EXPECT_LT(pause->Sensitivity(), 200.0f);
     EXPECT_EQ(Prefs::GetFloat("Sensitivity"), pause->Sensitivity());
     EXPECT_EQ(pc->aimSensitivity, pause->Sensitivity());
     EXPECT_EQ(pc->xAngle, yaw);
@@ -468,6 +471,94 @@ TEST_F(FrontEndTest, ThePauseButtonIsGoneWhileDeadFinishedOrLoading) {
     fade->loading = false;
     Step();
     EXPECT_TRUE(Drawn("Pause"));
+}
+
+// In the tank level the slider's sensitivity goes to the tank, and dragging it neither turns the
+// turret nor steers; a dead tank hides the pause button.
+TEST_F(FrontEndTest, TheTankLevelPausesLikeTheOthers) {
+    Open("Pro Level 2");
+    PlayerTank* tank = engine.FindFirst<PlayerTank>();
+    Pause* pause = engine.FindFirst<Pause>();
+    ASSERT_TRUE(tank && pause);
+    EXPECT_EQ(tank->aimSensitivity, 480.0f);
+    test::StepSeconds(engine, 1);
+    TapStyle("Pause");
+    ASSERT_TRUE(pause->Paused());
+    float turret = tank->xAngleTurret, hull = tank->xAngleTank;
+    const float y = 1080 - (540 - 154 + 67.5f);
+    Began(2, 1190, y);
+    for (float x = 1150; x >= 730; x -= 40) Moved(2, x, y);
+    Ended(2, 730, y);
+    EXPECT_LT(pause->Sensitivity(), 200.0f);
+    EXPECT_EQ(tank->aimSensitivity, pause->Sensitivity());
+    EXPECT_EQ(tank->xAngleTurret, turret);
+    EXPECT_EQ(tank->xAngleTank, hull);
+    EXPECT_EQ(tank->forwardSpeed, 0.0f);
+    TapStyle("Resume");
+    tank->dead = true;
+    Step();
+    EXPECT_FALSE(PauseDrawn("Pause"));
+}
+
+// The book's and the journal desk's buttons, at two screen sizes.
+TEST_F(FrontEndTest, BookAndJournalRectangles) {
+    struct Case {
+        int w, h;
+        Rect back, right, left, play;
+    } cases[] = {
+        {1920, 1080, {0, 864, 180 / 0.48594376f, 180}, {1596, 540, 216, 216}, {108, 540, 216, 216}, {960, 720, 480, 154}},
+        {1280, 720, {0, 576, 120 / 0.48594376f, 120}, {1064, 360, 144, 144}, {72, 360, 144, 144}, {640, 480, 320, 102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        engine.SetScreenSize(c.w, c.h);
+        Prefs::SetString("LevelType", "");
+        Open("LevelSelect");
+        Step();
+        ASSERT_TRUE(Drawn("Back"));
+        EXPECT_EQ(Drawn("Back")->rect, c.back);
+        Prefs::SetString("LevelType", "Normal Level");
+        Open("LevelSelect");
+        Step();
+        ASSERT_TRUE(Drawn("Right") && Drawn("Left") && Drawn("Play"));
+        EXPECT_EQ(Drawn("Right")->rect, c.right);
+        EXPECT_EQ(Drawn("Left")->rect, c.left);
+        EXPECT_EQ(Drawn("Play")->rect, c.play);
+        EXPECT_EQ(Drawn("Back")->rect, c.back);
+    }
+}
+
+}  // namespace
+}  // namespace bh
+
+namespace bh {
+namespace {
+
+// The runner from the front door, with the taps of content/input/front_end.json: the menu, the
+// loading screen, the desk, a page turn and "Play"; and a run that ends at the menu's "Exit".
+TEST(FrontEndRun, TheRunnerTakesTheScriptFromTheSplashToLevelTwoAndExitEndsARun) {
+    Log::SetEcho(false);
+    test::TempDir dir("bh-front-end");
+    const std::string snap = (dir / "snap.json").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunHeadless({"splash", "--seconds", "11", "--quiet", "--input",
+                           std::string(BH_CONTENT_DIR) + "/input/front_end.json", "--snapshot", snap},
+                          out, err),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("ran \"Level 2\""), std::string::npos) << out.str();
+    std::string text = test::ReadFile(snap);
+    EXPECT_NE(text.find("\"name\": \"Menu Music\""), std::string::npos);  // it came along, silent
+
+    const std::string taps = (dir / "exit.json").string();
+    // "Exit" at 1920 x 1080: the last row of the main list.
+    test::WriteFile(taps, R"({ "touches": [ { "t": 4.0, "id": 1, "phase": "began", "x": 932, "y": 157 },
+                                            { "t": 4.05, "id": 1, "phase": "ended", "x": 932, "y": 157 } ] })");
+    std::ostringstream out2, err2;
+    ASSERT_EQ(RunHeadless({"splash", "--seconds", "10", "--quiet", "--input", taps}, out2, err2), 0) << err2.str();
+    EXPECT_NE(out2.str().find("ran \"MainMenu\""), std::string::npos) << out2.str();
+    EXPECT_NE(out2.str().find("quit: the game asked to end"), std::string::npos) << out2.str();
+    App::ResetQuit();
 }
 
 }  // namespace

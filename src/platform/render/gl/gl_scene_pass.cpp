@@ -17,7 +17,7 @@ namespace bh::gl {
 bool ScenePass::Init(const Api& api, std::string* error) {
     api_ = &api;
     // The program every scene uses is built now, so a driver that cannot build it fails here.
-    if (!MeshProgramFor(3, false)) {
+    if (!MeshProgramFor(3, false, false)) {
         *error = programError_;
         return false;
     }
@@ -82,12 +82,13 @@ void ScenePass::BuildMesh(PrimitiveMesh kind) {
     m.indexCount = static_cast<GLsizei>(data.indices.size());
 }
 
-ScenePass::MeshProgram* ScenePass::MeshProgramFor(int shadows, bool layered) {
-    MeshProgram& p = meshPrograms_[static_cast<size_t>(shadows * 2 + (layered ? 1 : 0))];
+ScenePass::MeshProgram* ScenePass::MeshProgramFor(int shadows, bool layered, bool cutout) {
+    MeshProgram& p = meshPrograms_[static_cast<size_t>(shadows * 4 + (layered ? 2 : 0) + (cutout ? 1 : 0))];
     if (p.program) return &p;
     const Api& api = *api_;
     std::string fragment = "#define BH_SHADOWS " + std::to_string(shadows) + "\n#define BH_LAYERS " +
-                           (layered ? "1" : "0") + "\n" + kMeshFragment;
+                           (layered ? "1" : "0") + "\n#define BH_CUTOUT " + (cutout ? "1" : "0") + "\n" +
+                           kMeshFragment;
     p.program = LinkProgram(api, kMeshVertex, fragment.c_str(), &programError_);
     if (!p.program) return nullptr;
     GLuint g = p.program;
@@ -269,9 +270,20 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     api.ActiveTexture(GL_TEXTURE1);
     api.BindTexture(GL_TEXTURE_2D, shadow_.Depth());
     api.ActiveTexture(GL_TEXTURE0);
+    // Surfaces that cast no shadows (the ground) go after the other opaque ones, which mostly
+    // stand in front of them: the depth test then turns away the ground they hide before it is
+    // shaded. Cut-outs stay last.
+    order_.clear();
+    for (const bh::DrawBatch& b : packet.batches)
+        if (!b.cutout && b.castsShadows) order_.push_back(&b);
+    for (const bh::DrawBatch& b : packet.batches)
+        if (!b.cutout && !b.castsShadows) order_.push_back(&b);
+    for (const bh::DrawBatch& b : packet.batches)
+        if (b.cutout) order_.push_back(&b);
     MeshProgram* current = nullptr;
-    for (const bh::DrawBatch& b : packet.batches) {
-        MeshProgram* p = MeshProgramFor(shadows, b.layerCount > 0);
+    for (const bh::DrawBatch* batch : order_) {
+        const bh::DrawBatch& b = *batch;
+        MeshProgram* p = MeshProgramFor(shadows, b.layerCount > 0, b.cutout);
         if (!p) continue;  // a driver that builds the plain program but not this one: skip the batch
         if (p != current) {
             PrepareMeshProgram(*p, packet);

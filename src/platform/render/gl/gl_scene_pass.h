@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/frame_packet.h"
 #include "platform/render/gl/gl_api.h"
@@ -63,7 +64,7 @@ private:
 
     const Api* api_ = nullptr;
     // The lit pass's program, one per kind of shadow (none, hard, crisp, soft) and kind of surface
-    // (one texture, or layers blended by vertex colour), built on first use.
+    // (one texture, or layers blended by vertex colour; opaque or cut out), built on first use.
     struct MeshProgram {
         GLuint program = 0;
         GLint viewProjection, texture, lightDirection, lightColor, ambient;
@@ -72,12 +73,13 @@ private:
         BatchUniforms batch;
         uint64_t preparedFor = 0;  // the Draw whose uniforms it holds
     };
-    MeshProgram* MeshProgramFor(int shadows, bool layered);
+    MeshProgram* MeshProgramFor(int shadows, bool layered, bool cutout);
     void PrepareMeshProgram(MeshProgram& p, const FramePacket& packet);
 
     GLuint depthProgram_ = 0, skyProgram_ = 0;
     GLuint skyVao_ = 0;
-    std::array<MeshProgram, 8> meshPrograms_{};
+    std::array<MeshProgram, 16> meshPrograms_{};
+    std::vector<const DrawBatch*> order_;  // this frame's lit batches in drawing order
     uint64_t drawSerial_ = 0;
     std::string programError_;
     struct {

@@ -132,7 +132,7 @@ float Tap(vec3 p, float dx, float dy) { return texture(uShadowMap, vec3(p.x + dx
 // a texel (crisp) or one and a half texels (soft) apart, as the quality level allows. Each tap
 // is already a filtered 2 x 2 comparison, so four wide ones give a soft edge at the cost of the
 // crisp ones. The program is built once per kind of shadow (BH_SHADOWS: 0 none, 1 hard, 2 crisp,
-// 3 soft) and per kind of surface (BH_LAYERS), so no pixel pays for branches it never takes (the
+// 3 soft) and per kind of surface (BH_LAYERS, BH_CUTOUT), so no pixel pays for branches it never takes (the
 // software rasteriser runs both sides of a branch).
 float Lit() {
 #if BH_SHADOWS == 0
@@ -168,7 +168,11 @@ vec4 Albedo() {
 }
 void main() {
     vec4 albedo = Albedo();
-    if (uCutout > 0.5 && albedo.a < uCutoff) discard;
+#if BH_CUTOUT
+    // Only cut-out surfaces may discard: the others keep the early depth test, which turns away
+    // hidden pixels before they are shaded.
+    if (albedo.a < uCutoff) discard;
+#endif
     vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     if (diffuse > 0.0) diffuse *= Lit();
