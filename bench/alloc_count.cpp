@@ -12,6 +12,9 @@
 #define BH_ALLOC_COUNTER 0
 #endif
 #endif
+#if !defined(BH_ALLOC_COUNTER) && !defined(__GLIBC__)
+#define BH_ALLOC_COUNTER 0  // the forwarding below needs glibc's own entry points
+#endif
 #ifndef BH_ALLOC_COUNTER
 #define BH_ALLOC_COUNTER 1
 #endif

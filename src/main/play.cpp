@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "main/options.h"
 #include "platform/ads/advertising.h"
 #include "platform/app/app.h"
+#include "platform/app/frame_loop.h"
 #include "platform/app/standard_services.h"
 #include "platform/app/window.h"
 #include "platform/audio/openal/openal_backend.h"
@@ -91,7 +93,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     Window* win = window.get();
-    auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, false, &error);
+    auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, win->OpenGlEs(), &error);
     if (!renderer) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
@@ -109,44 +111,74 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
     Advertising::SetDefaultFaults(adFaults);
 
-    int status = 0;
-    {
-        Engine engine(static_cast<uint64_t>(o.seed.value_or(1)));
-        engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-        Input& input = AddStandardServices(engine).input;
-        InstallDeviceAudio(engine);
-        auto& scenes = engine.Get<SceneManager>();
-        if (!LoadPicked(scenes, pick, &error)) {
-            err << "bridgehead play: " << EscapeControls(error) << "\n";
-            status = 2;
-        } else {
-            out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << renderer->ContextDescription() << ")\n";
-            double last = window->Seconds(), began = last;
-            while (!window->CloseRequested() && !App::QuitRequested()) {
-                window->PollEvents(input);
-                double now = window->Seconds();
-                double step = ClampFrameTime(now - last);
-                last = now;
-                if (o.seconds && now - began >= *o.seconds) break;
-                // A minimised or hidden window stops the game: no frame is stepped, and the
-                // window's clock leaves the time away out, so coming back is an ordinary frame.
-                if (window->Hidden()) {
-                    window->WaitForEvents(0.05);
-                    continue;
-                }
-                engine.SetScreenSize(window->PixelWidth(), window->PixelHeight());
-                engine.Step(step);
-                renderer->DrawFrame(engine, engine.ScreenWidth(), engine.ScreenHeight());
-                renderer->PresentTo(0);
-                window->SwapBuffers();
-            }
-        }
+    // Everything the frames use lives in the session: in a browser the loop outlives this call.
+    struct Session {
+        std::unique_ptr<Window> window;
+        std::unique_ptr<GlRenderer> renderer;
+        std::unique_ptr<Engine> engine;
+        Input* input = nullptr;
+        double last = 0, began = 0;
+        std::optional<double> seconds;
+        std::vector<std::function<void()>> deferred;  // scene reads waiting for the next frame
+    };
+    auto session = std::make_shared<Session>();
+    session->window = std::move(window);
+    session->renderer = std::move(renderer);
+    session->seconds = o.seconds;
+    auto teardown = [](Session& s) {
+        s.engine.reset();
+        s.renderer.reset();
+        s.window.reset();
+        Prefs::Close();
+        App::SetLauncher({});
+    };
+    session->engine = std::make_unique<Engine>(static_cast<uint64_t>(o.seed.value_or(1)));
+    Engine& engine = *session->engine;
+    engine.SetScreenSize(win->PixelWidth(), win->PixelHeight());
+    session->input = &AddStandardServices(engine).input;
+    InstallDeviceAudio(engine);
+    auto& scenes = engine.Get<SceneManager>();
+    // Without threads a background scene load reads its file on the game thread, at the start
+    // of the frame after it was asked for, so the frame that asked (a loading screen) is drawn
+    // first. That frame's step takes as long as the read.
+    if (!BackgroundThreadsAvailable()) {
+        Session* raw = session.get();
+        scenes.SetLoadExecutor([raw](std::function<void()> read) { raw->deferred.push_back(std::move(read)); });
     }
-    renderer.reset();
-    window.reset();
-    Prefs::Close();
-    App::SetLauncher({});
-    return status;
+    if (!LoadPicked(scenes, pick, &error)) {
+        err << "bridgehead play: " << EscapeControls(error) << "\n";
+        teardown(*session);
+        return 2;
+    }
+    out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << session->renderer->ContextDescription() << ")\n";
+    session->last = session->began = win->Seconds();
+    auto frame = [session]() {
+        Session& s = *session;
+        Window& window = *s.window;
+        if (window.CloseRequested() || App::QuitRequested()) return false;
+        window.PollEvents(*s.input);
+        std::vector<std::function<void()>> reads;
+        reads.swap(s.deferred);
+        for (auto& read : reads) read();
+        double now = window.Seconds();
+        double step = ClampFrameTime(now - s.last);
+        s.last = now;
+        if (s.seconds && now - s.began >= *s.seconds) return false;
+        // A minimised or hidden window stops the game: no frame is stepped, and the
+        // window's clock leaves the time away out, so coming back is an ordinary frame.
+        if (window.Hidden()) {
+            window.WaitForEvents(0.05);
+            return true;
+        }
+        s.engine->SetScreenSize(window.PixelWidth(), window.PixelHeight());
+        s.engine->Step(step);
+        s.renderer->DrawFrame(*s.engine, s.engine->ScreenWidth(), s.engine->ScreenHeight());
+        s.renderer->PresentTo(0);
+        window.SwapBuffers();
+        return true;
+    };
+    RunFrameLoop(frame, [session, teardown] { teardown(*session); });
+    return 0;
 }
 
 }  // namespace bh

@@ -1,16 +1,10 @@
 #include "platform/app/app.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <cctype>
 #include <mutex>
-#include <thread>
 
 #include "platform/core/log.h"
-
-extern char** environ;
 
 namespace bh {
 namespace {
@@ -121,22 +115,5 @@ void App::ClearOpened() {
 void App::Quit() { gQuit.store(true); }
 bool App::QuitRequested() { return gQuit.load(); }
 void App::ResetQuit() { gQuit.store(false); }
-
-bool App::SpawnDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    // Reap the child when it ends, so no zombie is left; the game never waits for it.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
 
 }  // namespace bh

@@ -44,6 +44,8 @@ public:
     // Real seconds from a monotonic clock that stands still while the window is hidden (as of
     // the last PollEvents); only differences mean anything.
     virtual double Seconds() const = 0;
+    // True when the context speaks OpenGL ES 3.0 (WebGL 2 in a browser) rather than desktop GL.
+    virtual bool OpenGlEs() const { return false; }
     // The GL function of this name in the window's context, or null.
     virtual void* GetProcAddress(const char* name) const = 0;
 };

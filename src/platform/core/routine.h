@@ -12,7 +12,21 @@
 // A routine belongs to the component that starts it and ends with it. It resumes in the
 // routine phase of the frame; routines whose waits end in the same frame resume in the order
 // they were started.
+// The WebAssembly toolchain's library still has the coroutine types under std::experimental
+// only; bh::coro names whichever is there.
+#if __has_include(<coroutine>)
 #include <coroutine>
+namespace bh::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace bh::coro
+#else
+#include <experimental/coroutine>
+namespace bh::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace bh::coro
+#endif
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -33,10 +47,10 @@ public:
         uint64_t awaited = 0;    // routine id waited for
         bool finished = false;
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept {
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept {
             finished = true;
             return {};
         }
@@ -46,7 +60,7 @@ public:
         static void* operator new(size_t bytes) { return pool::Allocate(bytes); }
         static void operator delete(void* frame, size_t bytes) noexcept { pool::Free(frame, bytes); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

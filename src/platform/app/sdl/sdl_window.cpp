@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/app/sdl/sdl_input.h"
-#include "platform/app/sdl/window_clock.h"
+#include "platform/app/window_clock.h"
 #include "platform/app/window.h"
 
 namespace bh {

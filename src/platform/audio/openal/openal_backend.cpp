@@ -2,7 +2,15 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// The browser's OpenAL has no extensions header and no loopback devices: there only the
+// device opens.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define BH_AL_LOOPBACK 1
+#else
+#define BH_AL_LOOPBACK 0
+using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
 
 #include <algorithm>
 #include <unordered_map>
@@ -157,6 +165,11 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::OpenDevice(std::string* error) {
 }
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::OpenLoopback(int sampleRate, std::string* error) {
+#if !BH_AL_LOOPBACK
+    (void)sampleRate;
+    *error = "OpenAL has no loopback devices (ALC_SOFT_loopback)";
+    return nullptr;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         *error = "OpenAL has no loopback devices (ALC_SOFT_loopback)";
         return nullptr;
@@ -180,6 +193,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::OpenLoopback(int sampleRate, std::
                                  ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
     if (!MakeContext(*d, attributes, error)) return nullptr;
     return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(std::move(d)));
+#endif
 }
 
 VoiceId OpenAlBackend::Start(const VoiceDesc& desc) {

@@ -1,6 +1,9 @@
 #include "platform/prefs/sqlite/sqlite_prefs.h"
 
 #include <sqlite3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +16,15 @@ namespace bh {
 namespace {
 
 namespace fs = std::filesystem;
+
+// In a browser the file lives in emscripten's IndexedDB file system: each change is copied to
+// the browser's storage right after it is written (the page's bhSyncPrefs), so a closed tab loses
+// nothing that was reported written once that copy has ended. Elsewhere the write is enough.
+void AfterChange() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module["bhSyncPrefs"]) Module["bhSyncPrefs"](); });
+#endif
+}
 
 // Marks the file as ours in the database header, so another program's database is never taken
 // for (and written into as) a preferences store. The bytes read "BHPF".
@@ -346,6 +358,7 @@ bool SqlitePrefsStore::Run(sqlite3_stmt* statement, std::string_view what, std::
                    path_ + ": " + ErrorOf(db_));
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    if (ok) AfterChange();
     return ok;
 }
 

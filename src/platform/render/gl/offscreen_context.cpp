@@ -52,7 +52,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string* error) {
         *error = "EGL has no eglGetPlatformDisplayEXT";
         return nullptr;
     }
-    s->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    s->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, nullptr, nullptr);  // the default display
     EGLint major = 0, minor = 0;
     if (s->display == EGL_NO_DISPLAY || !eglInitialize(s->display, &major, &minor)) {
         *error = EglError("cannot initialise EGL's surfaceless display");

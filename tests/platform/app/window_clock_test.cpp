@@ -1,5 +1,5 @@
 // The windowed game's clock stands still while the window is hidden.
-#include "platform/app/sdl/window_clock.h"
+#include "platform/app/window_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,133 @@
+#!/bin/sh
+# The WebAssembly build: the game as a page for a phone's browser.
+#
+#   scripts/web.sh            installs what it needs, builds the libraries once into the cache
+#                             folder, then the game into build-web/
+#   scripts/web.sh --deps     only the libraries
+#   scripts/web.sh --serve    builds, then serves build-web/ on http://localhost:8080/
+#   scripts/web.sh --test     builds, then loads the page in headless Chromium (scripts/web/test.mjs)
+#
+#   BH_WEB_CACHE   the libraries' cache folder (default .web-cache/ in the checkout)
+#   BH_WEB_BUILD   the build folder (default build-web/)
+#   BH_JOBS        parallel build jobs (default: every core)
+#
+# Nothing is downloaded at build time but Debian's source packages (through apt-get source,
+# from a deb-src entry this script adds for itself) and, for --test, puppeteer-core from npm.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${BH_WEB_CACHE:-"$root/.web-cache"}
+build=${BH_WEB_BUILD:-"$root/build-web"}
+jobs=${BH_JOBS:-$(nproc)}
+mode=${1:-build}
+# Debian's emscripten runs on Debian's node modules (acorn), whatever node is first on PATH.
+export NODE_PATH=/usr/share/nodejs
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+
+need=""
+for p in emscripten node-acorn binaryen cmake ninja-build tcl xz-utils dpkg-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
+done
+if [ "$mode" = "--test" ]; then
+    dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed" || need="$need chromium"
+fi
+srclist=/etc/apt/sources.list.d/bridgehead-web-src.sources
+if [ ! -f "$srclist" ]; then
+    echo "web: adding Debian's source packages to apt ($srclist)"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+        $sudo tee "$srclist" >/dev/null
+    updated=no
+else
+    updated=yes
+fi
+if [ -n "$need" ] || [ "$updated" = no ]; then
+    $sudo apt-get update -qq
+fi
+if [ -n "$need" ]; then
+    echo "web: installing$need"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $need >/dev/null
+fi
+
+prefix="$cache/prefix"
+mkdir -p "$cache/src" "$prefix/lib" "$prefix/include"
+
+# fetch PACKAGE: unpacks Debian's source package into the cache once; prints its folder.
+fetch() {
+    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$1-*" | head -n 1)
+    if [ -z "$dir" ]; then
+        (cd "$cache/src" && apt-get source -qq "$1" >&2)
+        dir=$(find "$cache/src" -maxdepth 1 -type d -name "$1-*" | head -n 1)
+    fi
+    [ -n "$dir" ] || { echo "web: no source of $1" >&2; exit 1; }
+    echo "$dir"
+}
+
+if [ ! -f "$prefix/include/bullet/btBulletDynamicsCommon.h" ]; then
+    echo "web: building Bullet"
+    src=$(fetch bullet)
+    emcmake cmake -S "$src" -B "$cache/bullet-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET2_DEMOS=OFF \
+        -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
+        -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
+        -DINSTALL_LIBS=ON -DCMAKE_POLICY_DEFAULT_CMP0077=NEW >/dev/null
+    cmake --build "$cache/bullet-build" -j "$jobs" --target BulletDynamics BulletCollision LinearMath
+    for l in BulletDynamics BulletCollision LinearMath; do
+        cp "$(find "$cache/bullet-build" -name "lib$l.a" | head -n 1)" "$prefix/lib/"
+    done
+    mkdir -p "$prefix/include/bullet"
+    (cd "$src/src" && find . -name '*.h' | tar cf - -T -) | tar xf - -C "$prefix/include/bullet"
+fi
+
+if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
+    echo "web: building SQLite"
+    src=$(fetch sqlite3)
+    # The one-file form of the library is made by its own build (it needs tclsh), then compiled
+    # for the web without threads or extension loading.
+    mkdir -p "$cache/sqlite-build"
+    (cd "$cache/sqlite-build" && [ -f sqlite3.c ] || { "$src/configure" --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null; })
+    emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$cache/sqlite-build/sqlite3.c" -o "$cache/sqlite-build/sqlite3.o"
+    emar rcs "$prefix/lib/libsqlite3.a" "$cache/sqlite-build/sqlite3.o"
+    cp "$cache/sqlite-build/sqlite3.h" "$prefix/include/"
+fi
+
+# The header-only libraries from their Debian packages, seen through links to their folders
+# alone (the whole of /usr/include would bring the desktop's C library along).
+for h in nlohmann CLI stb tiny_gltf.h; do
+    [ -e "$prefix/include/$h" ] || ln -s "/usr/include/$h" "$prefix/include/$h"
+done
+
+# tinygltf's code, which Debian ships compiled for the desktop only, from its header (the game
+# keeps its stb_image code to itself, so tinygltf gets a private copy).
+if [ ! -f "$prefix/lib/libtinygltf.a" ]; then
+    echo "web: building tinygltf"
+    printf '#define TINYGLTF_IMPLEMENTATION\n#define STB_IMAGE_IMPLEMENTATION\n#define STB_IMAGE_STATIC\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#define STB_IMAGE_WRITE_STATIC\n#include <tiny_gltf.h>\n' >"$cache/tinygltf.cpp"
+    em++ -std=c++17 -O2 -I"$prefix/include" -I"$prefix/include/stb" -I"$prefix/include/nlohmann" -c "$cache/tinygltf.cpp" -o "$cache/tinygltf.o"
+    emar rcs "$prefix/lib/libtinygltf.a" "$cache/tinygltf.o"
+fi
+[ "$mode" = "--deps" ] && exit 0
+
+if [ ! -f "$build/build.ninja" ]; then
+    emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBH_WEB_PREFIX="$prefix" >/dev/null
+fi
+cmake --build "$build" -j "$jobs"
+cp "$root/scripts/web/index.html" "$root/scripts/web/manifest.webmanifest" "$root/scripts/web/icon.png" "$build/" 2>/dev/null || true
+echo "web: the page is $build/index.html"
+
+case "$mode" in
+    --serve)
+        exec python3 "$root/scripts/web/serve.py" "$build" "${2:-8080}" ;;
+    --test)
+        # puppeteer-core from npm, once, into the cache; Debian's chromium is its browser.
+        if [ ! -d "$cache/node/node_modules/puppeteer-core" ]; then
+            mkdir -p "$cache/node"
+            cp "$root/scripts/web/package.json" "$cache/node/"
+            (cd "$cache/node" && npm install --silent --no-audit --no-fund >/dev/null)
+        fi
+        cp "$root/scripts/web/test.mjs" "$cache/node/"
+        port=${BH_WEB_PORT:-8765}
+        python3 "$root/scripts/web/serve.py" "$build" "$port" >/dev/null &
+        server=$!
+        trap 'kill $server 2>/dev/null' EXIT
+        sleep 1
+        NODE_PATH="$cache/node/node_modules" node "$cache/node/test.mjs" "http://127.0.0.1:$port/index.html" "$build/screenshot.png"
+        ;;
+esac
