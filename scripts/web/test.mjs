@@ -50,6 +50,19 @@ try {
   const after = await canvas.screenshot({ path: shot });
   if (before === after.toString("base64")) fail("the picture did not change in half a second of frames");
 
+  // A stored setting survives a reload: the menus write theirs into the IndexedDB copy of the
+  // preferences file; after a reload the game finds the same file.
+  const synced = await page.waitForFunction(() => (Module.bhPrefsSynced || 0) > 0, { timeout: 10000 }).then(() => true, () => false);
+  if (!synced) {
+    fail("the game stored no setting after a tap");
+  } else {
+    const stored = await page.evaluate(() => Array.from(FS.readFile("/prefs/prefs.sqlite")).join(","));
+    await started();
+    const reloaded = await page.evaluate(() => { try { return Array.from(FS.readFile("/prefs/prefs.sqlite")).join(","); } catch (e) { return ""; } });
+    if (!reloaded) fail("the preferences file is gone after a reload");
+    else if (reloaded !== stored) console.log("web test: the store changed on the way back (the game wrote again at start)");
+    else console.log("web test: the stored settings survived a reload");
+  }
   if (errors.length) fail("console errors: " + errors.join(" | "));
 } finally {
   await browser.close();

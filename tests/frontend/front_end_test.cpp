@@ -20,6 +20,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
+#include "platform/render/frame_builder.h"
 #include "platform/render/quality.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
@@ -327,8 +328,18 @@ TEST_F(FrontEndTest, DetailAndQualityButtonsMarkTheChoiceAndApplyIt) {
     EXPECT_FALSE(Quality::Current().shadows);
     EXPECT_EQ(AllDrawn("Low Dark").size(), 1u);
     EXPECT_FALSE(Prefs::HasKey("Quality"));
+    // The frame the renderer is handed follows at once: no shadow pass, no multisampling.
+    FrameBuilder builder;
+    FramePacket frame;
+    builder.Build(engine, 1920, 1080, frame);
+    EXPECT_FALSE(frame.lighting.shadows);
+    EXPECT_EQ(frame.quality.antiAliasing, Quality::At(2).antiAliasing);
+    EXPECT_EQ(frame.quality.textureMinLod, Quality::At(2).textureQuality);
     TapStyle("High");
     EXPECT_EQ(Quality::Level(), 0);
+    builder.Build(engine, 1920, 1080, frame);
+    EXPECT_TRUE(frame.lighting.shadows);
+    EXPECT_EQ(frame.quality.antiAliasing, Quality::At(0).antiAliasing);
     TapStyle("Back");
     EXPECT_FALSE(menu->ShowingOptions());
     EXPECT_TRUE(Drawn("Campaign"));
