@@ -80,6 +80,8 @@ void Audio::SetMasterVolume(float volume) {
 }
 
 Audio::Audio(Engine& engine) : engine_(engine) {
+    // Room for a busy scene's voices at once, so that a shot does not grow the list.
+    voices_.reserve(64);
     SetBackend(nullptr);
     engine_.AddPhaseHandler(FramePhase::Render, 100, [this] { Advance(engine_.UnscaledDeltaTime()); });
 }

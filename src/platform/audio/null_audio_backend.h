@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/core/pool.h"
 
 namespace bh {
 
@@ -27,6 +28,9 @@ class NullAudioBackend final : public AudioBackend {
 public:
     // At most this many records are kept; older ones are dropped (TotalPlays still counts them).
     static constexpr size_t kMaxRecords = 10000;
+    // The record list has its full size from the start (address space only until used), so a
+    // play never grows it.
+    NullAudioBackend() { plays_.reserve(kMaxRecords); }
 
     VoiceId Start(const VoiceDesc& desc) override;
     void Stop(VoiceId voice) override;
@@ -50,7 +54,10 @@ public:
 private:
     std::vector<PlayRecord> plays_;
     size_t totalPlays_ = 0;
-    std::unordered_map<VoiceId, VoiceDesc> voices_;
+    // A voice a shot: the map's entries come from the recycled pools.
+    std::unordered_map<VoiceId, VoiceDesc, std::hash<VoiceId>, std::equal_to<VoiceId>,
+                       PoolAllocator<std::pair<const VoiceId, VoiceDesc>>>
+        voices_;
     VoiceId nextVoice_ = 1;
     float masterGain_ = 1;
 };

@@ -269,7 +269,7 @@ GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion
         Log::Error("spawn of an empty template");
         return nullptr;
     }
-    const void* key = templ.stored ? static_cast<const void*>(templ.stored.get()) : original;
+    const void* key = templ.stored ? static_cast<const void*>(templ.stored->Identity()) : original;
     if (!runawayTemplates_.empty() && runawayTemplates_.count(key)) return nullptr;
     if (spawnedThisFrame_ >= kMaxSpawnedPerFrame) {
         runawayTemplates_.insert(key);
@@ -304,9 +304,23 @@ void Engine::DestroySceneObjects() {
 
 void Engine::DestroySubtreeNow(GameObject* object) {
     if (object->gone_) return;
-    // Collect depth first so that the whole hierarchy goes, children with their parent.
-    std::vector<GameObject*> subtree;
-    std::vector<Transform*> stack{object->transform_};
+    // Collect depth first so that the whole hierarchy goes, children with their parent. The
+    // outermost destruction works in lists kept for the next; one that a hook starts inside it
+    // has lists of its own.
+    std::vector<GameObject*> ownSubtree;
+    std::vector<Transform*> ownStack;
+    const bool outermost = !destroyingSubtree_;
+    std::vector<GameObject*>& subtree = outermost ? subtreeScratch_ : ownSubtree;
+    std::vector<Transform*>& stack = outermost ? subtreeStack_ : ownStack;
+    struct Nesting {
+        bool& flag;
+        bool was;
+        ~Nesting() { flag = was; }
+    } nesting{destroyingSubtree_, destroyingSubtree_};
+    destroyingSubtree_ = true;
+    subtree.clear();
+    stack.clear();
+    stack.push_back(object->transform_);
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
@@ -341,7 +355,10 @@ void Engine::DestroySubtreeNow(GameObject* object) {
     for (GameObject* g : subtree) {
         // Taken out of its tag list at the next compaction, in one pass over the list: erasing
         // one by one would move the rest of the list for every object of a teardown.
-        staleTagLists_.insert(&tagIndex_[g->tag_]);
+        std::vector<GameObject*>* list = &tagIndex_[g->tag_];
+        // A handful of tags: a search beats a set, which would allocate a node a frame.
+        if (std::find(staleTagLists_.begin(), staleTagLists_.end(), list) == staleTagLists_.end())
+            staleTagLists_.push_back(list);
         g->gone_ = true;
         g->activeInHierarchy_ = false;
         // Cut the hierarchy links so that no destructor walks a freed neighbour.

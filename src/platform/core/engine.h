@@ -32,6 +32,9 @@ public:
     virtual const std::string& Name() const = 0;
     // Builds the whole hierarchy at a world position and rotation and runs its creation steps.
     virtual GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const = 0;
+    // The template a spawn of this one really copies (itself, unless it stands for another),
+    // so that the engine tells templates apart by what they build.
+    virtual const Template* Identity() const { return this; }
 };
 
 class Engine {
@@ -225,7 +228,7 @@ private:
     std::vector<Component*> frameComponents_;  // those whose type has a per-frame step, creation order
     // Tag lookups by string_view without building a string (searches run every frame).
     TextMap<std::vector<GameObject*>> tagIndex_;
-    std::unordered_set<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
+    std::vector<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
     size_t spawnedThisFrame_ = 0;
     std::unordered_set<const void*> runawayTemplates_;
     // The component whose step, hook, routine or call runs now, kept only to name it in reports.
@@ -235,6 +238,10 @@ private:
     std::vector<Handle> destroyBatch_;  // the batch being destroyed, its buffer reused every frame
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Handle> dueDestroys_;  // reused each end of frame
+    // The lists of the destruction of a subtree, kept for the next (hooks may nest another).
+    std::vector<GameObject*> subtreeScratch_;
+    std::vector<Transform*> subtreeStack_;
+    bool destroyingSubtree_ = false;
     bool needsCompaction_ = false;
 
     Scheduler scheduler_{*this};

@@ -11,6 +11,9 @@ namespace bh {
 
 class Engine;
 
+// An object's components, in a list whose memory is recycled with the object's.
+using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+
 class GameObject final : public Object {
 public:
     ~GameObject() override;
@@ -46,7 +49,7 @@ public:
     T* AddComponent() { return static_cast<T*>(AddComponent(T::StaticType())); }
     Component* AddComponent(const TypeInfo& type);
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
     // On this object only (inactive objects included), first match in order.
     Component* GetComponent(const TypeInfo& type) const;
@@ -112,7 +115,7 @@ private:
     bool gone_ = false;  // destroyed, waiting to be deleted at the end of the frame
     size_t ownedIndex_ = 0;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace bh

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/pool.h"
+
 namespace bh {
 
 class Object;
@@ -41,6 +43,8 @@ private:
 // Base of scene objects and components: owns its slot in the table for its whole life.
 class Object {
 public:
+    // Scene objects and components come and go all the time: their memory is recycled.
+    BH_POOLED_ALLOCATION
     Object() : handle_(ObjectTable::Add(this)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

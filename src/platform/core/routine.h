@@ -27,9 +27,12 @@ using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;
 }  // namespace bh::coro
 #endif
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/core/pool.h"
 
 namespace bh {
 
@@ -53,6 +56,9 @@ public:
         }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // A routine's frame is recycled like the components that start them.
+        static void* operator new(size_t bytes) { return pool::Allocate(bytes); }
+        static void operator delete(void* frame, size_t bytes) noexcept { pool::Free(frame, bytes); }
     };
     using Handle = coro::coroutine_handle<promise_type>;
 

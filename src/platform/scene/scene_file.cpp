@@ -1,5 +1,6 @@
 #include "platform/scene/scene_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -111,17 +112,30 @@ public:
     explicit LazyTemplate(std::string path) : path_(std::move(path)) {}
     const std::string& Name() const override { return path_; }
     GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const override {
-        std::string error;
-        auto t = LoadTemplate(path_, &error);
-        if (!t) {
-            Log::Error(error);
-            return nullptr;
-        }
-        return t->Instantiate(engine, position, rotation);
+        std::shared_ptr<const Template> t = Load(true);
+        return t ? t->Instantiate(engine, position, rotation) : nullptr;
+    }
+    const Template* Identity() const override {
+        std::shared_ptr<const Template> t = Load(false);  // the spawn itself reports a failure
+        return t ? t->Identity() : this;
     }
 
 private:
+    std::shared_ptr<const Template> Load(bool report) const {
+        std::shared_ptr<const Template> t = loaded_.lock();
+        if (t) return t;
+        std::string error;
+        t = LoadTemplate(path_, &error);
+        if (!t) {
+            if (report) Log::Error(error);
+            return nullptr;
+        }
+        loaded_ = t;  // weak: a template naming itself does not keep itself alive
+        return t;
+    }
+
     std::string path_;
+    mutable std::weak_ptr<const Template> loaded_;
 };
 
 }  // namespace
@@ -237,22 +251,44 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
     return expected();
 }
 
-void Apply(const ValueType& type, const json& v, void* p, const std::unordered_map<long long, GameObject*>& objects) {
+void ObjectIds::Seal() {
+    std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+GameObject* ObjectIds::Find(long long id) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                               [](const std::pair<long long, GameObject*>& e, long long k) { return e.first < k; });
+    return it != entries_.end() && it->first == id ? it->second : nullptr;
+}
+
+void Apply(const ValueType& type, const json& v, void* p, const ObjectIds& objects, const Resolved* resolved) {
     auto f = [&](size_t i) { return v[i].get<float>(); };
     auto object = [&](const json& r) -> GameObject* {
         if (r.is_null()) return nullptr;
-        auto it = objects.find(r["ref"].get<long long>());
-        return it == objects.end() ? nullptr : it->second;
+        return objects.Find(r["ref"].get<long long>());
     };
+    if (resolved && resolved->ready) {
+        if (type.kind == ValueKind::Template && v.is_string()) {
+            auto& t = *static_cast<TemplateRef*>(p);
+            t = {};
+            t.stored = resolved->templ;
+            return;
+        }
+        if (type.kind == ValueKind::Asset && v.is_string()) {
+            static_cast<AssetRef<Asset>*>(p)->SetShared(resolved->asset);
+            return;
+        }
+    }
     switch (type.kind) {
         case ValueKind::Bool: *static_cast<bool*>(p) = v.get<bool>(); break;
         case ValueKind::Int: *static_cast<int*>(p) = v.get<int>(); break;
         case ValueKind::Float: *static_cast<float*>(p) = v.get<float>(); break;
-        case ValueKind::Text: *static_cast<std::string*>(p) = v.get<std::string>(); break;
+        case ValueKind::Text: *static_cast<std::string*>(p) = v.get_ref<const std::string&>(); break;
         case ValueKind::Enum: {
             const auto& names = type.enumInfo->values;
+            const std::string& name = v.get_ref<const std::string&>();
             for (size_t i = 0; i < names.size(); ++i)
-                if (names[i] == v.get<std::string>()) *static_cast<int*>(p) = static_cast<int>(i);
+                if (names[i] == name) *static_cast<int*>(p) = static_cast<int>(i);
             break;
         }
         case ValueKind::Vector2: *static_cast<Vector2*>(p) = {f(0), f(1)}; break;
@@ -303,7 +339,7 @@ void Apply(const ValueType& type, const json& v, void* p, const std::unordered_m
         }
         case ValueKind::List:
             type.list.resize(p, v.size());
-            for (size_t i = 0; i < v.size(); ++i) Apply(*type.element, v[i], type.list.at(p, i), objects);
+            for (size_t i = 0; i < v.size(); ++i) Apply(*type.element, v[i], type.list.at(p, i), objects, nullptr);
             break;
     }
 }
@@ -435,19 +471,50 @@ bool ParseSceneFile(const std::string& fullPath, const std::string& displayName,
 
 // ---------------------------------------------------------------- building
 
-std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool placeRoot, Vector3 position,
-                                     Quaternion rotation) {
+namespace {
+
+// The lists one build works in. A creation step may spawn again while its own build is still
+// running, so every depth of nesting has its own, kept for the next build at that depth.
+struct BuildScratch {
+    field_json::ObjectIds byId;
+    std::vector<std::pair<Component*, const ComponentDesc*>> comps;
     std::vector<GameObject*> made;
+};
+thread_local std::vector<std::unique_ptr<BuildScratch>> tScratch;
+thread_local size_t tBuildDepth = 0;
+
+class ScratchScope {
+public:
+    ScratchScope() {
+        if (tScratch.size() <= tBuildDepth) tScratch.push_back(std::make_unique<BuildScratch>());
+        scratch_ = tScratch[tBuildDepth++].get();
+    }
+    ~ScratchScope() { --tBuildDepth; }
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+    BuildScratch& operator*() const { return *scratch_; }
+
+private:
+    BuildScratch* scratch_;
+};
+
+// Builds the objects of `desc` into `made` (file order). `resolved`, when given, has one entry
+// per field of the description, in file order.
+void Build(Engine& engine, const SceneDesc& desc, bool placeRoot, Vector3 position, Quaternion rotation,
+           const std::vector<field_json::Resolved>* resolved, BuildScratch& s, std::vector<GameObject*>& made) {
+    made.clear();
     made.reserve(desc.objects.size());
-    std::unordered_map<long long, GameObject*> byId;
+    s.byId.Clear();
+    s.comps.clear();
     for (const ObjectDesc& o : desc.objects) {
         GameObject* g = engine.NewObjectUnderConstruction(o.name);
         g->SetTag(o.tag);
         g->SetLayer(o.layer);
         g->SetActive(o.active);
         made.push_back(g);
-        byId[o.id] = g;
+        s.byId.Add(o.id, g);
     }
+    s.byId.Seal();
     for (size_t i = 0; i < desc.objects.size(); ++i) {
         const ObjectDesc& o = desc.objects[i];
         Transform* t = made[i]->transform();
@@ -456,12 +523,20 @@ std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool
         t->SetLocalRotation(o.rotation);
         t->SetLocalScale(o.scale);
     }
-    std::vector<std::pair<Component*, const ComponentDesc*>> comps;
     for (size_t i = 0; i < desc.objects.size(); ++i)
         for (const ComponentDesc& cd : desc.objects[i].components)
-            if (Component* c = engine.AddComponentUnderConstruction(made[i], *cd.type)) comps.emplace_back(c, &cd);
-    for (auto [c, cd] : comps) {
-        for (const auto& [field, value] : cd->fields) field_json::Apply(field->type, value, field->address(c), byId);
+            s.comps.emplace_back(engine.AddComponentUnderConstruction(made[i], *cd.type), &cd);
+    size_t next = 0;  // the entry of `resolved` for the next field
+    for (auto [c, cd] : s.comps) {
+        if (!c) {
+            next += cd->fields.size();
+            continue;
+        }
+        for (const auto& [field, value] : cd->fields) {
+            const field_json::Resolved* r = resolved ? &(*resolved)[next] : nullptr;
+            ++next;
+            field_json::Apply(field->type, value, field->address(c), s.byId, r);
+        }
         c->SetEnabled(cd->enabled);
     }
     if (placeRoot && !made.empty()) {
@@ -473,11 +548,47 @@ std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool
             }
     }
     engine.FinishConstruction(made);
+}
+
+}  // namespace
+
+std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool placeRoot, Vector3 position,
+                                     Quaternion rotation) {
+    ScratchScope scratch;
+    std::vector<GameObject*> made;
+    Build(engine, desc, placeRoot, position, rotation, nullptr, *scratch, made);
     return made;
 }
 
+void FileTemplate::Resolve() const {
+    isResolved_ = true;
+    resolved_.clear();
+    std::shared_ptr<const Template> lazySelf;
+    for (const ObjectDesc& o : desc_.objects)
+        for (const ComponentDesc& cd : o.components)
+            for (const auto& [field, value] : cd.fields) {
+                field_json::Resolved r;
+                if (field->type.kind == ValueKind::Template && value.is_string()) {
+                    const std::string& path = value.get_ref<const std::string&>();
+                    std::string error;
+                    r.templ = LoadTemplate(path, &error);
+                    // Itself (or not found now): looked up at each of its spawns, so that the
+                    // template does not hold itself.
+                    if (!r.templ || r.templ.get() == this) r.templ = std::make_shared<LazyTemplate>(path);
+                    r.ready = true;
+                } else if (field->type.kind == ValueKind::Asset && value.is_string()) {
+                    r.asset = Assets::Load(field->type.assetType, value.get_ref<const std::string&>(), nullptr);
+                    r.ready = true;
+                }
+                resolved_.push_back(std::move(r));
+            }
+}
+
 GameObject* FileTemplate::Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const {
-    auto made = bh::Instantiate(engine, desc_, true, position, rotation);
+    if (!isResolved_) Resolve();
+    ScratchScope scratch;
+    std::vector<GameObject*>& made = (*scratch).made;
+    Build(engine, desc_, true, position, rotation, &resolved_, *scratch, made);
     for (GameObject* g : made)
         if (!g->transform()->Parent()) return g;
     return nullptr;

@@ -59,7 +59,18 @@ bool ParseSceneFile(const std::string& fullPath, const std::string& displayName,
 std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool placeRoot = false,
                                      Vector3 position = {}, Quaternion rotation = {});
 
-// A template file, loaded through the asset cache as asset type "Template".
+namespace field_json {
+// An asset or template a field names, looked up once for all the spawns of a template.
+struct Resolved {
+    std::shared_ptr<Asset> asset;
+    std::shared_ptr<const Template> templ;
+    bool ready = false;
+};
+}  // namespace field_json
+
+// A template file, loaded through the asset cache as asset type "Template". Its first spawn
+// resolves the assets and templates its fields name, once; every spawn after copies them from
+// there, so a spawn no longer walks the content folder or the asset cache.
 class FileTemplate final : public Asset, public Template {
 public:
     static constexpr const char* kAssetType = "Template";
@@ -69,7 +80,12 @@ public:
     const SceneDesc& Desc() const { return desc_; }
 
 private:
+    void Resolve() const;
+
     SceneDesc desc_;
+    // Game thread only, as spawning is: one entry per field of desc_, in file order.
+    mutable std::vector<field_json::Resolved> resolved_;
+    mutable bool isResolved_ = false;
 };
 
 // Loads a template by content-relative path (cached). Null and an error text on failure.
@@ -85,9 +101,22 @@ struct ReadContext {
 // relative to the value) when it does not fit.
 bool Check(const ValueType& type, const nlohmann::json& value, const ReadContext& ctx, std::string* message,
            std::string* subPointer);
-// Writes a checked value into the field's storage. `objects` maps description ids to live objects.
-void Apply(const ValueType& type, const nlohmann::json& value, void* storage,
-           const std::unordered_map<long long, GameObject*>& objects);
+// The live objects built from a description, by description id.
+class ObjectIds {
+public:
+    void Clear() { entries_.clear(); }
+    void Add(long long id, GameObject* object) { entries_.emplace_back(id, object); }
+    // After the last Add, before the first Find.
+    void Seal();
+    GameObject* Find(long long id) const;
+
+private:
+    std::vector<std::pair<long long, GameObject*>> entries_;  // sorted by id once sealed
+};
+// Writes a checked value into the field's storage. `objects` maps description ids to live
+// objects; `resolved`, when given and ready, holds the asset or template the value names.
+void Apply(const ValueType& type, const nlohmann::json& value, void* storage, const ObjectIds& objects,
+           const Resolved* resolved = nullptr);
 }  // namespace field_json
 
 }  // namespace bh

@@ -88,7 +88,8 @@ bool NearlyIdentity(const btTransform& t) {
     return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(t.getRotation().w()) - 1) < 1e-7f;
 }
 
-void EraseValue(std::vector<ColliderRec*>& v, ColliderRec* r) {
+template <class List>
+void EraseValue(List& v, ColliderRec* r) {
     auto it = std::find(v.begin(), v.end(), r);
     if (it != v.end()) v.erase(it);
 }
@@ -171,6 +172,29 @@ struct RayCallback : btBroadphaseRayCallback {
 }  // namespace
 
 // ================================================================ the service
+
+namespace {
+// Bullet's own allocations (bodies, shapes, broadphase proxies, contact algorithms) come from
+// the recycled pools too, so a bullet's flight allocates nothing once the pools are warm. Set
+// before the first Bullet object exists; Bullet asks for 16-byte alignment, larger ones are
+// met by over-allocating.
+void* BulletAllocate(size_t size, int alignment) {
+    const size_t align = alignment > 16 ? static_cast<size_t>(alignment) : 16;
+    auto* raw = static_cast<unsigned char*>(pool::AllocateSized(size + align + sizeof(void*)));
+    const auto at = reinterpret_cast<uintptr_t>(raw + sizeof(void*));
+    auto* aligned = reinterpret_cast<unsigned char*>((at + align - 1) & ~(uintptr_t{align} - 1));
+    reinterpret_cast<void**>(aligned)[-1] = raw;
+    return aligned;
+}
+void BulletFree(void* p) {
+    if (p) pool::FreeSized(static_cast<void**>(p)[-1]);
+}
+// At static initialisation, before any Bullet object can be made or freed.
+const bool kPooledBullet = [] {
+    btAlignedAllocSetCustomAligned(BulletAllocate, BulletFree);
+    return true;
+}();
+}  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
     engine.AddPhaseHandler(FramePhase::Physics, 0, [this] { RunFrame(); });
@@ -795,7 +819,7 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
         overlapScratch.erase(std::unique(overlapScratch.begin(), overlapScratch.end()), overlapScratch.end());
         // Both lists are sorted by id: walk them together.
         size_t a = 0, b = 0;
-        const std::vector<ColliderRec*>& was = t->overlaps;
+        const ColliderList& was = t->overlaps;
         while (a < was.size() || b < overlapScratch.size()) {
             if (b == overlapScratch.size() || (a < was.size() && was[a]->id < overlapScratch[b]->id)) {
                 EraseValue(was[a]->overlaps, t);

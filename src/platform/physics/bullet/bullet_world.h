@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/pool.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/shape_geometry.h"
 
@@ -28,6 +29,7 @@ inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
 
 struct BodyRec;
+struct ColliderRec;
 
 // What a collider's shape depends on, to notice changes without rebuilding.
 struct ShapeKey {
@@ -38,7 +40,11 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// Collider and body records come and go with bullets: their memory and lists are recycled.
+using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
+
 struct ColliderRec {
+    BH_POOLED_ALLOCATION
     enum class Kind { Box, Sphere, Capsule, Mover, Terrain };
     uint64_t id = 0;            // registration order: events and overlaps are ordered by it
     Collider* collider = nullptr;
@@ -58,7 +64,7 @@ struct ColliderRec {
     ShapeGeometry geom;         // world geometry for ray tests
     bool geomValid = false;
     // Overlaps: for a trigger, the solid colliders inside it; for a solid one, the triggers it is in.
-    std::vector<ColliderRec*> overlaps;
+    ColliderList overlaps;
     Vector3 moverVelocity;      // movers: last Move's displacement over its frame time
 
     const ShapeGeometry& Geometry() {
@@ -71,6 +77,7 @@ struct ColliderRec {
 };
 
 struct BodyRec {
+    BH_POOLED_ALLOCATION
     enum class Kind { Static, Trigger, Mover, Kinematic, Dynamic };
     uint64_t id = 0;
     Kind kind = Kind::Static;
@@ -78,7 +85,7 @@ struct BodyRec {
     size_t index = 0;                // position in Impl::rigidbodies (rigid bodies only)
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody for rigid bodies
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<ColliderRec*> colliders;
+    ColliderList colliders;
     bool inWorld = false;
     bool shapeDirty = true;
     bool loggedMass = false;

@@ -21,13 +21,17 @@ bool ScenePass::Init(const Api& api, std::string* error) {
         *error = programError_;
         return false;
     }
-    depthProgram_ = LinkProgram(api, kMeshVertex, kDepthFragment, error);
-    if (!depthProgram_) return false;
     auto at = [&](GLuint program, const char* name) { return api.GetUniformLocation(program, name); };
-    du_.viewProjection = at(depthProgram_, "uViewProjection");
-    du_.texture = at(depthProgram_, "uTexture");
-    du_.batch = {at(depthProgram_, "uColor"), at(depthProgram_, "uCutout"), at(depthProgram_, "uCutoff"),
-                 at(depthProgram_, "uVertexColor"), -1};
+    for (int cutout = 0; cutout < 2; ++cutout) {
+        DepthProgram& d = depthPrograms_[static_cast<size_t>(cutout)];
+        std::string fragment = std::string("#define BH_CUTOUT ") + (cutout ? "1" : "0") + "\n" + kDepthFragment;
+        d.program = LinkProgram(api, kMeshVertex, fragment.c_str(), error);
+        if (!d.program) return false;
+        d.viewProjection = at(d.program, "uViewProjection");
+        d.texture = at(d.program, "uTexture");
+        d.batch = {at(d.program, "uColor"), at(d.program, "uCutout"), at(d.program, "uCutoff"),
+                   at(d.program, "uVertexColor"), -1};
+    }
     skyProgram_ = LinkProgram(api, kSkyVertex, kSkyFragment, error);
     if (!skyProgram_) return false;
     su_.forward = at(skyProgram_, "uForward");
@@ -216,10 +220,13 @@ void ScenePass::Release() {
         if (p.program) api.DeleteProgram(p.program);
         p = {};
     }
-    if (depthProgram_) api.DeleteProgram(depthProgram_);
+    for (DepthProgram& d : depthPrograms_) {
+        if (d.program) api.DeleteProgram(d.program);
+        d = {};
+    }
     if (skyProgram_) api.DeleteProgram(skyProgram_);
     if (skyVao_) api.DeleteVertexArrays(1, &skyVao_);
-    instanceBuffer_ = sampler_ = repeatSampler_ = depthProgram_ = skyProgram_ = skyVao_ = 0;
+    instanceBuffer_ = sampler_ = repeatSampler_ = skyProgram_ = skyVao_ = 0;
     shadow_.Release();
     api_ = nullptr;
 }
@@ -342,11 +349,14 @@ void ScenePass::DrawShadows(const FramePacket& packet, TextureCache& textures, u
     api.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     api.Enable(GL_POLYGON_OFFSET_FILL);
     api.PolygonOffset(2.0f, 4.0f);  // keeps lit surfaces from shadowing themselves
-    api.UseProgram(depthProgram_);
-    api.UniformMatrix4fv(du_.viewProjection, 1, GL_FALSE, packet.lighting.shadowViewProjection.m);
-    api.Uniform1i(du_.texture, 0);
-    for (const bh::DrawBatch& b : packet.batches)
-        if (b.castsShadows) DrawGroup(b, du_.batch, true, textures, frame, stats);
+    for (int cutout = 0; cutout < 2; ++cutout) {
+        const DepthProgram& d = depthPrograms_[static_cast<size_t>(cutout)];
+        api.UseProgram(d.program);
+        api.UniformMatrix4fv(d.viewProjection, 1, GL_FALSE, packet.lighting.shadowViewProjection.m);
+        api.Uniform1i(d.texture, 0);
+        for (const bh::DrawBatch& b : packet.batches)
+            if (b.castsShadows && b.cutout == (cutout == 1)) DrawGroup(b, d.batch, true, textures, frame, stats);
+    }
     api.Disable(GL_POLYGON_OFFSET_FILL);
     api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

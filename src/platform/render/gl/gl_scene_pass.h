@@ -76,7 +76,7 @@ private:
     MeshProgram* MeshProgramFor(int shadows, bool layered, bool cutout);
     void PrepareMeshProgram(MeshProgram& p, const FramePacket& packet);
 
-    GLuint depthProgram_ = 0, skyProgram_ = 0;
+    GLuint skyProgram_ = 0;
     GLuint skyVao_ = 0;
     std::array<MeshProgram, 16> meshPrograms_{};
     std::vector<const DrawBatch*> order_;  // this frame's lit batches in drawing order
@@ -85,10 +85,12 @@ private:
     struct {
         GLint forward, right, up;
     } su_{};
-    struct {
+    struct DepthProgram {
+        GLuint program = 0;
         GLint viewProjection, texture;
         BatchUniforms batch;
-    } du_{};
+    };
+    std::array<DepthProgram, 2> depthPrograms_{};  // opaque, cut-out
     std::array<Mesh, 6> meshes_{};
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;  // bytes

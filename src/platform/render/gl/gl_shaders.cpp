@@ -54,7 +54,8 @@ void main() {
 }
 )";
 
-// The light's depth pass: positions only, cut-out texels discarded as in the main pass.
+// The light's depth pass: positions only, cut-out texels discarded as in the main pass (built
+// twice: with BH_CUTOUT 0 nothing discards, so the early depth test holds).
 const char* const kDepthFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uTexture;
@@ -64,7 +65,9 @@ in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-    if (uCutout > 0.5 && (uColor * vColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y))).a < uCutoff) discard;
+#if BH_CUTOUT
+    if ((uColor * vColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y))).a < uCutoff) discard;
+#endif
     fragColor = vec4(1.0);
 }
 )";
@@ -132,8 +135,8 @@ float Tap(vec3 p, float dx, float dy) { return texture(uShadowMap, vec3(p.x + dx
 // a texel (crisp) or one and a half texels (soft) apart, as the quality level allows. Each tap
 // is already a filtered 2 x 2 comparison, so four wide ones give a soft edge at the cost of the
 // crisp ones. The program is built once per kind of shadow (BH_SHADOWS: 0 none, 1 hard, 2 crisp,
-// 3 soft) and per kind of surface (BH_LAYERS, BH_CUTOUT), so no pixel pays for branches it never takes (the
-// software rasteriser runs both sides of a branch).
+// 3 soft) and per kind of surface (BH_LAYERS, BH_CUTOUT), so no pixel pays for branches it never
+// takes (the software rasteriser runs both sides of a branch).
 float Lit() {
 #if BH_SHADOWS == 0
     return 1.0;

@@ -1,0 +1,109 @@
+#include "platform/core/pool.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BH_POOL_HEAP_ONLY 1
+#endif
+
+namespace bh::pool {
+namespace {
+
+constexpr size_t kAlign = 16;
+constexpr size_t kClasses = kLargestPooled / kAlign;
+
+size_t ClassOf(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kAlign; }
+
+void* Heap(size_t bytes) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// One set of free lists per thread. Every block is its own heap allocation, so the lists can
+// give their blocks back when the thread ends whatever thread made them.
+thread_local bool tListsGone = false;  // the thread's lists are destroyed (late frees at exit)
+
+struct Lists {
+    FreeBlock* head[kClasses] = {};
+    size_t cached = 0;
+    ~Lists() {
+        tListsGone = true;
+        for (FreeBlock*& h : head)
+            while (h) {
+                FreeBlock* next = h->next;
+                std::free(h);
+                h = next;
+            }
+    }
+};
+
+Lists& Mine() {
+    thread_local Lists lists;
+    return lists;
+}
+
+// Size header of AllocateSized blocks: kept a whole alignment unit, so the block stays aligned.
+struct alignas(kAlign) Header {
+    size_t bytes;
+};
+
+}  // namespace
+
+void* Allocate(size_t bytes) {
+#ifdef BH_POOL_HEAP_ONLY
+    return Heap(bytes);
+#else
+    if (bytes > kLargestPooled || tListsGone) return Heap(bytes);
+    const size_t k = ClassOf(bytes);
+    Lists& l = Mine();
+    if (FreeBlock* b = l.head[k]) {
+        l.head[k] = b->next;
+        --l.cached;
+        return b;
+    }
+    // malloc aligns to 16 on the platforms we build for; the block has its class's full size.
+    return Heap((k + 1) * kAlign);
+#endif
+}
+
+void Free(void* block, size_t bytes) noexcept {
+    if (!block) return;
+#ifdef BH_POOL_HEAP_ONLY
+    (void)bytes;
+    std::free(block);
+#else
+    if (bytes > kLargestPooled || tListsGone) {
+        std::free(block);
+        return;
+    }
+    Lists& l = Mine();
+    auto* b = static_cast<FreeBlock*>(block);
+    const size_t k = ClassOf(bytes);
+    b->next = l.head[k];
+    l.head[k] = b;
+    ++l.cached;
+#endif
+}
+
+void* AllocateSized(size_t bytes) {
+    const size_t total = bytes + sizeof(Header);
+    auto* h = static_cast<Header*>(Allocate(total));
+    h->bytes = total;
+    return h + 1;
+}
+
+void FreeSized(void* block) noexcept {
+    if (!block) return;
+    Header* h = static_cast<Header*>(block) - 1;
+    Free(h, h->bytes);
+}
+
+size_t CachedBlocks() { return Mine().cached; }
+
+}  // namespace bh::pool

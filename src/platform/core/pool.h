@@ -1,0 +1,51 @@
+#pragma once
+// Recycled memory for what the game makes and destroys all the time (scene objects, their
+// components and the lists they hold, physics records): a freed block waits, by size, for the
+// next request of its size, so a game that spawns and destroys at a steady rate stops calling
+// the heap once its pools are warm. Blocks are cached per thread and never given back while the
+// thread runs. In a sanitizer build every request goes to the heap, so that use after free is
+// still caught.
+#include <cstddef>
+#include <cstdint>
+
+namespace bh::pool {
+
+// Blocks of up to this many bytes are recycled; larger ones come from the heap each time.
+inline constexpr size_t kLargestPooled = 2048;
+
+// Memory for `bytes` bytes, aligned for any ordinary type (16 bytes). Never null.
+void* Allocate(size_t bytes);
+// Returns a block from Allocate with the same `bytes`.
+void Free(void* block, size_t bytes) noexcept;
+
+// The same for callers that do not know the size when freeing (a small header keeps it), with
+// alignments up to 16.
+void* AllocateSized(size_t bytes);
+void FreeSized(void* block) noexcept;
+
+// Blocks of this thread waiting in the pools (for tests and benchmarks).
+size_t CachedBlocks();
+
+}  // namespace bh::pool
+
+namespace bh {
+
+// A standard allocator over the pools, for the lists that come and go with scene objects.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(pool::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { pool::Free(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+};
+
+// Class-wide operator new and delete over the pools (a type and everything derived from it).
+#define BH_POOLED_ALLOCATION                                                                         \
+    static void* operator new(size_t bytes) { return ::bh::pool::Allocate(bytes); }                  \
+    static void operator delete(void* block, size_t bytes) noexcept { ::bh::pool::Free(block, bytes); }
+
+}  // namespace bh

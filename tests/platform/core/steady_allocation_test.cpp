@@ -1,0 +1,73 @@
+// Steady frames allocate nothing: spawning copies a template's resolved prototype into
+// recycled objects, components and physics records, and destruction gives them back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "alloc_count.h"
+#include "platform/app/standard_services.h"
+#include "platform/core/asset.h"
+#include "platform/core/engine.h"
+#include "platform/core/pool.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/scene_manager.h"
+#include "support/support.h"
+
+namespace bh {
+namespace {
+
+uint64_t NewestId(Engine& engine) {
+    uint64_t newest = 0;
+    for (GameObject* g : engine.Objects()) newest = std::max(newest, g->Id());
+    return newest;
+}
+
+class SteadyAllocationTest : public test::QuietLogTest {
+protected:
+    void SetUp() override {
+        test::QuietLogTest::SetUp();
+        if (!bench::AllocationCounterAvailable()) GTEST_SKIP() << "no allocation counter in a sanitizer build";
+        SetContentDir(BH_CONTENT_DIR);
+        Prefs::OpenInMemory();
+    }
+    void TearDown() override { Prefs::OpenInMemory(); }
+};
+
+TEST_F(SteadyAllocationTest, TheRangesSteadyFramesAllocateNothingWhileItsGunsFire) {
+    Engine engine(1);
+    AddStandardServices(engine);
+    ASSERT_TRUE(engine.Get<SceneManager>().LoadFileNow(ContentDir() + "/scenes/range.json", "scenes/range.json",
+                                                       "Range"));
+    // Forty seconds: every pool and list at its working size (the most voices and routines
+    // at once included).
+    test::StepFrames(engine, 2400);
+    const uint64_t before = NewestId(engine);
+    uint64_t allocations = 0;
+    for (int i = 0; i < 600; ++i) {
+        bench::AllocationScope counted;
+        engine.Step(test::kFrame);
+        allocations += counted.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    // The frames measured did spawn: rounds, flashes, cases and their hits.
+    EXPECT_GT(NewestId(engine), before + 100);
+}
+
+TEST(PoolTest, AFreedBlockServesTheNextRequestOfItsSize) {
+    // A sanitizer build sends every request to the heap (and has no counter either).
+    if (!bench::AllocationCounterAvailable()) GTEST_SKIP() << "pools are off in a sanitizer build";
+    void* a = pool::Allocate(40);
+    pool::Free(a, 40);
+    EXPECT_EQ(pool::Allocate(48), a);  // the same 16-byte class
+    void* big = pool::Allocate(pool::kLargestPooled + 1);
+    const size_t cached = pool::CachedBlocks();
+    pool::Free(big, pool::kLargestPooled + 1);  // straight back to the heap
+    EXPECT_EQ(pool::CachedBlocks(), cached);
+    pool::Free(a, 48);
+    void* sized = pool::AllocateSized(24);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(sized) % 16, 0u);
+    pool::FreeSized(sized);
+}
+
+}  // namespace
+}  // namespace bh
