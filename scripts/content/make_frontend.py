@@ -182,7 +182,8 @@ def pictures():
 
 def skins():
     def tex(name):
-        return {"normal": {"texture": TEX + name + ".png"}}
+        # A clear background: only the picture shows, with no square around its rounded corners.
+        return {"normal": {"texture": TEX + name + ".png", "background": [1, 1, 1, 0]}}
     loading = read("skins/loading.json")["styles"]
     menu = {"Facebook": tex("invite"), "Campaign": tex("campaign"), "Options": tex("options"),
             "Community": tex("community"), "Exit": tex("exit"), "Detail": tex("detail"), "Textures": tex("graphics"),
