@@ -30,8 +30,8 @@ namespace bh {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr float kSpacing = 3;   // metres between neighbours in a line
-constexpr float kGap = 24;      // metres between the two fronts
+constexpr float kSpacing = 3;  // metres between neighbours in a line
+constexpr float kGap = 24;     // metres between the two fronts
 constexpr int kRowsPerSide = 2;
 
 std::filesystem::path BenchCache() {
@@ -92,8 +92,8 @@ void BM_Battle(benchmark::State& state) {
     for (auto _ : state) engine->Step(kFrame);
     // Seconds of frame per troop (shown with an SI prefix: 2.1u is 2.1 microseconds).
     state.counters["per_troop"] = benchmark::Counter(static_cast<double>(state.iterations()) * troops,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                        benchmark::Counter::OneK::kIs1000);
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                     benchmark::Counter::OneK::kIs1000);
     // After the timing: how many bullets fly in an average frame (over five seconds).
     int bullets = 0;
     for (int i = 0; i < 300; ++i) {

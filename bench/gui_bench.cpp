@@ -35,7 +35,9 @@ public:
         TextFormat::Format(text, "Time remaining: {0:F1}", {value});
         Vector2 size = GUI::Skin().box.CalcSize(text);
         GUI::Box({static_cast<float>(w / 2) - 0.5f * size.x, 0, size.x, size.y}, text);
-        GUI::Box({static_cast<float>(w / 2 - h / 40), static_cast<float>(h / 2 - h / 40), static_cast<float>(h / 20), static_cast<float>(h / 20)}, "", "Crosshair");
+        GUI::Box({static_cast<float>(w / 2 - h / 40), static_cast<float>(h / 2 - h / 40), static_cast<float>(h / 20),
+                  static_cast<float>(h / 20)},
+                 "", "Crosshair");
         if (GUI::Button({1704, 864, 192, 192}, "", "Aim")) on = !on;
         on = GUI::Toggle({10, 10, 200, 30}, on, "Toogle buttons");
         value = GUI::HorizontalSlider({720, 386, 480, 135}, value, 140, 960);
@@ -84,11 +86,18 @@ void BM_GuiFrame(benchmark::State& state) {
         engine->Step(1.0 / 60);
         bench::CountAllocations(false);
     }
-    state.counters["allocs/frame"] = static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] =
+        static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations());
     state.counters["passes"] = engine->Get<GuiSystem>().PassesLastFrame();
     state.counters["commands"] = static_cast<double>(engine->Get<GuiSystem>().DrawList().size());
 }
-BENCHMARK(BM_GuiFrame)->Args({0, 0})->Args({1, 0})->Args({10, 0})->Args({10, 2})->Args({50, 4})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({10, 2})
+    ->Args({50, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 // Measuring a HUD text, as the countdown does every pass.
 void BM_MeasureText(benchmark::State& state) {

@@ -91,7 +91,8 @@ void BM_Raycast(benchmark::State& state) {
     };
     std::vector<Ray> rays;
     for (int i = 0; i < 1024; ++i)
-        rays.push_back({{pos(rng), height(rng), pos(rng)}, Quaternion::Euler(tilt(rng), turn(rng), 0) * Vector3::Forward()});
+        rays.push_back(
+            {{pos(rng), height(rng), pos(rng)}, Quaternion::Euler(tilt(rng), turn(rng), 0) * Vector3::Forward()});
     Physics::SyncTransforms();
     size_t i = 0, hits = 0;
     RaycastHit hit;

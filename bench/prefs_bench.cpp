@@ -16,8 +16,7 @@ namespace {
 class BenchStore {
 public:
     BenchStore() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "bh-prefs-bench-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "bh-prefs-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) dir_ = pattern;
         bh::Prefs::Open(dir_ / "prefs.sqlite");
     }

@@ -13,8 +13,8 @@
 #include "platform/render/camera.h"
 #include "platform/render/frame_builder.h"
 #include "platform/render/light.h"
-#include "platform/render/material.h"
 #include "platform/render/lod_group.h"
+#include "platform/render/material.h"
 #include "platform/render/render_world.h"
 
 namespace bh {

@@ -1,7 +1,7 @@
 // Animator controllers and clips. The first byte chooses a controller (even) or a clip (odd).
-#include "support.h"
 #include "platform/animation/animator_controller.h"
 #include "platform/core/log.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bh::fuzz::Init();

@@ -1,8 +1,8 @@
 // Input scripts (the runner's --input file).
 #include <vector>
 
-#include "support.h"
 #include "platform/input/input.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bh::fuzz::Init();

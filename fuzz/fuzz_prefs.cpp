@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support.h"
 #include "platform/core/log.h"
 #include "platform/prefs/sqlite/sqlite_prefs.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bh::fuzz::Init();

@@ -1,9 +1,9 @@
 // Scene and template files: the reader and its checks, then building what passed and one frame.
 // The first byte chooses a scene (even) or a template (odd); the rest is the file.
-#include "support.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_file.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bh::fuzz::Init();

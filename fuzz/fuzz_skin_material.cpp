@@ -1,9 +1,9 @@
 // GUI skins and materials. The first byte chooses a skin (even) or a material (odd).
 // fuzz/skin_material.dict lists their keys.
-#include "support.h"
 #include "platform/core/log.h"
 #include "platform/gui/gui_style.h"
 #include "platform/render/material.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bh::fuzz::Init();

@@ -25,8 +25,8 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
 const std::string& ScratchFile(const uint8_t* data, size_t size, const char* extension) {
     static std::string path;
     path = (std::filesystem::temp_directory_path() / ("bh-fuzz-" + std::to_string(::getpid()) + extension)).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 

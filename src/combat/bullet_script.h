@@ -10,16 +10,16 @@ class BulletScript : public Component {
     BH_COMPONENT(BulletScript, Component)
 public:
     float maxDistance = 1000000;
-    TemplateRef decalHitWall;       // spawned on "LevelPart" hits
-    float floatInfrontOfWall = 0;   // how far along the normal the decal floats
-    TemplateRef bloodEffect;        // spawned on "Dummie" hits, only when decalHitWall is set
-    int ignoreLayer = 0;            // layer mask the ray passes through
+    TemplateRef decalHitWall;      // spawned on "LevelPart" hits
+    float floatInfrontOfWall = 0;  // how far along the normal the decal floats
+    TemplateRef bloodEffect;       // spawned on "Dummie" hits, only when decalHitWall is set
+    int ignoreLayer = 0;           // layer mask the ray passes through
 
     void OnFrame() override;
 
 private:
-    RaycastHit hit;          // the last ray cast's result
-    Vector3 hitPoint;        // its point and normal, kept for the snapshot
+    RaycastHit hit;    // the last ray cast's result
+    Vector3 hitPoint;  // its point and normal, kept for the snapshot
     Vector3 hitNormal;
     bool hitSomething = false;
 };

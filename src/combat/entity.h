@@ -8,10 +8,10 @@ namespace bh {
 class Entity : public Component {
     BH_COMPONENT(Entity, Component)
 public:
-    float maxHealth = 10;   // health at creation, and what healing restores
-    float health = 0;       // 0 once it has run out
+    float maxHealth = 10;     // health at creation, and what healing restores
+    float health = 0;         // 0 once it has run out
     TemplateRef deathPrefab;  // spawned where the entity dies; may be empty
-    bool dead = false;      // finally dead; the base Die never sets it
+    bool dead = false;        // finally dead; the base Die never sets it
 
     // Sets health to maxHealth. Derived entities with a creation step of their own replace it.
     void OnCreate() override;

@@ -14,25 +14,25 @@ class GunOwner;
 class Gun : public Component {
     BH_COMPONENT(Gun, Component)
 public:
-    Ref<Transform> aimPoint;                // turned towards the target before every volley
+    Ref<Transform> aimPoint;                 // turned towards the target before every volley
     std::vector<Ref<Transform>> firePoints;  // one bullet per fire point per volley
-    TemplateRef bullet;                     // a template with a Rigidbody and a Bullet
-    float bulletSpeed = 7000;               // force magnitude that launches each bullet
+    TemplateRef bullet;                      // a template with a Rigidbody and a Bullet
+    float bulletSpeed = 7000;                // force magnitude that launches each bullet
     float bulletDamage = 2;
     float shotsPerMinute = 60;
     int ammoPerMag = 30;
-    int totalBullets = 180;                 // cap of the reserve
-    int totalBulletsLeft = 0;               // the reserve (player guns only)
-    int currentAmmoInMag = 0;               // set to ammoPerMag at creation
-    float secondsBetweenShots = 0;          // 60 / shotsPerMinute, from the first frame on
-    float nextPossibleShootTime = 0;        // game clock before which no volley leaves (as shown)
+    int totalBullets = 180;           // cap of the reserve
+    int totalBulletsLeft = 0;         // the reserve (player guns only)
+    int currentAmmoInMag = 0;         // set to ammoPerMag at creation
+    float secondsBetweenShots = 0;    // 60 / shotsPerMinute, from the first frame on
+    float nextPossibleShootTime = 0;  // game clock before which no volley leaves (as shown)
     bool reloading = false;
     Ref<Transform> shellEjectionPoint;
     TemplateRef shell;
     std::vector<Ref<GameObject>> shellsSpawned;
     int shellsAllowed = 20;
     TemplateRef muzzleFlash;
-    float bulletSpread = 1;                 // degrees, half-width in pitch and in yaw
+    float bulletSpread = 1;  // degrees, half-width in pitch and in yaw
 
     void OnCreate() override;
     void OnStart() override;

@@ -29,7 +29,8 @@ void Gui::OnStart() {
 }
 
 void Gui::ApplyMaterial() {
-    if (currentSky < 0 || static_cast<size_t>(currentSky) >= mats.size() || !mats[static_cast<size_t>(currentSky)]) return;
+    if (currentSky < 0 || static_cast<size_t>(currentSky) >= mats.size() || !mats[static_cast<size_t>(currentSky)])
+        return;
     const AssetRef<Material>& chosen = mats[static_cast<size_t>(currentSky)];
     for (const Ref<GameObject>& model : models) {
         GameObject* g = model.Get();
@@ -47,7 +48,8 @@ void Gui::OnGui() {
     label_ = "Skysphere : ";
     if (currentSky >= 0 && currentSky < n) label_ += NameOf(mats[static_cast<size_t>(currentSky)]);
     GUI::Label(Rect(static_cast<float>(w / 2 - 75), 10, 200, 30), label_);
-    toggle = GUI::Toggle(Rect(static_cast<float>(w / 2 - 50), static_cast<float>(h - 30), 200, 30), toggle, "Toogle buttons");
+    toggle = GUI::Toggle(Rect(static_cast<float>(w / 2 - 50), static_cast<float>(h - 30), 200, 30), toggle,
+                         "Toogle buttons");
     if (n == 0) return;
     if (toggle) {
         int half = n / 2;

@@ -76,9 +76,9 @@ void JournalSelect::OnGui() {
     GUI::SetSkin(skin);
     if (!show) return;
     const int H = engine().ScreenHeight();
-    if (GUI::Button(Rect(0, static_cast<float>(H - H / 5), static_cast<float>(H / 6) / 0.48594376f,
-                         static_cast<float>(H / 6)),
-                    {}, "Back")) {
+    if (GUI::Button(
+            Rect(0, static_cast<float>(H - H / 5), static_cast<float>(H / 6) / 0.48594376f, static_cast<float>(H / 6)),
+            {}, "Back")) {
         if (auto* source = gameObject()->GetComponent<AudioSource>()) source->PlayOneShot(clip);
         Prefs::SetString("LevelType", "");
         Prefs::SetInt("LevelNum", 0);

@@ -15,12 +15,12 @@ namespace bh {
 class JournalSelect : public Component {
     BH_COMPONENT(JournalSelect, Component)
 public:
-    std::vector<Ref<GameObject>> freePro;     // entry i: campaign i's level-select object
-    std::vector<Ref<GameObject>> journals;    // hidden once a campaign is chosen
-    std::vector<Ref<GameObject>> FrontBack;   // the book's covers: they take greyGold entry i
+    std::vector<Ref<GameObject>> freePro;    // entry i: campaign i's level-select object
+    std::vector<Ref<GameObject>> journals;   // hidden once a campaign is chosen
+    std::vector<Ref<GameObject>> FrontBack;  // the book's covers: they take greyGold entry i
     std::vector<AssetRef<Material>> greyGold;
-    AssetRef<GuiSkin> skin;                   // style "Back"
-    AssetRef<AudioClip> clip;                 // the "Back" button's sound
+    AssetRef<GuiSkin> skin;    // style "Back"
+    AssetRef<AudioClip> clip;  // the "Back" button's sound
 
     void OnStart() override;
     void OnFrame() override;

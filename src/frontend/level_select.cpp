@@ -109,12 +109,13 @@ void LevelSelect::OnGui() {
     }
     if (!showing) return;
     const float arrow = static_cast<float>(H / 5);
-    if (!changing &&
-        GUI::Button(Rect(static_cast<float>(W - H / 5 - H / 10), static_cast<float>(H / 2), arrow, arrow), {}, "Right")) {
+    if (!changing && GUI::Button(Rect(static_cast<float>(W - H / 5 - H / 10), static_cast<float>(H / 2), arrow, arrow),
+                                 {}, "Right")) {
         PlaySide(1);
         StartRoutine(ChangeLevel(+1));
     }
-    if (!changing && GUI::Button(Rect(static_cast<float>(H / 10), static_cast<float>(H / 2), arrow, arrow), {}, "Left")) {
+    if (!changing &&
+        GUI::Button(Rect(static_cast<float>(H / 10), static_cast<float>(H / 2), arrow, arrow), {}, "Left")) {
         PlaySide(1);
         StartRoutine(ChangeLevel(-1));
     }
@@ -125,9 +126,9 @@ void LevelSelect::OnGui() {
         PlayLevel(levelSelected);
         if (loading) return;
     }
-    if (GUI::Button(Rect(0, static_cast<float>(H - H / 5), static_cast<float>(H / 6) / 0.48594376f,
-                         static_cast<float>(H / 6)),
-                    {}, "Back")) {
+    if (GUI::Button(
+            Rect(0, static_cast<float>(H - H / 5), static_cast<float>(H / 6) / 0.48594376f, static_cast<float>(H / 6)),
+            {}, "Back")) {
         PlaySide(1);
         Prefs::SetString("LevelType", "");
         Prefs::SetInt("LevelNum", 0);

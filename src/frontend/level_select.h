@@ -26,13 +26,13 @@ struct TexturePair {
 class LevelSelect : public Component {
     BH_COMPONENT(LevelSelect, Component)
 public:
-    AssetRef<GuiSkin> skin;                     // "Right", "Left", "Play", "Back" and the loading styles
-    bool showing = false;                       // the controls are drawn
-    std::vector<Ref<GameObject>> leftRight;     // the left page, the right page
-    std::vector<AssetRef<Texture>> levels;      // the page pictures (see above)
-    std::vector<TexturePair> levelList;         // one pair per level, built before the first frame
+    AssetRef<GuiSkin> skin;                           // "Right", "Left", "Play", "Back" and the loading styles
+    bool showing = false;                             // the controls are drawn
+    std::vector<Ref<GameObject>> leftRight;           // the left page, the right page
+    std::vector<AssetRef<Texture>> levels;            // the page pictures (see above)
+    std::vector<TexturePair> levelList;               // one pair per level, built before the first frame
     std::vector<AssetRef<Texture>> levelBackgrounds;  // entry 0: the loading-screen picture
-    int levelSelected = 0;                      // the level shown, 0-based; kept inside levelList
+    int levelSelected = 0;                            // the level shown, 0-based; kept inside levelList
     std::shared_ptr<SceneLoad> ao;
     float loadBarLength = 0;
     float loadBarProg = 0;

@@ -63,9 +63,9 @@ void MainMenu::OnGui() {
     const int W = engine().ScreenWidth(), H = engine().ScreenHeight();
     const float h = static_cast<float>(H);
     if (loading) {
-        const AssetRef<Texture>* back =
-            levelToLoad >= 0 && levelToLoad < static_cast<int>(levelBackgrounds.size()) ? &levelBackgrounds[levelToLoad]
-                                                                                        : nullptr;
+        const AssetRef<Texture>* back = levelToLoad >= 0 && levelToLoad < static_cast<int>(levelBackgrounds.size())
+                                            ? &levelBackgrounds[levelToLoad]
+                                            : nullptr;
         if (back) GUI::DrawTexture(Rect(0, 0, static_cast<float>(W), h), *back);
         loading::DrawLoadingScreen(this);
         return;
@@ -153,7 +153,8 @@ void MainMenu::OptionsPage(int H, float S, float P) {
                                 {"High", "High Dark", nullptr, quality == 0}};
     GuiLayout::BeginHorizontal();
     for (int i = 0; i < 3; ++i) {
-        if (GuiLayout::Button({}, qualities[i].current ? qualities[i].dark : qualities[i].light, GuiLayout::Height(row))) {
+        if (GuiLayout::Button({}, qualities[i].current ? qualities[i].dark : qualities[i].light,
+                              GuiLayout::Height(row))) {
             PlaySide(1);
             Quality::SetLevel(2 - i, true);
         }

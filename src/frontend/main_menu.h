@@ -21,19 +21,19 @@ class MainMenu : public Component {
     BH_COMPONENT(MainMenu, Component)
 public:
     AssetRef<Texture> background;
-    AssetRef<GuiSkin> skin;                     // every menu style and the loading styles
+    AssetRef<GuiSkin> skin;                           // every menu style and the loading styles
     std::vector<AssetRef<Texture>> levelBackgrounds;  // loading-screen pictures
-    int levelToLoad = 0;                        // which of them the loading screen shows
+    int levelToLoad = 0;                              // which of them the loading screen shows
     bool loading = false;
     std::vector<std::string> loadingWords;
     int loadingInt = 0;
     std::shared_ptr<SceneLoad> ao;
-    float loadBarLength = 0;                    // pixels: W / 1.1 when the menu was made
+    float loadBarLength = 0;  // pixels: W / 1.1 when the menu was made
     float loadBarProg = 0;
     std::vector<AssetRef<AudioClip>> mainSide;  // 0: Campaign, Community, Exit; 1: Options and its page
     // The web pages of the two link buttons: https addresses, or empty (the button does nothing).
-    std::string inviteLink;                     // the "Facebook" button: the chat-server invite
-    std::string communityLink;                  // the "Community" button
+    std::string inviteLink;     // the "Facebook" button: the chat-server invite
+    std::string communityLink;  // the "Community" button
 
     void OnCreate() override;
     void OnStart() override;

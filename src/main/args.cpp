@@ -39,7 +39,8 @@ bool PlainName(const std::string& s) {
 
 }  // namespace
 
-bool ResolveScene(const std::string& arg, std::string* full, std::string* shown, std::string* name, std::string* error) {
+bool ResolveScene(const std::string& arg, std::string* full, std::string* shown, std::string* name,
+                  std::string* error) {
     std::string file = SceneRegistry::FileOf(arg);
     if (!file.empty()) {
         std::string e;

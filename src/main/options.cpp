@@ -21,14 +21,15 @@ const char* Version() { return BH_VERSION; }
 namespace {
 
 void AddSessionOptions(CommandLine::Command& c, SessionOptions* o, bool sceneRequired) {
-    c.Positional("SCENE", &o->scene,
-                 "A registered scene name, a scene file, or the stem of a file in content/scenes/", sceneRequired)
+    c.Positional("SCENE", &o->scene, "A registered scene name, a scene file, or the stem of a file in content/scenes/",
+                 sceneRequired)
         .Whole("--width", &o->width, 1, kMaxScreenSide, "Screen width in pixels")
         .Whole("--height", &o->height, 1, kMaxScreenSide, "Screen height in pixels")
         .Whole("--seed", &o->seed, 0, INT64_MAX, "Seed of the game's random draws")
         .Number("--seconds", &o->seconds, {0, kMaxSeconds}, "Seconds to run (real time)")
         .Text("--prefs", &o->prefs, "FILE", "Preferences store to use")
-        .Text("--ads", &o->ads, "FAULTS", "Makes the local ad service fail: unsupported, fail-init, fail-load, fail-show",
+        .Text("--ads", &o->ads, "FAULTS",
+              "Makes the local ad service fail: unsupported, fail-init, fail-load, fail-show",
               [](const std::string& text) {
                   AdsFaults f;
                   std::string error;
@@ -47,7 +48,8 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
         .Text("--input", &r.input, "FILE", "Touches over time to feed the scene")
         .Text("--snapshot", &r.snapshot, "OUT.json", "Writes every object, component and log line at the end")
         .Text("--screenshot", &r.screenshot, "OUT.png", "Draws a frame offscreen and writes it as a PNG")
-        .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds}, "When to draw it, in seconds; default: after the last frame")
+        .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds},
+                "When to draw it, in seconds; default: after the last frame")
         .Flag("--quiet", &r.quiet, "Does not echo the log")
         .Excludes("--frames", "--seconds")
         .Needs("--screenshot-at", "--screenshot");
@@ -69,9 +71,12 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
         .Number("--float", &p.setFloat, {-FLT_MAX, FLT_MAX}, "A fractional number")
         .Text("--text", &p.setText, "TEXT", "A text")
         .Text("--bools", &p.setBools, "1,0,1", "A flag list",
-              [](const std::string& text) { return ValidFlagList(text) ? std::string() : "needs 1s and 0s separated by commas, not " + text; })
+              [](const std::string& text) {
+                  return ValidFlagList(text) ? std::string() : "needs 1s and 0s separated by commas, not " + text;
+              })
         .OneOf({"--int", "--float", "--text", "--bools"});
-    prefs.Sub("delete", "Deletes a key (an absent key is no error)", &p.remove).Positional("KEY", &p.key, "The key", true);
+    prefs.Sub("delete", "Deletes a key (an absent key is no error)", &p.remove)
+        .Positional("KEY", &p.key, "The key", true);
     prefs.Sub("clear", "Deletes every key", &p.clear);
 
     root.Sub("lint", "Checks every scene, template and asset file of the content folder", &c->lint);

@@ -47,11 +47,11 @@ struct PrefsOptions {
     std::optional<std::string> prefs;
     bool list = false, get = false, set = false, remove = false, clear = false;
     std::optional<std::string> key;
-    bool getBools = false;                     // get --bools
-    std::optional<long long> setInt;           // set --int
-    std::optional<double> setFloat;            // set --float
-    std::optional<std::string> setText;        // set --text
-    std::optional<std::string> setBools;       // set --bools 1,0,1
+    bool getBools = false;                // get --bools
+    std::optional<long long> setInt;      // set --int
+    std::optional<double> setFloat;       // set --float
+    std::optional<std::string> setText;   // set --text
+    std::optional<std::string> setBools;  // set --bools 1,0,1
 };
 
 struct CommandChoice {

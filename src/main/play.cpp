@@ -33,8 +33,8 @@ namespace {
 // The scene to play, checked before any window opens: a registered name (loaded through the
 // registry) or a scene file.
 struct ScenePick {
-    std::string registered;          // a registry name, or
-    std::string full, shown, name;   // a file
+    std::string registered;         // a registry name, or
+    std::string full, shown, name;  // a file
 };
 
 bool PickScene(const std::string& arg, ScenePick* pick, std::string* error) {
@@ -93,7 +93,8 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     Window* win = window.get();
-    auto renderer = GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, win->OpenGlEs(), &error);
+    auto renderer =
+        GlRenderer::Create([win](const char* name) { return win->GetProcAddress(name); }, win->OpenGlEs(), &error);
     if (!renderer) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 1;
@@ -150,7 +151,8 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         teardown(*session);
         return 2;
     }
-    out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << session->renderer->ContextDescription() << ")\n";
+    out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << session->renderer->ContextDescription()
+        << ")\n";
     session->last = session->began = win->Seconds();
     auto frame = [session]() {
         Session& s = *session;

@@ -131,8 +131,8 @@ int Run(const PrefsOptions& o, std::ostream& out, std::ostream& err) {
     bool written = true;
     if (o.list) {
         for (const PrefEntry& e : Prefs::Entries())
-            out << Escape(e.key) << '\t' << PrefKindName(KindOf(e.value)) << '\t'
-                << Escape(FormatValue(e.value)) << '\n';
+            out << Escape(e.key) << '\t' << PrefKindName(KindOf(e.value)) << '\t' << Escape(FormatValue(e.value))
+                << '\n';
     } else if (o.get) {
         const PrefEntry* found = nullptr;
         const std::vector<PrefEntry> entries = Prefs::Entries();
@@ -178,7 +178,9 @@ bool ValidFlagList(const std::string& text) {
     return count <= static_cast<size_t>(kMaxFlagListLength);
 }
 
-int RunPrefsCommand(const PrefsOptions& options, std::ostream& out, std::ostream& err) { return Run(options, out, err); }
+int RunPrefsCommand(const PrefsOptions& options, std::ostream& out, std::ostream& err) {
+    return Run(options, out, err);
+}
 
 int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::vector<std::string> words{"prefs"};

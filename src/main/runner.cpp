@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "main/args.h"
-#include "platform/ads/advertising.h"
 #include "main/options.h"
+#include "platform/ads/advertising.h"
 #include "platform/app/app.h"
 #include "platform/app/standard_services.h"
 #include "platform/core/engine.h"
@@ -194,8 +194,8 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
         size_t errors = 0;
         auto lines = Log::Lines();
         for (const LogLine& l : lines) errors += l.level == LogLevel::Error ? 1 : 0;
-        out << "bridgehead: ran \"" << scenes.ActiveSceneName() << "\" for " << frames << " frames ("
-            << std::fixed << std::setprecision(3) << engine.Time() << " s of game time)\n";
+        out << "bridgehead: ran \"" << scenes.ActiveSceneName() << "\" for " << frames << " frames (" << std::fixed
+            << std::setprecision(3) << engine.Time() << " s of game time)\n";
         if (App::QuitRequested()) out << "quit: the game asked to end in frame " << frames << "\n";
         out << "objects: " << engine.Objects().size() << " (" << active << " active)\n";
         out << "log: " << lines.size() << " lines (" << errors << " errors)\n";
@@ -264,9 +264,9 @@ int RunLint(std::ostream& out, std::ostream& err) {
         const char* type;
     };
     const AssetFolder kAssetFolders[] = {
-        {"materials", ".json", "Material"},      {"controllers", ".json", "AnimatorController"},
-        {"skins", ".json", "GuiSkin"},           {"textures", ".png", "Texture"},
-        {"sounds", ".wav", "AudioClip"},        {"models", ".gltf", "Model"},
+        {"materials", ".json", "Material"}, {"controllers", ".json", "AnimatorController"},
+        {"skins", ".json", "GuiSkin"},      {"textures", ".png", "Texture"},
+        {"sounds", ".wav", "AudioClip"},    {"models", ".gltf", "Model"},
         {"models", ".glb", "Model"},
     };
     for (const AssetFolder& folder : kAssetFolders) {
@@ -299,7 +299,9 @@ int RunLint(std::ostream& out, std::ostream& err) {
             for (const ComponentDesc& component : object.components)
                 camera = camera || (component.type && component.type->name == "Camera");
         if (!camera) {
-            err << EscapeControls("scenes/registry.json: /scenes/" + n + ": " + file + " has no Camera, so it shows nothing") << "\n";
+            err << EscapeControls("scenes/registry.json: /scenes/" + n + ": " + file +
+                                  " has no Camera, so it shows nothing")
+                << "\n";
             ++problems;
         }
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "player/fade.h"
 #include "mission/loading.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -10,6 +9,7 @@
 #include "platform/gui/gui.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_manager.h"
+#include "player/fade.h"
 
 namespace bh {
 
@@ -98,10 +98,8 @@ void FadeGUI::DeathMenu(int w, int h) {
                               static_cast<float>(h) / 1.75f));
     if (GuiLayout::Button({}, "Continue", GuiLayout::Height(bh)) && lives >= 1) {
         // The player on this object or above it, else the tank.
-        if (auto* player = gameObject()->GetComponentInParent<PlayerController>())
-            player->Respawn();
-        else if (PlayerTank* tank = pT ? pT.Get() : gameObject()->GetComponentInParent<PlayerTank>())
-            tank->Respawn();
+        if (auto* player = gameObject()->GetComponentInParent<PlayerController>()) player->Respawn();
+        else if (PlayerTank* tank = pT ? pT.Get() : gameObject()->GetComponentInParent<PlayerTank>()) tank->Respawn();
         lives -= 1;
     }
     GuiLayout::Space(static_cast<float>(h / 20));

@@ -20,18 +20,18 @@ namespace bh {
 class FadeGUI : public Component, public VictoryScreen {
     BH_COMPONENT(FadeGUI, Component)
 public:
-    AssetRef<GuiSkin> skin;        // "Victory", "Black", "Continue", "Retry", "Quit", the label style
-    AssetRef<GuiSkin> loadSkin;    // the loading screen's styles
-    Ref<PlayerController> pC;      // the player on foot, found at level start
-    Ref<PlayerTank> pT;            // the player's tank, in tank levels (scene data; else found at level start)
+    AssetRef<GuiSkin> skin;      // "Victory", "Black", "Continue", "Retry", "Quit", the label style
+    AssetRef<GuiSkin> loadSkin;  // the loading screen's styles
+    Ref<PlayerController> pC;    // the player on foot, found at level start
+    Ref<PlayerTank> pT;          // the player's tank, in tank levels (scene data; else found at level start)
     std::vector<Ref<GameObject>> objToActivate;  // switched on 0.6 s into the level, in order
-    bool loading = false;          // a load is under way: the loading screen shows
+    bool loading = false;                        // a load is under way: the loading screen shows
     std::vector<std::string> loadingWords{"Loading", "Loading1", "Loading2", "Loading3"};
     int loadingInt = 0;
 
     // The loading screen's working fields (see mission/loading.h).
     std::shared_ptr<SceneLoad> ao;
-    float loadBarLength = 0;       // pixels: W / 1.1 when the component was made
+    float loadBarLength = 0;  // pixels: W / 1.1 when the component was made
     float loadBarProg = 0;
 
     void OnCreate() override;

@@ -25,18 +25,18 @@ namespace bh {
 class Objective : public ObjectiveBase {
     BH_COMPONENT(Objective, ObjectiveBase)
 public:
-    std::vector<Ref<GameObject>> objectsToActivate;  // switched on at the capture, in order
-    std::vector<Ref<GameObject>> objectsToDestroy;   // destroyed at the capture, in order
-    AssetRef<GuiSkin> skin;                          // the radio message: "Radio" and the box style
-    bool showing = false;                            // the radio message is on screen
-    std::vector<std::string> orders;                 // the radio message's lines
-    float waitTime = 4;                              // game seconds from the player's entry to the capture
-    bool endLevel = false;                           // entering ends the level instead of capturing
-    bool endable = false;                            // may end the level now (set by Check, never cleared)
-    int levelNum = 0;                                // stored as "LevelNum" at the level end
-    Ref<GameObject> flagEnd;                         // the flag of the victory ceremony, if any
-    std::vector<Ref<GameObject>> thingsBeforeActive; // must all be gone before the end can come
-    bool killAll = false;                            // the level also ends once no `killAllName` is left
+    std::vector<Ref<GameObject>> objectsToActivate;   // switched on at the capture, in order
+    std::vector<Ref<GameObject>> objectsToDestroy;    // destroyed at the capture, in order
+    AssetRef<GuiSkin> skin;                           // the radio message: "Radio" and the box style
+    bool showing = false;                             // the radio message is on screen
+    std::vector<std::string> orders;                  // the radio message's lines
+    float waitTime = 4;                               // game seconds from the player's entry to the capture
+    bool endLevel = false;                            // entering ends the level instead of capturing
+    bool endable = false;                             // may end the level now (set by Check, never cleared)
+    int levelNum = 0;                                 // stored as "LevelNum" at the level end
+    Ref<GameObject> flagEnd;                          // the flag of the victory ceremony, if any
+    std::vector<Ref<GameObject>> thingsBeforeActive;  // must all be gone before the end can come
+    bool killAll = false;                             // the level also ends once no `killAllName` is left
     std::string killAllName = "Enemy";
 
     // Before the first frame: layer 9, the radio text, and Check at once and every 2 s.
@@ -61,9 +61,9 @@ private:
     void StoreLevel();
     void StartLevelEnd();
 
-    std::string breh;                 // the radio message: each line of orders and "\n"
-    std::shared_ptr<SceneLoad> ao;    // the level-end sequence's load of "LevelSelect"
-    bool sequenceStarted_ = false;    // the sequence runs once, even when the load was refused
+    std::string breh;               // the radio message: each line of orders and "\n"
+    std::shared_ptr<SceneLoad> ao;  // the level-end sequence's load of "LevelSelect"
+    bool sequenceStarted_ = false;  // the sequence runs once, even when the load was refused
 };
 
 // The level's ordered objective zones, the troops' shared list from creation on.

@@ -25,9 +25,9 @@ public:
 class Compass : public Component {
     BH_COMPONENT(Compass, Component)
 public:
-    Vector3 direction;      // from the compass to the next objective, world space
-    float angle = 0;        // signed angle from the player's forward to direction, degrees
-    Ref<Transform> arrow;   // the model turned
+    Vector3 direction;     // from the compass to the next objective, world space
+    float angle = 0;       // signed angle from the player's forward to direction, degrees
+    Ref<Transform> arrow;  // the model turned
 
     // Finds the scene's objective list (the first component that is one).
     void OnStart() override;

@@ -42,11 +42,13 @@ void Fade::OnCreate() {
 }
 
 Routine Fade::FadeScreen(float goal, float speed) {
-    return FadeValue(goal, speed, [] { return alphaVal; }, [](float v) { alphaVal = v; });
+    return FadeValue(
+        goal, speed, [] { return alphaVal; }, [](float v) { alphaVal = v; });
 }
 
 Routine Fade::FadeAudio(float goal, float speed) {
-    return FadeValue(goal, speed, [] { return Audio::MasterVolume(); }, [](float v) { Audio::SetMasterVolume(v); });
+    return FadeValue(
+        goal, speed, [] { return Audio::MasterVolume(); }, [](float v) { Audio::SetMasterVolume(v); });
 }
 
 }  // namespace bh

@@ -28,7 +28,8 @@ void GunPickup::OnTriggerEnter(Collider* other) {
         if (!gun || gun->gameObject()->Name() != weaponName) continue;
         // The stored list may be shorter than possibleGuns (it was fixed by the first level ever
         // played): it grows, unowned entries false, before the new entry is set.
-        if (player->gunsToUse.size() < player->possibleGuns.size()) player->gunsToUse.resize(player->possibleGuns.size(), false);
+        if (player->gunsToUse.size() < player->possibleGuns.size())
+            player->gunsToUse.resize(player->possibleGuns.size(), false);
         player->gunsToUse[i] = true;
         gun->AddAmmo(gun->ammoPerMag);
         BoolPrefs::SetBoolArray("GunsToUse", player->gunsToUse);

@@ -11,7 +11,7 @@
 namespace bh {
 
 namespace {
-constexpr float kFovSpeed = 40;      // degrees of field of view per second
+constexpr float kFovSpeed = 40;       // degrees of field of view per second
 constexpr double kDressDelay = 0.25;  // game seconds from SetGun to the new gun showing
 
 const std::string& GunName(const Gun* g) {

@@ -21,11 +21,11 @@ class HandAnimEvents : public Component {
 public:
     // 0: PlayReloadDing, 1: PlayReloadTing, 2: the "M1 Garand" shot of PlayFire, 3: PlayReloadSlide.
     std::vector<AssetRef<AudioClip>> reloaddingReloadtingFire;
-    AssetRef<AudioClip> reload;      // ReloadSound
-    Ref<Camera> cam;                 // the camera whose field of view ChangeCamFOV moves
-    RoutineHandle co;                // the running field-of-view change
-    Ref<GameObject> leftHand;        // shown with every gun but the "M1911"
-    Ref<GameObject> rightHand;       // shown with the "M1911" only
+    AssetRef<AudioClip> reload;  // ReloadSound
+    Ref<Camera> cam;             // the camera whose field of view ChangeCamFOV moves
+    RoutineHandle co;            // the running field-of-view change
+    Ref<GameObject> leftHand;    // shown with every gun but the "M1911"
+    Ref<GameObject> rightHand;   // shown with the "M1911" only
     // 0: the hands' controller for the "M1 Garand"; 1: for every other gun.
     std::vector<AssetRef<AnimatorController>> m1Other;
 

@@ -20,10 +20,10 @@ namespace bh {
 namespace {
 
 constexpr const char* kGunsToUse = "GunsToUse";
-constexpr float kFall = -8.4f;        // constant fall, units per second
-constexpr float kDeadZone = 0.2f;     // stick deflection ignored on each axis
-constexpr float kFovSpeed = 40;       // degrees of field of view per second
-constexpr float kStickIdle = -500;    // stick positions after a release (off-screen)
+constexpr float kFall = -8.4f;      // constant fall, units per second
+constexpr float kDeadZone = 0.2f;   // stick deflection ignored on each axis
+constexpr float kFovSpeed = 40;     // degrees of field of view per second
+constexpr float kStickIdle = -500;  // stick positions after a release (off-screen)
 
 bool IsAutomatic(const std::string& name) { return name == "Thompson" || name == "Jap Machine"; }
 
@@ -125,7 +125,7 @@ void PlayerController::BindKeys() {
     input.SetKeyTouch("MouseRight", centre(aimRect));
     input.SetKeyTouch("C", centre(crouchRect));
     input.SetKeyTouch("Q", centre(Rect(static_cast<float>(W - W / 10 - H / 40), static_cast<float>(H / 9 + H / 9),
-                                      static_cast<float>(H / 20), static_cast<float>(H / 25))));
+                                       static_cast<float>(H / 20), static_cast<float>(H / 25))));
     input.SetKeyStick({static_cast<float>(W / 8), static_cast<float>(H / 4)}, analogueSize * 0.5f);
 }
 
@@ -137,10 +137,8 @@ void PlayerController::OnStart() {
     AdjustLengthHP();
     // One key for every level: entry i always means entry i of possibleGuns.
     std::vector<bool> stored = BoolPrefs::GetBoolArray(kGunsToUse);
-    if (stored.empty())
-        BoolPrefs::SetBoolArray(kGunsToUse, gunsToUse);
-    else
-        gunsToUse = std::move(stored);
+    if (stored.empty()) BoolPrefs::SetBoolArray(kGunsToUse, gunsToUse);
+    else gunsToUse = std::move(stored);
 }
 
 void PlayerController::OnFrame() {
@@ -157,17 +155,16 @@ void PlayerController::OnFrame() {
     motion = transform()->Rotation() * Vector3{sideSpeed, kFall, forwardSpeed};
     if (auto* mover = gameObject()->GetComponent<CharacterMover>(); mover && mover->Enabled())
         mover->Move(motion * engine().DeltaTime());
-    if (Animator* hands = handAnim.Get()) hands->SetFloat("Speed", std::sqrt(motion.x * motion.x + motion.z * motion.z));
+    if (Animator* hands = handAnim.Get())
+        hands->SetFloat("Speed", std::sqrt(motion.x * motion.x + motion.z * motion.z));
 
     if (leftClamp > 0 && rightClamp > 0) {
         if (xAngle < leftClamp) xAngle = leftClamp;
         else if (xAngle > rightClamp) xAngle = rightClamp;
     }
     Quaternion heading = Quaternion::Euler(0, xAngle, 0);
-    if (transform()->HasParent())
-        transform()->SetLocalRotation(heading);
-    else
-        transform()->SetRotation(heading);
+    if (transform()->HasParent()) transform()->SetLocalRotation(heading);
+    else transform()->SetRotation(heading);
     yAngle = std::clamp(yAngle, -upDownRange, upDownRange);
     if (Transform* c = cam.Get()) c->SetLocalRotation(Quaternion::Euler(yAngle, 0, 0));
 }
@@ -242,10 +239,8 @@ Routine PlayerController::ChangeCamView(float breh) {
         }
         const float step = kFovSpeed * engine().DeltaTime();
         const float gap = breh - c->fieldOfView;
-        if (std::fabs(gap) <= step)
-            c->fieldOfView = breh;
-        else
-            c->fieldOfView += gap > 0 ? step : -step;
+        if (std::fabs(gap) <= step) c->fieldOfView = breh;
+        else c->fieldOfView += gap > 0 ? step : -step;
         co_await NextFrame{};
     }
 }
@@ -307,8 +302,9 @@ void PlayerController::OnGui() {
     }
     GUI::SetSkin(skin);
     if (moveSpeed > 0) {
-        GUI::Box(Rect(xMovePosTemp - analogueSize * 0.5f, yMovePosTemp - analogueSize * 0.5f, analogueSize, analogueSize),
-                 {}, "AnalogBackground");
+        GUI::Box(
+            Rect(xMovePosTemp - analogueSize * 0.5f, yMovePosTemp - analogueSize * 0.5f, analogueSize, analogueSize),
+            {}, "AnalogBackground");
         GUI::Box(Rect(xMovePos - miniAnalogueSize * 0.5f, yMovePos - miniAnalogueSize * 0.5f, miniAnalogueSize,
                       miniAnalogueSize),
                  {}, "AnalogStick");
@@ -321,7 +317,8 @@ void PlayerController::OnGui() {
     if (Animator* body = bodyAnim.Get()) {
         // One tap toggles crouching once, in the touch tests; the button's click then puts the
         // body's pose in step with it.
-        if (GUI::Button(crouchRect, {}, body->GetBool("Crouched") ? "Crouch" : "Stand")) body->SetBool("Crouched", crouched);
+        if (GUI::Button(crouchRect, {}, body->GetBool("Crouched") ? "Crouch" : "Stand"))
+            body->SetBool("Crouched", crouched);
     }
     if (handAnim || ActiveSceneName(engine()) == "Level 3")
         GUI::Button(aimRect, {}, "Aim");  // the toggle is the touch test's, once per tap
@@ -336,7 +333,8 @@ void PlayerController::HudTouchTests() {
     // The frame's touch events in order, rather than the touch list: a tap that lands and lifts
     // within one frame shows in the list only as ended, and would press nothing.
     const std::vector<TouchEvent>& events = engine().Get<Input>().FrameEvents();
-    const Rect attack = GUI::ToTouchRect(attackRect), crouch = GUI::ToTouchRect(crouchRect), aim = GUI::ToTouchRect(aimRect);
+    const Rect attack = GUI::ToTouchRect(attackRect), crouch = GUI::ToTouchRect(crouchRect),
+               aim = GUI::ToTouchRect(aimRect);
     for (const TouchEvent& t : events) {
         if (t.phase == TouchPhase::Began) {
             if (InsideRect(attack, t.position) && !showGuns) FireStart(t.id);
@@ -394,7 +392,8 @@ void PlayerController::DrawWeaponHud() {
     auto f = [](int v) { return static_cast<float>(v); };
     Gun* current = currentGun.Get();
     if (!showGuns) {
-        if (current && GUI::Button(Rect(f(W - W / 5), f(H / 9), f(W / 5), f(H / 10)), {}, current->gameObject()->Name()))
+        if (current &&
+            GUI::Button(Rect(f(W - W / 5), f(H / 9), f(W / 5), f(H / 10)), {}, current->gameObject()->Name()))
             showGuns = true;
         if (GUI::Button(Rect(f(W - W / 10 - H / 40), f(H / 9 + H / 9), f(H / 20), f(H / 25)), {}, "Drop Down"))
             showGuns = true;
@@ -410,7 +409,8 @@ void PlayerController::DrawWeaponHud() {
             std::memcpy(end, " / ", 3);
             end = std::to_chars(end + 3, ammoText + sizeof(ammoText), current->totalBulletsLeft).ptr;
         }
-        GUI::Box(Rect(f(W - W / 5), 0, f(W / 5), f(H / 10)), std::string_view(ammoText, static_cast<size_t>(end - ammoText)));
+        GUI::Box(Rect(f(W - W / 5), 0, f(W / 5), f(H / 10)),
+                 std::string_view(ammoText, static_cast<size_t>(end - ammoText)));
     }
     if (!showGuns) return;
     GuiLayout::BeginArea(Rect(f(W - W / 5), f(H / 9), f(W / 5), f(H / 2)));
@@ -435,8 +435,7 @@ void PlayerController::AimGun(Transform& aimPoint) {
     RaycastHit hit;
     if (Physics::Raycast(view->Position(), view->Forward(), &hit, 200, 15))
         aimPoint.SetRotation(Quaternion::LookRotation(hit.point - aimPoint.Position(), Vector3::Up()));
-    else
-        aimPoint.SetRotation(Quaternion::LookRotation(view->Forward(), Vector3::Up()));
+    else aimPoint.SetRotation(Quaternion::LookRotation(view->Forward(), Vector3::Up()));
 }
 
 }  // namespace bh

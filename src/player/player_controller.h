@@ -39,55 +39,55 @@ public:
 class PlayerController : public Entity, public GunOwner {
     BH_COMPONENT(PlayerController, Entity)
 public:
-    AssetRef<Material> healthMat;   // the health bar's cut-out material
-    float HpPercent = 0;            // health / maxHealth at the last bar update
-    float alphaCutoff = 0.0001f;    // the cut-off last written to healthMat
-    Ref<Transform> cam;             // the first-person camera; its local rotation carries the pitch
-    Ref<Animator> bodyAnim;         // the body model; may be absent
-    Ref<Animator> handAnim;         // the first-person hands; may be absent (a level without hands)
-    float moveSpeed = 8;            // top stick speed this frame, units per second
-    float startMoveSpeed = 0;       // standing top speed, copied from moveSpeed at creation
-    float upDownRange = 60;         // pitch limit both ways, degrees
-    float leftClamp = 0;            // lowest yaw, degrees; limits apply only when both clamps > 0
-    float rightClamp = 0;           // highest yaw, degrees
+    AssetRef<Material> healthMat;  // the health bar's cut-out material
+    float HpPercent = 0;           // health / maxHealth at the last bar update
+    float alphaCutoff = 0.0001f;   // the cut-off last written to healthMat
+    Ref<Transform> cam;            // the first-person camera; its local rotation carries the pitch
+    Ref<Animator> bodyAnim;        // the body model; may be absent
+    Ref<Animator> handAnim;        // the first-person hands; may be absent (a level without hands)
+    float moveSpeed = 8;           // top stick speed this frame, units per second
+    float startMoveSpeed = 0;      // standing top speed, copied from moveSpeed at creation
+    float upDownRange = 60;        // pitch limit both ways, degrees
+    float leftClamp = 0;           // lowest yaw, degrees; limits apply only when both clamps > 0
+    float rightClamp = 0;          // highest yaw, degrees
     bool crouched = false;
     bool aiming = false;
-    Vector3 firstPointAim;          // touch position where the current look drag began (z = 0)
-    Vector3 secondPointAim;         // latest position of the look drag
-    Vector3 firstPointMove;         // touch position where the stick touch began
-    Vector3 secondPointMove;        // latest position of the stick touch
-    float xAngle = 0;               // yaw of the player, degrees; accumulates past 360
-    float yAngle = 0;               // pitch of the camera, degrees, positive looks down
-    float xAngTemp = 0;             // yaw when the current look drag began
-    float yAngTemp = 0;             // pitch when the current look drag began
-    AssetRef<GuiSkin> skin;         // stick, crosshair and button styles
-    float xMovePos = -400;          // stick knob centre, GUI pixels
+    Vector3 firstPointAim;    // touch position where the current look drag began (z = 0)
+    Vector3 secondPointAim;   // latest position of the look drag
+    Vector3 firstPointMove;   // touch position where the stick touch began
+    Vector3 secondPointMove;  // latest position of the stick touch
+    float xAngle = 0;         // yaw of the player, degrees; accumulates past 360
+    float yAngle = 0;         // pitch of the camera, degrees, positive looks down
+    float xAngTemp = 0;       // yaw when the current look drag began
+    float yAngTemp = 0;       // pitch when the current look drag began
+    AssetRef<GuiSkin> skin;   // stick, crosshair and button styles
+    float xMovePos = -400;    // stick knob centre, GUI pixels
     float yMovePos = -400;
-    float xMovePosTemp = -400;      // stick base centre, GUI pixels; the stick works while this > 0
+    float xMovePosTemp = -400;  // stick base centre, GUI pixels; the stick works while this > 0
     float yMovePosTemp = -400;
-    float analogueSize = 0;         // stick base diameter, pixels (H/5)
-    float miniAnalogueSize = 0;     // stick knob diameter, pixels
-    float forwardSpeed = 0;         // units per second from the stick
-    float sideSpeed = 0;            // units per second from the stick, right positive
-    Vector3 motion;                 // world velocity applied this frame, units per second
-    RoutineHandle co;               // the running field-of-view change
-    RoutineHandle co3;              // the running injury flash
-    bool shooting = false;          // automatic fire held: the current gun is fired every frame
-    float aimSensitivity = 240;     // degrees of yaw per drag across the whole screen width
-    Rect attackRect;                // fire button, GUI pixels
-    Rect aimRect;                   // aim button
-    Rect crouchRect;                // crouch button
-    Ref<Gun> currentGun;            // the gun in hand
-    float xMovPercent = 0;          // stick deflection right, -1..1
-    float yMovePercent = 0;         // stick deflection forward, -1..1
-    bool finished = false;          // the victory sequence has begun: input and HUD stop
+    float analogueSize = 0;              // stick base diameter, pixels (H/5)
+    float miniAnalogueSize = 0;          // stick knob diameter, pixels
+    float forwardSpeed = 0;              // units per second from the stick
+    float sideSpeed = 0;                 // units per second from the stick, right positive
+    Vector3 motion;                      // world velocity applied this frame, units per second
+    RoutineHandle co;                    // the running field-of-view change
+    RoutineHandle co3;                   // the running injury flash
+    bool shooting = false;               // automatic fire held: the current gun is fired every frame
+    float aimSensitivity = 240;          // degrees of yaw per drag across the whole screen width
+    Rect attackRect;                     // fire button, GUI pixels
+    Rect aimRect;                        // aim button
+    Rect crouchRect;                     // crouch button
+    Ref<Gun> currentGun;                 // the gun in hand
+    float xMovPercent = 0;               // stick deflection right, -1..1
+    float yMovePercent = 0;              // stick deflection forward, -1..1
+    bool finished = false;               // the victory sequence has begun: input and HUD stop
     std::vector<Ref<Gun>> possibleGuns;  // every gun the player can carry, in a fixed order
-    std::vector<bool> gunsToUse;    // owned entries of possibleGuns (same index); may be shorter
-    AssetRef<GuiSkin> gunSkin;      // weapon HUD styles: one per gun name, "Drop Down", box
-    bool showGuns = false;          // the weapon list is open
-    int weaponToActivate = 0;       // index in possibleGuns of the gun being switched to
-    AssetRef<Texture> injury;       // full-screen injury overlay
-    float injuryOpac = 0;           // its opacity, 0..1
+    std::vector<bool> gunsToUse;         // owned entries of possibleGuns (same index); may be shorter
+    AssetRef<GuiSkin> gunSkin;           // weapon HUD styles: one per gun name, "Drop Down", box
+    bool showGuns = false;               // the weapon list is open
+    int weaponToActivate = 0;            // index in possibleGuns of the gun being switched to
+    AssetRef<Texture> injury;            // full-screen injury overlay
+    float injuryOpac = 0;                // its opacity, 0..1
 
     // Creation: health, the stick sizes and the three button rectangles, computed once for the
     // screen size of that moment.

@@ -16,10 +16,10 @@
 namespace bh {
 
 namespace {
-constexpr float kFall = -8.4f;      // constant fall in the hull's own down direction, units per second
-constexpr float kDeadZone = 0.2f;   // stick deflection ignored on each axis
+constexpr float kFall = -8.4f;       // constant fall in the hull's own down direction, units per second
+constexpr float kDeadZone = 0.2f;    // stick deflection ignored on each axis
 constexpr float kTurnStep = 0.125f;  // degrees of hull yaw per frame per unit of moveSpeed at full deflection
-constexpr float kStickIdle = -500;  // stick positions after a release (off-screen)
+constexpr float kStickIdle = -500;   // stick positions after a release (off-screen)
 }  // namespace
 
 BH_REGISTER(PlayerTank)
@@ -79,8 +79,8 @@ void PlayerTank::BindKeys() {
     const int W = engine().ScreenWidth(), H = engine().ScreenHeight();
     Input* input = engine().Find<Input>();
     if (!input) return;
-    input->SetKeyTouch("Space", {attackRect.x + attackRect.width / 2,
-                                 static_cast<float>(H) - (attackRect.y + attackRect.height / 2)});
+    input->SetKeyTouch(
+        "Space", {attackRect.x + attackRect.width / 2, static_cast<float>(H) - (attackRect.y + attackRect.height / 2)});
     input->SetKeyStick({static_cast<float>(W / 8), static_cast<float>(H / 4)}, analogueSize * 0.5f);
 }
 
@@ -159,8 +159,9 @@ void PlayerTank::OnGui() {
     GUI::SetDepth(1);
     GUI::SetSkin(skin);
     if (moveSpeed > 0) {
-        GUI::Box(Rect(xMovePosTemp - analogueSize * 0.5f, yMovePosTemp - analogueSize * 0.5f, analogueSize, analogueSize),
-                 {}, "AnalogBackground");
+        GUI::Box(
+            Rect(xMovePosTemp - analogueSize * 0.5f, yMovePosTemp - analogueSize * 0.5f, analogueSize, analogueSize),
+            {}, "AnalogBackground");
         GUI::Box(Rect(xMovePos - miniAnalogueSize * 0.5f, yMovePos - miniAnalogueSize * 0.5f, miniAnalogueSize,
                       miniAnalogueSize),
                  {}, "AnalogStick");

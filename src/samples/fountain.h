@@ -11,10 +11,10 @@ class Fountain : public Component {
     BH_COMPONENT(Fountain, Component)
 public:
     TemplateRef templ;
-    float interval = 1;    // game seconds between spawns
-    int count = 5;         // spawns in all
-    float lifetime = 3;    // game seconds each copy lives
-    float spread = 2;      // copies land up to this far from the fountain, in x and z
+    float interval = 1;  // game seconds between spawns
+    int count = 5;       // spawns in all
+    float lifetime = 3;  // game seconds each copy lives
+    float spread = 2;    // copies land up to this far from the fountain, in x and z
 
     void OnStart() override;
     void Report();

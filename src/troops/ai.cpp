@@ -22,13 +22,13 @@ std::shared_ptr<ObjectiveList> AI::objectives;
 namespace {
 
 constexpr const char* kIntroScene = "Level 1";
-constexpr float kTurnRate = 180;       // degrees per second of game time
-constexpr float kFacing = 0.8f;        // cosine: about 36.87 degrees either side
-constexpr float kHealReach = 2;        // metres from medic to patient to start healing
-constexpr float kArrival = 3;          // metres of path left that count as arrived in an objective
-constexpr double kBleedOut = 20;       // game seconds an injured troop lives unhealed
-constexpr int kInjuryCeiling = 30;     // a fall draw 0..30 of 0..99 leaves the troop injured
-constexpr int kDropFloor = 66;         // a death draw 66..99 drops the weapon
+constexpr float kTurnRate = 180;                 // degrees per second of game time
+constexpr float kFacing = 0.8f;                  // cosine: about 36.87 degrees either side
+constexpr float kHealReach = 2;                  // metres from medic to patient to start healing
+constexpr float kArrival = 3;                    // metres of path left that count as arrived in an objective
+constexpr double kBleedOut = 20;                 // game seconds an injured troop lives unhealed
+constexpr int kInjuryCeiling = 30;               // a fall draw 0..30 of 0..99 leaves the troop injured
+constexpr int kDropFloor = 66;                   // a death draw 66..99 drops the weapon
 constexpr const char* kHealEvent = "HealOther";  // the heal clip's event
 // A heal whose clip could not be found on any model lasts at most this long (game seconds).
 constexpr double kHealFallback = 3;
@@ -61,7 +61,8 @@ bool RaisesHeal(const AnimationClip* clip) {
 double HealClipSeconds(const AnimatorController& c) {
     double longest = 0;
     for (const AnimatorState& state : c.states)
-        if (RaisesHeal(state.clip.get()) && state.speed > 0) longest = std::max(longest, double{state.Length()} / state.speed);
+        if (RaisesHeal(state.clip.get()) && state.speed > 0)
+            longest = std::max(longest, double{state.Length()} / state.speed);
     return longest;
 }
 

@@ -36,30 +36,30 @@ using ObjectiveList = std::vector<Ref<Transform>>;
 class AI : public Entity, public GunOwner {
     BH_COMPONENT(AI, Entity)
 public:
-    std::string targetTag;                 // tag of the objects this troop fights
+    std::string targetTag;  // tag of the objects this troop fights
     TroopType troopType = TroopType::Soldier;
-    Ref<NavAgent> agent;                   // own object's agent when empty at creation
-    Ref<Transform> attackTarget;           // the enemy fought; guns aim 1 unit above it
-    Ref<Transform> healTarget;             // on a medic: the injured troop to heal
-    Ref<Transform> nextObjective;          // the objective zone this troop runs at
-    float runSpeed = 3.5f;                 // agent speed, metres per second of game time
-    float attackRange = 30;                // metres within which the troop fights its target
-    float healRange = 20;                  // metres within which a medic walks to its heal target
-    float stopDistance = 10;               // metres: the agent's stopping distance when closing in
+    Ref<NavAgent> agent;                     // own object's agent when empty at creation
+    Ref<Transform> attackTarget;             // the enemy fought; guns aim 1 unit above it
+    Ref<Transform> healTarget;               // on a medic: the injured troop to heal
+    Ref<Transform> nextObjective;            // the objective zone this troop runs at
+    float runSpeed = 3.5f;                   // agent speed, metres per second of game time
+    float attackRange = 30;                  // metres within which the troop fights its target
+    float healRange = 20;                    // metres within which a medic walks to its heal target
+    float stopDistance = 10;                 // metres: the agent's stopping distance when closing in
     std::vector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
-    std::vector<Ref<Gun>> mainGun;         // fired by Shoot
+    std::vector<Ref<Gun>> mainGun;           // fired by Shoot
     // How many allied troops of this process drew start pose 4 or 7. Never reset in a run.
     static int number;
     // True while the troops of "Level 1" ride with their parent object.
     static bool following;
-    bool injured = false;                  // fallen, waiting for a medic
-    bool healing = false;                  // on a medic: busy healing
-    bool movingToObjective = false;        // running at nextObjective
-    bool standingInObjective = false;      // inside a listed objective (written by the zone)
-    bool beingHealed = false;              // a medic has started healing this troop
+    bool injured = false;              // fallen, waiting for a medic
+    bool healing = false;              // on a medic: busy healing
+    bool movingToObjective = false;    // running at nextObjective
+    bool standingInObjective = false;  // inside a listed objective (written by the zone)
+    bool beingHealed = false;          // a medic has started healing this troop
     // The level's objective list (null: none installed). Entries read null once destroyed.
     static std::shared_ptr<ObjectiveList> objectives;
-    TemplateRef gunToSpawn;                // weapon pickup dropped on death; may be empty
+    TemplateRef gunToSpawn;  // weapon pickup dropped on death; may be empty
 
     // Creation step: the intro-ride rule, kinematic bodies, agent speed and stopping distance.
     void OnCreate() override;

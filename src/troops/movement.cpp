@@ -1,8 +1,8 @@
 #include "troops/movement.h"
 
 #include "platform/core/game_object.h"
-#include "troops/tank_turret.h"
 #include "troops/battlefield.h"
+#include "troops/tank_turret.h"
 
 namespace bh {
 

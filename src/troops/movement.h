@@ -15,11 +15,11 @@ class TankTurret;
 class Movement : public Component {
     BH_COMPONENT(Movement, Component)
 public:
-    std::string targetTag;       // whom it hunts; also the tag its turret accepts
-    Ref<NavAgent> agent;         // always the agent of its own object (taken at creation)
-    float moveSpeed = 8;         // agent speed, metres per second of game time
-    float stopDistance = 40;     // agent stopping distance; within it no new destination is set
-    Ref<Transform> moveTarget;   // the object hunted
+    std::string targetTag;      // whom it hunts; also the tag its turret accepts
+    Ref<NavAgent> agent;        // always the agent of its own object (taken at creation)
+    float moveSpeed = 8;        // agent speed, metres per second of game time
+    float stopDistance = 40;    // agent stopping distance; within it no new destination is set
+    Ref<Transform> moveTarget;  // the object hunted
 
     // Takes the agent, picks the first quarry and starts MoveToTarget (at once, then every 2 s).
     void OnCreate() override;

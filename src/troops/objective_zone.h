@@ -20,7 +20,7 @@ namespace bh {
 class ObjectiveBase : public Component {
     BH_COMPONENT(ObjectiveBase, Component)
 public:
-    IdleType idleType = IdleType::Crouch;       // how allied troops standing still here idle
+    IdleType idleType = IdleType::Crouch;  // how allied troops standing still here idle
 
     // True when this zone's transform is an entry of AI::objectives.
     bool Listed() const;
@@ -33,7 +33,7 @@ protected:
 class ObjectiveZone : public ObjectiveBase {
     BH_COMPONENT(ObjectiveZone, ObjectiveBase)
 public:
-    float captureTime = 0;                      // game seconds of allied presence to capture; 0 never
+    float captureTime = 0;                           // game seconds of allied presence to capture; 0 never
     std::vector<Ref<GameObject>> objectsToActivate;  // switched on at the capture
 
     // An allied troop (not the player) entering: standingInObjective, if this zone is listed.

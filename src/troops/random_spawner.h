@@ -12,8 +12,8 @@ namespace bh {
 class RandomSpawner : public Component {
     BH_COMPONENT(RandomSpawner, Component)
 public:
-    float minTime = 5;               // shortest delay, seconds of game time
-    float maxTime = 15;              // longest delay, seconds of game time
+    float minTime = 5;                 // shortest delay, seconds of game time
+    float maxTime = 15;                // longest delay, seconds of game time
     std::vector<TemplateRef> enemies;  // what is spawned
 
     void OnStart() override;

@@ -34,8 +34,10 @@ Routine Spawner::Spawn() {
         engine().FindAllWithTag(objectsTag, counted);
         if (static_cast<int>(counted.size()) < maxEnemies && !troopsToSpawn.empty() && !spawnPoints.empty()) {
             Random& random = engine().random();
-            const TemplateRef& templ = troopsToSpawn[static_cast<size_t>(random.Index(static_cast<int>(troopsToSpawn.size())))];
-            Transform* point = spawnPoints[static_cast<size_t>(random.Index(static_cast<int>(spawnPoints.size())))].Get();
+            const TemplateRef& templ =
+                troopsToSpawn[static_cast<size_t>(random.Index(static_cast<int>(troopsToSpawn.size())))];
+            Transform* point =
+                spawnPoints[static_cast<size_t>(random.Index(static_cast<int>(spawnPoints.size())))].Get();
             if (point && templ && engine().Spawn(templ, point->Position(), Quaternion::Identity()))
                 ++engine().Get<Battlefield>().tally.spawnerSpawns;
         }

@@ -15,15 +15,15 @@ namespace bh {
 class Spawner : public Component {
     BH_COMPONENT(Spawner, Component)
 public:
-    std::string objectsTag;                    // exact tag counted against the cap
-    std::vector<TemplateRef> troopsToSpawn;    // what is spawned
-    std::vector<Ref<Transform>> spawnPoints;   // where it is spawned (with no rotation)
-    int maxEnemies = 10;                       // spawn only while fewer objects carry the tag
-    float minWaitTime = 0;                     // real seconds between two spawns, shortest
-    float maxWaitTime = 0;                     // real seconds between two spawns, longest
-    float activeTime = 0;                      // seconds of game time the countdown lasts
+    std::string objectsTag;                          // exact tag counted against the cap
+    std::vector<TemplateRef> troopsToSpawn;          // what is spawned
+    std::vector<Ref<Transform>> spawnPoints;         // where it is spawned (with no rotation)
+    int maxEnemies = 10;                             // spawn only while fewer objects carry the tag
+    float minWaitTime = 0;                           // real seconds between two spawns, shortest
+    float maxWaitTime = 0;                           // real seconds between two spawns, longest
+    float activeTime = 0;                            // seconds of game time the countdown lasts
     std::vector<Ref<GameObject>> objectsToActivate;  // switched on when the countdown ends
-    AssetRef<GuiSkin> skin;                    // skin of the countdown box
+    AssetRef<GuiSkin> skin;                          // skin of the countdown box
 
     // Starts the countdown and the spawn routine.
     void OnStart() override;
@@ -37,11 +37,11 @@ public:
 
 private:
     Routine Spawn();
-    float timeLeft = 0;      // seconds of the countdown left
-    bool ended = false;      // EndSpawns has run
-    std::string text;        // the countdown text, reused
+    float timeLeft = 0;                // seconds of the countdown left
+    bool ended = false;                // EndSpawns has run
+    std::string text;                  // the countdown text, reused
     std::vector<GameObject*> counted;  // objects counted against the cap, reused
-    GuiStyle fallbackBox;    // the box style used without a skin (the default skin stays as it is)
+    GuiStyle fallbackBox;              // the box style used without a skin (the default skin stays as it is)
 };
 
 }  // namespace bh

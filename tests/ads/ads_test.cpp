@@ -48,13 +48,14 @@ TEST_F(AdsTest, InitialiseLoadAndShowWriteTheirLinesAndTheCardShows) {
     ASSERT_EQ(ads.Requests().size(), 1u);  // initialise, inside the creation step
     EXPECT_EQ(ads.Requests()[0].id, "1234567");
     EXPECT_TRUE(ads.Requests()[0].testMode);  // _testMode is true unless scene data clears it
-    EXPECT_FALSE(ads.IsInitialized());       // never reported inside the call
+    EXPECT_FALSE(ads.IsInitialized());        // never reported inside the call
     EXPECT_TRUE(init->gameObject()->SurvivesLoads());
 
     engine.Step(kFrame);  // start step: LoadAd
     test::StepSeconds(engine, 1);
     EXPECT_TRUE(ads.IsInitialized());
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Loading Ad: Interstitial_Android", "Corvid Ads initialization complete."}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"Loading Ad: Interstitial_Android", "Corvid Ads initialization complete."}));
 
     shower->ShowAd();
     EXPECT_EQ(ads.Local()->Showing() != nullptr, true);
@@ -88,11 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"unsupported",  // no initialisation at all; show then fails as not initialised
                   {"Loading Ad: Interstitial_Android", "Showing Ad: Interstitial_Android",
                    "Error showing Ad Unit Interstitial_Android: NotInitialized - the service is not initialised"}},
-        FaultCase{"fail-init",
-                  {"Loading Ad: Interstitial_Android",
-                   "Corvid Ads Initialization Failed: InternalError - the local service was told to fail initialisation",
-                   "Showing Ad: Interstitial_Android",
-                   "Error showing Ad Unit Interstitial_Android: NotInitialized - the service is not initialised"}},
+        FaultCase{
+            "fail-init",
+            {"Loading Ad: Interstitial_Android",
+             "Corvid Ads Initialization Failed: InternalError - the local service was told to fail initialisation",
+             "Showing Ad: Interstitial_Android",
+             "Error showing Ad Unit Interstitial_Android: NotInitialized - the service is not initialised"}},
         FaultCase{"fail-load",  // a failed load followed by ShowAd logs both lines
                   {"Loading Ad: Interstitial_Android", "Corvid Ads initialization complete.",
                    "Error loading Ad Unit: Interstitial_Android - NoFill - the local service was told to fail loading",
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"fail-show",
                   {"Loading Ad: Interstitial_Android", "Corvid Ads initialization complete.",
                    "Showing Ad: Interstitial_Android",
-                   "Error showing Ad Unit Interstitial_Android: InternalError - the local service was told to fail showing"}}));
+                   "Error showing Ad Unit Interstitial_Android: InternalError - the local service was told to fail "
+                   "showing"}}));
 
 TEST_F(AdsTest, ASecondInitialiserDoesNotInitialiseAgain) {
     AddInitialiser();

@@ -72,8 +72,8 @@ TEST_F(CombatTest, DamageOtherComparesTheEnteringTagWithItsRootTag) {
         bool hurt;
     };
     const Case cases[] = {
-        {"Enemy", "Ally", true}, {"Enemy", "Enemy", false}, {"Untagged", "Ally", true}, {"Untagged", "Untagged", false},
-        {"Untagged", "Enemy", true},
+        {"Enemy", "Ally", true},         {"Enemy", "Enemy", false},   {"Untagged", "Ally", true},
+        {"Untagged", "Untagged", false}, {"Untagged", "Enemy", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rootTag) + " vs " + c.victimTag);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "combat/bullet.h"
-#include "support/support.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/game_object.h"
 #include "player/player_controller.h"
+#include "support/support.h"
 #include "troops/ai.h"
 #include "troops/ai_anim_events.h"
 
@@ -78,7 +78,9 @@ TEST_F(GunTest, SixtyShotsAMinuteFireOnceASecondWithFireHeldEveryFrame) {
     for (int f = 0; f < 180; ++f) {
         gun->Shoot();
         if (gun->currentAmmoInMag != last) ++volleys;
-        if (f == 0) { EXPECT_EQ(volleys, 1); }  // the first call fires at once
+        if (f == 0) {
+            EXPECT_EQ(volleys, 1);
+        }  // the first call fires at once
         last = gun->currentAmmoInMag;
         engine.Step(1.0 / 60);
     }
@@ -96,8 +98,7 @@ TEST_F(GunTest, HeldEveryFrameAGunFiresOnTheExactFramesOfItsRate) {
         double clockAtStart;
     };
     const Row rows[] = {
-        {60, 60, 0}, {450, 8, 0}, {600, 6, 0}, {900, 4, 0}, {3600, 1, 0}, {700, 6, 0},
-        {600, 6, 4000}, {900, 4, 100000},
+        {60, 60, 0}, {450, 8, 0}, {600, 6, 0}, {900, 4, 0}, {3600, 1, 0}, {700, 6, 0}, {600, 6, 4000}, {900, 4, 100000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.perMinute) + " a minute from " + std::to_string(row.clockAtStart) + " s");
@@ -129,7 +130,9 @@ TEST_F(GunTest, TwoFirePointsSpawnTwoBulletsForOneCartridgeWithTheGunsDamage) {
     EXPECT_EQ(Rounds(), 2);
     EXPECT_EQ(gun->currentAmmoInMag, 29);
     for (GameObject* g : engine.Objects())
-        if (g->Name() == "Round") { EXPECT_EQ(g->GetComponent<Bullet>()->damage, 7); }
+        if (g->Name() == "Round") {
+            EXPECT_EQ(g->GetComponent<Bullet>()->damage, 7);
+        }
 }
 
 TEST_F(GunTest, ForceLaunchDependsOnMassAndStep) {
@@ -138,7 +141,9 @@ TEST_F(GunTest, ForceLaunchDependsOnMassAndStep) {
     gun->Shoot();
     engine.Step(1.0 / 50);  // one physics step of 0.02 s
     for (GameObject* g : engine.Objects())
-        if (g->Name() == "Round") { EXPECT_NEAR(g->GetComponent<Rigidbody>()->Velocity().Magnitude(), 7000 * 0.02f, 1.0f); }
+        if (g->Name() == "Round") {
+            EXPECT_NEAR(g->GetComponent<Rigidbody>()->Velocity().Magnitude(), 7000 * 0.02f, 1.0f);
+        }
 }
 
 TEST_F(GunTest, SpreadStaysWithinBoundsAndZeroSpreadFollowsTheFirePoint) {
@@ -199,10 +204,10 @@ TEST_F(GunTest, ReloadAmmoRulesOfTheNamedGuns) {
         int wantMag, wantReserve;
     };
     const Case cases[] = {
-        {"Thompson", true, 0, 7, 7, 0},      // a short reserve empties into the magazine
+        {"Thompson", true, 0, 7, 7, 0},  // a short reserve empties into the magazine
         {"Thompson", true, 10, 100, 30, 80},
-        {"M1911", true, 3, 50, 30, 50},      // the pistol's reserve is endless
-        {"Rifle", false, 0, 0, 30, 0},       // other guns refill without a reserve
+        {"M1911", true, 3, 50, 30, 50},  // the pistol's reserve is endless
+        {"Rifle", false, 0, 0, 30, 0},   // other guns refill without a reserve
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../player/player_test_util.h"
 #include "frontend/ddol.h"
 #include "frontend/detail_setting.h"
 #include "frontend/journal_select.h"
@@ -26,7 +27,6 @@
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
 #include "player/player_tank.h"
-#include "../player/player_test_util.h"
 
 namespace bh {
 namespace {
@@ -210,8 +210,8 @@ TEST_F(FrontEndTest, AStoredCampaignOpensAtOnceAtTheStoredLevel) {
         EXPECT_FALSE(Named(c.closed)->ActiveSelf());
         EXPECT_FALSE(Named("Journal Camera"));
         EXPECT_EQ(Named(c.open)->GetComponent<LevelSelect>()->levelSelected, c.selected);
-        EXPECT_EQ(MaterialOf(Named("Base Cover")), std::string(c.type) == "Pro Level" ? "materials/cover_gold.json"
-                                                                                         : "materials/cover_grey.json");
+        EXPECT_EQ(MaterialOf(Named("Base Cover")),
+                  std::string(c.type) == "Pro Level" ? "materials/cover_gold.json" : "materials/cover_grey.json");
     }
     // "Back" in the book brings the journals back; "Back" there leads to the main menu.
     test::StepSeconds(engine, 1);
@@ -385,8 +385,7 @@ TEST_F(FrontEndTest, LinksOpenTheirAddressesAndExitQuits) {
     menu->communityLink = "https://community.example.org/bridgehead";
     TapStyle("Facebook");
     TapStyle("Community");
-    EXPECT_EQ(App::OpenedAddresses(),
-              (std::vector<std::string>{menu->inviteLink, menu->communityLink}));
+    EXPECT_EQ(App::OpenedAddresses(), (std::vector<std::string>{menu->inviteLink, menu->communityLink}));
     EXPECT_FALSE(App::QuitRequested());
     TapStyle("Exit");
     EXPECT_TRUE(App::QuitRequested());
@@ -517,7 +516,12 @@ TEST_F(FrontEndTest, BookAndJournalRectangles) {
         int w, h;
         Rect back, right, left, play;
     } cases[] = {
-        {1920, 1080, {0, 864, 180 / 0.48594376f, 180}, {1596, 540, 216, 216}, {108, 540, 216, 216}, {960, 720, 480, 154}},
+        {1920,
+         1080,
+         {0, 864, 180 / 0.48594376f, 180},
+         {1596, 540, 216, 216},
+         {108, 540, 216, 216},
+         {960, 720, 480, 154}},
         {1280, 720, {0, 576, 120 / 0.48594376f, 120}, {1064, 360, 144, 144}, {72, 360, 144, 144}, {640, 480, 320, 102}},
     };
     for (const Case& c : cases) {

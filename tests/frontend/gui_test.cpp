@@ -39,7 +39,8 @@ protected:
     }
     void SetMaterials(int n) {
         picker_->mats.clear();
-        for (int i = 0; i < n; ++i) picker_->mats.emplace_back(std::make_shared<Material>("Sky " + std::string(1, static_cast<char>('A' + i))));
+        for (int i = 0; i < n; ++i)
+            picker_->mats.emplace_back(std::make_shared<Material>("Sky " + std::string(1, static_cast<char>('A' + i))));
     }
     void Tap(float x, float y) { test::Tap(*engine_, x, y); }
     std::string Shown() {
@@ -108,7 +109,8 @@ TEST_F(GuiPickerTest, AnOddListPutsTheExtraButtonOnTheRight) {
     auto buttons = Buttons();
     ASSERT_EQ(buttons.size(), 5u);
     // h = 5 div 2 = 2 on the left, 3 on the right.
-    const Rect expected[] = {{10, 10, 110, 20}, {10, 40, 110, 20}, {W - 120, 10, 110, 20}, {W - 120, 40, 110, 20}, {W - 120, 70, 110, 20}};
+    const Rect expected[] = {
+        {10, 10, 110, 20}, {10, 40, 110, 20}, {W - 120, 10, 110, 20}, {W - 120, 40, 110, 20}, {W - 120, 70, 110, 20}};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(buttons[i].rect, expected[i]) << i;
         EXPECT_EQ(buttons[i].text, picker_->mats[i]->Name());

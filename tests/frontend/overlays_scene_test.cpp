@@ -50,7 +50,8 @@ TEST(OverlaysSceneTest, TheTapScriptCyclesTheSky) {
     EXPECT_EQ(skyOf("Preview Ball"), "Sky Dusk");
     EXPECT_EQ(skyOf("Ground"), "Ground");  // not one of the models
     int buttons = 0;
-    for (const GuiDrawCommand& c : engine.Get<GuiSystem>().DrawList()) buttons += c.kind == GuiCommandKind::Button ? 1 : 0;
+    for (const GuiDrawCommand& c : engine.Get<GuiSystem>().DrawList())
+        buttons += c.kind == GuiCommandKind::Button ? 1 : 0;
     EXPECT_EQ(buttons, 3);  // the list of skies is open
     for (const LogLine& l : Log::Lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 }

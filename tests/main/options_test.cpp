@@ -36,7 +36,8 @@ TEST(CommandLine, RefusalsAreOneLineWithStatusTwoAndNameTheBounds) {
         {{"run", "range", "--dt", "11"},
          "bridgehead run: --dt needs a number above 0 and at most 10, not 11 (see bridgehead run --help)"},
         {{"run", "range", "--frames", "999999999999"},
-         "bridgehead run: --frames needs a whole number from 0 to 100000000, not 999999999999 (see bridgehead run --help)"},
+         "bridgehead run: --frames needs a whole number from 0 to 100000000, not 999999999999 (see bridgehead run "
+         "--help)"},
         // Neither "0 frames and success" nor a run that never ends.
         {{"run", "range", "--seconds", "1e300"},
          "bridgehead run: --seconds needs a number from 0 to 1000000, not 1e300 (see bridgehead run --help)"},
@@ -63,7 +64,8 @@ TEST(CommandLine, RefusalsAreOneLineWithStatusTwoAndNameTheBounds) {
         {{"prefs", "set", "K", "--int", "1", "--text", "a"},
          "bridgehead prefs set: give one of --int, --float, --text or --bools (see bridgehead prefs set --help)"},
         {{"prefs", "set", "K", "--int", "2147483648"},
-         "bridgehead prefs set: --int needs a whole number from -2147483648 to 2147483647, not 2147483648 (see bridgehead "
+         "bridgehead prefs set: --int needs a whole number from -2147483648 to 2147483647, not 2147483648 (see "
+         "bridgehead "
          "prefs set --help)"},
         {{"lint", "extra"}, "bridgehead lint: unexpected argument extra (see bridgehead lint --help)"},
     };

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/support.h"
 #include "main/runner.h"
 #include "platform/core/log.h"
-#include "../support/support.h"
 
 namespace bh {
 namespace {
@@ -51,16 +51,23 @@ TEST_P(PlayerSnapshot, HudRectanglesInTheDrawListFollowTheScreen) {
     EXPECT_EQ(ammo, "8 / 80");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, PlayerSnapshot,
-    ::testing::Values(SnapshotCase{"1920", "1080",
-                                   {{"Aim", {1704, 864, 192, 192}}, {"Stand", {1473.6f, 864, 192, 192}},
-                                    {"Fire", {1704, 633.6f, 192, 192}}, {"Crosshair", {933, 513, 54, 54}},
-                                    {"M1 Garand", {1536, 120, 384, 108}}, {"Drop Down", {1701, 240, 54, 43}}}},
-                      SnapshotCase{"1280", "720",
-                                   {{"Aim", {1136, 576, 128, 128}}, {"Stand", {982.4f, 576, 128, 128}},
-                                    {"Fire", {1136, 422.4f, 128, 128}}, {"Crosshair", {622, 342, 36, 36}},
-                                    {"M1 Garand", {1024, 80, 256, 72}}, {"Drop Down", {1134, 160, 36, 28}}}}));
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerSnapshot,
+                         ::testing::Values(SnapshotCase{"1920",
+                                                        "1080",
+                                                        {{"Aim", {1704, 864, 192, 192}},
+                                                         {"Stand", {1473.6f, 864, 192, 192}},
+                                                         {"Fire", {1704, 633.6f, 192, 192}},
+                                                         {"Crosshair", {933, 513, 54, 54}},
+                                                         {"M1 Garand", {1536, 120, 384, 108}},
+                                                         {"Drop Down", {1701, 240, 54, 43}}}},
+                                           SnapshotCase{"1280",
+                                                        "720",
+                                                        {{"Aim", {1136, 576, 128, 128}},
+                                                         {"Stand", {982.4f, 576, 128, 128}},
+                                                         {"Fire", {1136, 422.4f, 128, 128}},
+                                                         {"Crosshair", {622, 342, 36, 36}},
+                                                         {"M1 Garand", {1024, 80, 256, 72}},
+                                                         {"Drop Down", {1134, 160, 36, 28}}}}));
 
 }  // namespace
 }  // namespace bh

@@ -109,7 +109,8 @@ TEST_F(PrefsCommand, OptionsComeInAnyOrderAndTheStoreFolderMustExist) {
     const auto missing = dir / "no" / "such" / "prefs.sqlite";
     std::ostringstream out2, err2;
     EXPECT_EQ(RunPrefsCommand({"--prefs", missing.string(), "set", "Muted", "--int", "1"}, out2, err2), 2);
-    EXPECT_EQ(err2.str(), "bridgehead prefs: --prefs " + missing.string() + ": no folder " + (dir / "no" / "such").string() + "\n");
+    EXPECT_EQ(err2.str(),
+              "bridgehead prefs: --prefs " + missing.string() + ": no folder " + (dir / "no" / "such").string() + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
@@ -216,8 +217,8 @@ TEST_F(PrefsCommand, AReadOnlyFileIsReadAndRefusesWrites) {
 // The same through the real executable, when it is built with its prefs command.
 TEST_F(PrefsCommand, RunsFromTheShell) {
     auto shell = [&](const std::string& words, int* status) {
-        const std::string command = std::string("'") + BH_EXE + "' prefs --prefs '" +
-                                    file.string() + "' " + words + " 2>/dev/null";
+        const std::string command =
+            std::string("'") + BH_EXE + "' prefs --prefs '" + file.string() + "' " + words + " 2>/dev/null";
         FILE* p = popen(command.c_str(), "r");
         std::string out;
         char buffer[256];

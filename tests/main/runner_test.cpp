@@ -65,7 +65,8 @@ TEST_F(Runner, SameArgumentsGiveTheSameSnapshotByteForByte) {
 
 TEST_F(Runner, TheAdServiceCanBeToldToFailAndEveryRequestIsInTheSnapshot) {
     auto snap = (dir / "ads.json").string();
-    ASSERT_EQ(RunRunner({"Proving Ground", "--seconds", "2", "--quiet", "--ads", "fail-load", "--snapshot", snap}).status, 0);
+    ASSERT_EQ(
+        RunRunner({"Proving Ground", "--seconds", "2", "--quiet", "--ads", "fail-load", "--snapshot", snap}).status, 0);
     std::string s = ReadFile(snap);
     EXPECT_NE(s.find("Error loading Ad Unit: Interstitial_Android - NoFill - "), std::string::npos);
     EXPECT_NE(s.find("\"kind\": \"load\""), std::string::npos);
@@ -98,7 +99,8 @@ TEST_F(Runner, BadInputExitsWithStatusTwoAndOneLine) {
 
 TEST_F(Runner, BrokenSceneFileIsReportedWithItsPlace) {
     fs::path scene = dir / "broken.json";
-    std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
+    std::ofstream(scene)
+        << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
     // One line naming the place, with or without --quiet.
     for (bool quiet : {false, true}) {
         std::vector<std::string> args{scene.string(), "--frames", "1"};
@@ -106,13 +108,15 @@ TEST_F(Runner, BrokenSceneFileIsReportedWithItsPlace) {
         Result r = RunRunner(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("/objects/0/components/0/degreesPerSecond: expected a number"), std::string::npos)
+            << r.err;
     }
 }
 
 TEST_F(Runner, InputScriptErrorsNameThePlace) {
     fs::path taps = dir / "taps.json";
-    std::ofstream(taps) << R"({ "touches": [ { "t": 0, "id": 1, "phase": "began", "x": 1, "y": 2 }, { "t": 1, "id": 1, "phase": "lifted" } ] })";
+    std::ofstream(taps)
+        << R"({ "touches": [ { "t": 0, "id": 1, "phase": "began", "x": 1, "y": 2 }, { "t": 1, "id": 1, "phase": "lifted" } ] })";
     Result r = RunRunner({"sandbox", "--frames", "1", "--input", taps.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("/touches/1/phase"), std::string::npos) << r.err;
@@ -120,7 +124,8 @@ TEST_F(Runner, InputScriptErrorsNameThePlace) {
 
 TEST_F(Runner, QuietRunsStillSayWhyTheyFailed) {
     fs::path scene = dir / "broken.json";
-    std::ofstream(scene) << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
+    std::ofstream(scene)
+        << R"({ "objects": [ { "id": 1, "components": [ { "type": "Spinner", "degreesPerSecond": "fast" } ] } ] })";
     Result r = RunRunner({scene.string(), "--frames", "1", "--quiet"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -234,10 +239,11 @@ TEST_F(Runner, LintWarnsOfTemplatesThatSpawnThemselves) {
 
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_NE(out.str().find("0 problems, 4 warnings"), std::string::npos) << out.str();
-    for (const char* where : {"scenes/echo.json: /objects/0/components/0/templ: warning: Repeater spawns scenes/echo.json",
-                              "templates/a.json: /objects/0/components/0/troopsToSpawn/1: warning: Spawner spawns templates/b.json",
-                              "templates/b.json: /objects/0/components/0/enemies/0: warning: RandomSpawner spawns templates/a.json",
-                              "templates/clone.json: /objects/1/components/0/templ: warning: Repeater spawns a copy of object 1"})
+    for (const char* where :
+         {"scenes/echo.json: /objects/0/components/0/templ: warning: Repeater spawns scenes/echo.json",
+          "templates/a.json: /objects/0/components/0/troopsToSpawn/1: warning: Spawner spawns templates/b.json",
+          "templates/b.json: /objects/0/components/0/enemies/0: warning: RandomSpawner spawns templates/a.json",
+          "templates/clone.json: /objects/1/components/0/templ: warning: Repeater spawns a copy of object 1"})
         EXPECT_NE(err.str().find(where), std::string::npos) << where << "\n" << err.str();
 }
 
@@ -284,8 +290,10 @@ TEST_F(Runner, LintReportsAGunWithoutFirePoints) {
     SceneRegistry::Load();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(),
-              "templates/bare.json: /objects/0/components/1: a Gun needs at least one fire point in \"firePoints\", or it never fires\n"
-              "templates/bare.json: /objects/1/components/0: a Gun needs at least one fire point in \"firePoints\", or it never fires\n");
+              "templates/bare.json: /objects/0/components/1: a Gun needs at least one fire point in \"firePoints\", or "
+              "it never fires\n"
+              "templates/bare.json: /objects/1/components/0: a Gun needs at least one fire point in \"firePoints\", or "
+              "it never fires\n");
 }
 
 }  // namespace

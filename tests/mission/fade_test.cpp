@@ -5,14 +5,14 @@
 #include <functional>
 #include <vector>
 
-#include "player/fade.h"
 #include "mission/fade_gui.h"
+#include "platform/app/standard_services.h"
 #include "platform/audio/audio.h"
 #include "platform/gui/gui.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_manager.h"
+#include "player/fade.h"
 #include "support/support.h"
-#include "platform/app/standard_services.h"
 
 namespace bh {
 namespace {

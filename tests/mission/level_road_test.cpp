@@ -3,11 +3,11 @@
 // each ending in "LevelSelect" with the campaign stored and the ad shown.
 #include <gtest/gtest.h>
 
+#include "../player/player_test_util.h"
 #include "mission/objective.h"
+#include "platform/app/standard_services.h"
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
-#include "../player/player_test_util.h"
-#include "platform/app/standard_services.h"
 #include "troops/ai.h"
 
 namespace bh {

@@ -4,14 +4,14 @@
 // picture and load "LevelSelect".
 #include <gtest/gtest.h>
 
+#include "../player/player_test_util.h"
 #include "ads/ads_initialiser.h"
 #include "ads/ads_shower.h"
-#include "player/fade.h"
 #include "mission/fade_gui.h"
 #include "mission/objective.h"
 #include "platform/ads/local_ads.h"
 #include "platform/scene/scene_manager.h"
-#include "../player/player_test_util.h"
+#include "player/fade.h"
 #include "troops/ai.h"
 
 namespace bh {

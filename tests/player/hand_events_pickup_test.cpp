@@ -75,7 +75,9 @@ TEST_F(HandsTest, SetGunDressesTheHandsAQuarterSecondLater) {
         const char* gun;
         bool right, left, leftMesh;
         int controller;
-    } rows[] = {{"M1911", true, false, true, 1}, {"Thompson", false, true, false, 1}, {"M1 Garand", false, true, true, 0},
+    } rows[] = {{"M1911", true, false, true, 1},
+                {"Thompson", false, true, false, 1},
+                {"M1 Garand", false, true, true, 0},
                 {"Type 2", false, true, true, 1}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.gun);
@@ -121,7 +123,7 @@ TEST_F(HandsTest, ChangeCamFovMovesAtFortyDegreesASecondAndANewChangeReplacesThe
     Events()->ChangeCamFOV(40);
     Step(29);
     EXPECT_FLOAT_EQ(camera->fieldOfView, 40);  // 0.5 s in all
-    Events()->ChangeCamFOV(40);  // already there: nothing starts
+    Events()->ChangeCamFOV(40);                // already there: nothing starts
     EXPECT_FLOAT_EQ(camera->fieldOfView, 40);
 }
 
@@ -129,7 +131,8 @@ class PickupTest : public PlayerTest {
 protected:
     // The pickup dropped where the player stands; the trigger sees the player's mover.
     void Drop(const char* stem) {
-        engine.Spawn(test::LoadStored(std::string("templates/player/") + stem + ".json"), player->transform()->Position());
+        engine.Spawn(test::LoadStored(std::string("templates/player/") + stem + ".json"),
+                     player->transform()->Position());
         Step(3);
     }
     int Count(const std::string& name) { return test::CountNamed(engine, name); }
@@ -247,7 +250,8 @@ TEST_F(PlayerTest, TheProvingGroundScriptWalksPicksUpSwitchesAndHits) {
     engine.SetScreenSize(1920, 1080);
     std::vector<TouchEvent> script;
     std::string error;
-    ASSERT_TRUE(Input::ReadScript(std::string(BH_CONTENT_DIR) + "/input/proving_ground.json", &script, &error)) << error;
+    ASSERT_TRUE(Input::ReadScript(std::string(BH_CONTENT_DIR) + "/input/proving_ground.json", &script, &error))
+        << error;
     AddStandardServices(engine).input.SetScript(script);
     ASSERT_TRUE(engine.Get<SceneManager>().LoadSceneNow("Proving Ground"));
     player = engine.FindFirst<PlayerController>();

@@ -66,14 +66,29 @@ TEST_P(HudLayout, RectanglesFollowTheScreenSizeToThePixel) {
     EXPECT_FALSE(Drawn("Thompson"));  // not owned
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, HudLayout,
-    ::testing::Values(HudCase{1920, 1080, {1704, 864, 192, 192}, {1473.6f, 864, 192, 192}, {1704, 633.6f, 192, 192},
-                              {933, 513, 54, 54}, {1536, 120, 384, 108}, {1701, 240, 54, 43}, {1536, 0, 384, 108}, 45,
-                              {1536, 120, 384, 108}},
-                      HudCase{1280, 720, {1136, 576, 128, 128}, {982.4f, 576, 128, 128}, {1136, 422.4f, 128, 128},
-                              {622, 342, 36, 36}, {1024, 80, 256, 72}, {1134, 160, 36, 28}, {1024, 0, 256, 72}, 30,
-                              {1024, 80, 256, 72}}));
+INSTANTIATE_TEST_SUITE_P(Screens, HudLayout,
+                         ::testing::Values(HudCase{1920,
+                                                   1080,
+                                                   {1704, 864, 192, 192},
+                                                   {1473.6f, 864, 192, 192},
+                                                   {1704, 633.6f, 192, 192},
+                                                   {933, 513, 54, 54},
+                                                   {1536, 120, 384, 108},
+                                                   {1701, 240, 54, 43},
+                                                   {1536, 0, 384, 108},
+                                                   45,
+                                                   {1536, 120, 384, 108}},
+                                           HudCase{1280,
+                                                   720,
+                                                   {1136, 576, 128, 128},
+                                                   {982.4f, 576, 128, 128},
+                                                   {1136, 422.4f, 128, 128},
+                                                   {622, 342, 36, 36},
+                                                   {1024, 80, 256, 72},
+                                                   {1134, 160, 36, 28},
+                                                   {1024, 0, 256, 72},
+                                                   30,
+                                                   {1024, 80, 256, 72}}));
 
 TEST_F(PlayerTest, StickIsPlacedUnderTheThumbAndReleasedOffScreen) {
     SpawnPlayer();
@@ -99,7 +114,7 @@ TEST_F(PlayerTest, StickDeflectionHasADeadZoneOnEachAxisAndASquareKnob) {
     struct Row {
         float dx, dy, side, forward;
     } rows[] = {
-        {16, 0, 0, 0},             // exactly 0.2: nothing
+        {16, 0, 0, 0},               // exactly 0.2: nothing
         {17, 0, 17.0f / 80 * 8, 0},  // just outside: proportional, not rescaled
         {0, -16, 0, 0},
         {0, 40, 0, 4},
@@ -257,8 +272,8 @@ TEST_F(PlayerTest, OneTapTogglesAimAndCrouchOnceWhateverTheNumberOfPasses) {
     Step(5);
     Ended(2, crouch.x, crouch.y);
     EXPECT_TRUE(player->crouched);
-    EXPECT_TRUE(Hands()->GetBool("Crouched"));                  // set by the touch test
-    EXPECT_TRUE(player->bodyAnim->GetBool("Crouched"));         // set by the drawn button's click
+    EXPECT_TRUE(Hands()->GetBool("Crouched"));           // set by the touch test
+    EXPECT_TRUE(player->bodyAnim->GetBool("Crouched"));  // set by the drawn button's click
     Step(30);
     EXPECT_EQ(Drawn("Crouch")->rect, player->crouchRect);  // the button shows the crouched body
     EXPECT_FLOAT_EQ(player->moveSpeed, 4);                 // halved once for both
@@ -435,7 +450,7 @@ TEST_F(PlayerTest, StickThumbsOnTheEdges) {
     EXPECT_FLOAT_EQ(player->forwardSpeed, 0);  // the last left touch in the list wins
     Touch(3, TouchPhase::Cancelled, 500, 600);
     Step();
-    EXPECT_FLOAT_EQ(player->xMovePosTemp, 500);  // cancelled is not ended
+    EXPECT_FLOAT_EQ(player->xMovePosTemp, 500);                  // cancelled is not ended
     EXPECT_NEAR(player->forwardSpeed, 100.0f / 108 * 8, 1e-4f);  // its last position drove the knob
     Ended(2, 300, 400);
     EXPECT_FLOAT_EQ(player->xMovePosTemp, -500);
@@ -467,9 +482,9 @@ TEST_F(PlayerTest, TheStickWalksUpTheRampAndDownTheSteps) {
     Ended(1, 300, 408);
     Step(30);
     const Vector3 at = player->transform()->Position();
-    EXPECT_NEAR(highest, 2, 0.15f);   // stood on the platform
-    EXPECT_GT(at.z, 5);               // beyond the platform, past the steps
-    EXPECT_LT(at.y, 0.3f);            // back down on the ground
+    EXPECT_NEAR(highest, 2, 0.15f);  // stood on the platform
+    EXPECT_GT(at.z, 5);              // beyond the platform, past the steps
+    EXPECT_LT(at.y, 0.3f);           // back down on the ground
     EXPECT_NEAR(at.x, -14, 0.3f);
 }
 

@@ -11,18 +11,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/runner.h"
 #include "frontend/pause.h"
+#include "main/runner.h"
 #include "mission/fade_gui.h"
 #include "mission/objective.h"
 #include "platform/app/sdl/sdl_input.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "player/fade.h"
+#include "player_test_util.h"
 #include "troops/ai.h"
 #include "troops/movement.h"
 #include "troops/tank_turret.h"
-#include "player_test_util.h"
 
 namespace bh {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(TankTest, StickDeflectionDrivesAndSteersOutsideTheDeadZone) {
     SpawnTank(1280, 800);  // half travel 80 pixels: 16 pixels is exactly 0.2
     const float s = tank->moveSpeed;
     struct Row {
-        float dx, dy;     // pixels
+        float dx, dy;         // pixels
         float turn, forward;  // degrees a frame, units a second
     } rows[] = {
         {16, 0, 0, 0},
@@ -105,7 +105,7 @@ TEST_F(TankTest, StickDeflectionDrivesAndSteersOutsideTheDeadZone) {
         {-16, -16, 0, 0},
         {40, 0, 0.5f * s * 0.125f, 0},
         {0, -40, 0, -0.5f * s},
-        {200, 200, s * 0.125f, s},     // pinned in a corner: full speed and full turn at once
+        {200, 200, s * 0.125f, s},  // pinned in a corner: full speed and full turn at once
         {-200, -200, -s * 0.125f, -s},
     };
     for (const Row& r : rows) {
@@ -220,7 +220,6 @@ TEST_F(TankTest, ACancelledStickTouchStopsTheTank) {
     const Vector3 at = tank->transform()->Position();
     Step(30);
     EXPECT_NEAR((tank->transform()->Position() - at).z, 0, 1e-3f);
-
 }
 
 TEST_F(TankTest, WhilePausedTheFingersNeitherSteerNorTurnNorFire) {
@@ -432,11 +431,11 @@ TEST(TankRange, TheInputScriptDrivesTurnsAndFiresTheTank) {
     test::TempDir dir;
     const std::string snapshot = (dir.path() / "tank.json").string();
     std::ostringstream out, err;
-    ASSERT_EQ(RunHeadless({"Tank Range", "--seconds", "8", "--input",
-                           std::string(BH_TEST_DIR) + "/../content/input/tank_range.json", "--quiet", "--snapshot",
-                           snapshot},
-                          out, err),
-              0)
+    ASSERT_EQ(
+        RunHeadless({"Tank Range", "--seconds", "8", "--input",
+                     std::string(BH_TEST_DIR) + "/../content/input/tank_range.json", "--quiet", "--snapshot", snapshot},
+                    out, err),
+        0)
         << err.str();
     std::ifstream in(snapshot);
     nlohmann::json doc = nlohmann::json::parse(in);
@@ -451,7 +450,7 @@ TEST(TankRange, TheInputScriptDrivesTurnsAndFiresTheTank) {
         if (c["type"] == "PlayerTank") {
             // 200 px of 1920 at the pause menu's 480 (nothing stored)
             EXPECT_NEAR(c["fields"]["xAngleTurret"].get<float>(), 50, 1e-3);
-            EXPECT_LT(c["fields"]["yAngle"].get<float>(), 0);                  // lifted
+            EXPECT_LT(c["fields"]["yAngle"].get<float>(), 0);  // lifted
         }
     bool fired = false;
     for (const auto& o : doc["objects"])

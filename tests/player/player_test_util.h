@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/support.h"
 #include "combat/gun.h"
 #include "platform/animation/animator.h"
 #include "platform/app/standard_services.h"
@@ -18,7 +19,6 @@
 #include "platform/prefs/prefs.h"
 #include "platform/scene/scene_file.h"
 #include "player/player_controller.h"
-#include "../support/support.h"
 
 namespace bh::test {
 
@@ -103,7 +103,8 @@ protected:
     }
     // The centre of a GUI rectangle in touch coordinates.
     Vector2 Centre(const Rect& guiRect) const {
-        return {guiRect.x + guiRect.width / 2, static_cast<float>(engine.ScreenHeight()) - (guiRect.y + guiRect.height / 2)};
+        return {guiRect.x + guiRect.width / 2,
+                static_cast<float>(engine.ScreenHeight()) - (guiRect.y + guiRect.height / 2)};
     }
 
     // The last drawn command with this style (null when none).

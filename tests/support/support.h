@@ -89,8 +89,7 @@ inline int CountLogLines(std::string_view part, LogLevel level) {
 // Every line of the log, one per line, for failure messages.
 inline std::string LogDump() {
     std::string out;
-    for (const LogLine& l : Log::Lines())
-        out += (l.level == LogLevel::Error ? "[error] " : "[info] ") + l.text + "\n";
+    for (const LogLine& l : Log::Lines()) out += (l.level == LogLevel::Error ? "[error] " : "[info] ") + l.text + "\n";
     return out;
 }
 
@@ -146,7 +145,8 @@ inline TemplateRef TemplateFromText(const std::string& text, const std::string& 
 
 // A marker template: one object with the given name and tag.
 inline TemplateRef Marker(const std::string& name, const std::string& tag = "Untagged") {
-    return TemplateFromText(R"({ "objects": [ { "id": 1, "name": ")" + name + R"(", "tag": ")" + tag + R"(" } ] })", name);
+    return TemplateFromText(R"({ "objects": [ { "id": 1, "name": ")" + name + R"(", "tag": ")" + tag + R"(" } ] })",
+                            name);
 }
 
 // A controller held only by the returned reference (no cache, no path).

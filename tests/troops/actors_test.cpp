@@ -28,7 +28,7 @@ protected:
             { "id": 3, "name": "Cannon", "parent": 2, "components": [ { "type": "Gun", "ammoPerMag": 1000000,
                 "shotsPerMinute": 3600, "firePoints": [ { "ref": 4 } ] } ] },
             { "id": 4, "name": "Muzzle", "parent": 3, "position": [0, 0, 2] } ] })",
-                                                               "vehicle");
+                                                                  "vehicle");
         GameObject* v = engine.Spawn(vehicle, at);
         auto* mover = v->GetComponent<Movement>();
         mover->stopDistance = stopDistance;

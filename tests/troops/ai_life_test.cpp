@@ -55,10 +55,10 @@ TEST_F(AILifeTest, TheFallDrawDecidesInjuryDeathAndWeaponDrop) {
         bool injured, drops;
     };
     const Row rows[] = {
-        {TroopType::Soldier, 0, true, false},      {TroopType::Soldier, 30, true, false},
-        {TroopType::Soldier, 31, false, false},    {TroopType::Soldier, 65, false, false},
-        {TroopType::Soldier, 66, false, true},     {TroopType::Medic, 99, false, true},
-        {TroopType::Static, 12, true, false},      {TroopType::SwordGuy, 0, false, false},
+        {TroopType::Soldier, 0, true, false},        {TroopType::Soldier, 30, true, false},
+        {TroopType::Soldier, 31, false, false},      {TroopType::Soldier, 65, false, false},
+        {TroopType::Soldier, 66, false, true},       {TroopType::Medic, 99, false, true},
+        {TroopType::Static, 12, true, false},        {TroopType::SwordGuy, 0, false, false},
         {TroopType::BayonetteGuy, 30, false, false}, {TroopType::BayonetteGuy, 66, false, true},
     };
     for (const Row& row : rows) {

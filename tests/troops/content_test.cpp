@@ -18,7 +18,7 @@ namespace bh {
 namespace {
 
 constexpr const char* kTroops[] = {
-    "allied_rifleman", "allied_medic", "enemy_rifleman", "enemy_medic",
+    "allied_rifleman",      "allied_medic",        "enemy_rifleman",        "enemy_medic",
     "enemy_machine_gunner", "enemy_sword_charger", "enemy_bayonet_charger",
 };
 
@@ -44,9 +44,7 @@ protected:
         EXPECT_TRUE(t.stored) << error;
         return t;
     }
-    void LoadScene(const std::string& name) {
-        ASSERT_TRUE(engine.Get<SceneManager>().LoadSceneNow(name)) << name;
-    }
+    void LoadScene(const std::string& name) { ASSERT_TRUE(engine.Get<SceneManager>().LoadSceneNow(name)) << name; }
 };
 
 TEST_F(TroopContentTest, EveryTroopTemplateIsAWholeTroop) {

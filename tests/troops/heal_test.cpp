@@ -78,7 +78,6 @@ TEST_F(HealTest, AMedicWithAnEnemyInRangeWalksUpToItsPatientAndHealsIt) {
     EXPECT_EQ(Heals(), row);
 }
 
-
 // The release plays state 0 on every troop 3 real seconds after its start. A heal under way then
 // loses its clip and its event: the medic lets its patient go and is called again. A troop that
 // fell before its own release is released once healed.
@@ -136,7 +135,9 @@ TEST_F(HealTest, TwoCallersAreHealedInTurnByOneMedic) {
     FallInjured(b);
     for (int second = 0; second < 3; ++second) {
         Run(1.0);
-        if (a->injured) { EXPECT_EQ(medic->healTarget.Get(), a->transform()) << "the second caller does not take it"; }
+        if (a->injured) {
+            EXPECT_EQ(medic->healTarget.Get(), a->transform()) << "the second caller does not take it";
+        }
     }
     Ref<AI> ra = a, rb = b;
     ASSERT_TRUE(RunUntil(15, [&] { return ra && rb && !ra->injured && !rb->injured; }))

@@ -198,7 +198,8 @@ void Advertising::Deliver() {
                     l->OnInitializationFailed(static_cast<AdsInitError>(r.error), r.message);
                 break;
             case Kind::Loaded:
-                if (auto* l = dynamic_cast<AdsLoadListener*>(ListenerOf(loadListeners_, r.adUnitId))) l->OnAdLoaded(r.adUnitId);
+                if (auto* l = dynamic_cast<AdsLoadListener*>(ListenerOf(loadListeners_, r.adUnitId)))
+                    l->OnAdLoaded(r.adUnitId);
                 break;
             case Kind::LoadFailed:
                 if (auto* l = dynamic_cast<AdsLoadListener*>(ListenerOf(loadListeners_, r.adUnitId)))
@@ -209,10 +210,12 @@ void Advertising::Deliver() {
                     l->OnShowFailure(r.adUnitId, static_cast<AdsShowError>(r.error), r.message);
                 break;
             case Kind::ShowStart:
-                if (auto* l = dynamic_cast<AdsShowListener*>(ListenerOf(showListeners_, r.adUnitId))) l->OnShowStart(r.adUnitId);
+                if (auto* l = dynamic_cast<AdsShowListener*>(ListenerOf(showListeners_, r.adUnitId)))
+                    l->OnShowStart(r.adUnitId);
                 break;
             case Kind::ShowClick:
-                if (auto* l = dynamic_cast<AdsShowListener*>(ListenerOf(showListeners_, r.adUnitId))) l->OnShowClick(r.adUnitId);
+                if (auto* l = dynamic_cast<AdsShowListener*>(ListenerOf(showListeners_, r.adUnitId)))
+                    l->OnShowClick(r.adUnitId);
                 break;
             case Kind::ShowComplete:
                 if (auto* l = dynamic_cast<AdsShowListener*>(ListenerOf(showListeners_, r.adUnitId)))

@@ -19,8 +19,16 @@ namespace bh {
 // The service's own error lists; the game prints their names (AdsErrorName).
 enum class AdsInitError { Unknown, InternalError, InvalidArgument, AdBlockerDetected };
 enum class AdsLoadError { Unknown, InitializeFailed, InternalError, InvalidArgument, NoFill, Timeout };
-enum class AdsShowError { Unknown, NotInitialized, NotReady, VideoPlayerError, InvalidArgument, NoConnection,
-                          AlreadyShowing, InternalError };
+enum class AdsShowError {
+    Unknown,
+    NotInitialized,
+    NotReady,
+    VideoPlayerError,
+    InvalidArgument,
+    NoConnection,
+    AlreadyShowing,
+    InternalError
+};
 enum class AdsCompletion { Unknown, Skipped, Completed };
 
 const char* AdsErrorName(AdsInitError e);
@@ -101,7 +109,9 @@ public:
     static void SetDefaultFaults(const std::optional<AdsFaults>& faults);
 
     // The local service, when it is the backend in use (else null).
-    class LocalAds* Local() { return local_; }
+    class LocalAds* Local() {
+        return local_;
+    }
 
     // Called by backends, from any thread: queued for the game thread.
     void Report(AdsReport report);

@@ -28,7 +28,8 @@ void LocalAds::Tick() {
     double now = engine_.RealTime() + 1e-9;
     // Due reports in the order they were scheduled.
     due_.clear();
-    auto keep = std::stable_partition(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.due > now; });
+    auto keep =
+        std::stable_partition(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.due > now; });
     std::move(keep, scheduled_.end(), std::back_inserter(due_));
     scheduled_.erase(keep, scheduled_.end());
     for (Scheduled& s : due_) {

@@ -11,8 +11,8 @@ bool ReadKeys(const DataValue& v, float length, std::vector<AnimationKey>* out) 
     if (!v.ExpectArray(1, "an array of keys")) return false;
     return v.EachElement([&](size_t, const DataValue& k) {
         AnimationKey key;
-        if (!k.ExpectObject({"time", "value"}, "a key") || !k.Require("time", "a key") || !k.Require("value", "a key") ||
-            !k["time"].ReadAtLeast(&key.time, 0) || !k["value"].Read(&key.value))
+        if (!k.ExpectObject({"time", "value"}, "a key") || !k.Require("time", "a key") ||
+            !k.Require("value", "a key") || !k["time"].ReadAtLeast(&key.time, 0) || !k["value"].Read(&key.value))
             return false;
         if (key.time > length) return k["time"].Fail("key time is past the clip's length");
         if (!out->empty() && key.time <= out->back().time) return k["time"].Fail("key times must increase");

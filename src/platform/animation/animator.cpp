@@ -175,9 +175,10 @@ void Animator::Play(int stateId) {
     int s = bound_ ? bound_->FindStateById(stateId) : -1;
     if (s < 0) {
         std::string key = "#" + std::to_string(stateId);
-        ReportOnce(key, "Animator on \"" + gameObject()->Name() + "\": " +
-                            (bound_ ? bound_->Path() + " has no state with id " : std::string("no controller to play id ")) +
-                            std::to_string(stateId));
+        ReportOnce(key,
+                   "Animator on \"" + gameObject()->Name() + "\": " +
+                       (bound_ ? bound_->Path() + " has no state with id " : std::string("no controller to play id ")) +
+                       std::to_string(stateId));
         return;
     }
     EnterState(s, 0);
@@ -189,9 +190,10 @@ void Animator::Play(std::string_view stateName) {
     int s = bound_ ? bound_->FindState(stateName) : -1;
     if (s < 0) {
         std::string key = "state " + std::string(stateName);
-        ReportOnce(key, "Animator on \"" + gameObject()->Name() + "\": " +
-                            (bound_ ? bound_->Path() + " has no state named \"" : std::string("no controller to play \"")) +
-                            std::string(stateName) + "\"");
+        ReportOnce(key,
+                   "Animator on \"" + gameObject()->Name() + "\": " +
+                       (bound_ ? bound_->Path() + " has no state named \"" : std::string("no controller to play \"")) +
+                       std::string(stateName) + "\"");
         return;
     }
     EnterState(s, 0);
@@ -200,7 +202,8 @@ void Animator::Play(std::string_view stateName) {
 
 std::string_view Animator::CurrentStateName() {
     EnsureBound();
-    return bound_ && state_ >= 0 ? std::string_view(bound_->states[static_cast<size_t>(state_)].name) : std::string_view();
+    return bound_ && state_ >= 0 ? std::string_view(bound_->states[static_cast<size_t>(state_)].name)
+                                 : std::string_view();
 }
 
 int Animator::CurrentStateId() {
@@ -515,20 +518,24 @@ void AnimationSystem::Update() {
 
 namespace {
 // The headless snapshot lists each animator's state, so runs can check what content plays.
-[[maybe_unused]] const bool kSnapshotSection = (snapshot_json::AddSection("animators", [](Engine& engine) {
-    nlohmann::json list = nlohmann::json::array();
-    if (AnimationSystem* system = engine.Find<AnimationSystem>()) {
-        std::vector<Animator*> animators;
-        system->Animators(animators);
-        for (Animator* a : animators) {
-            list.push_back({{"object", a->gameObject()->Id()},
-                            {"name", a->gameObject()->Name()},
-                            {"state", std::string(a->CurrentStateName())},
-                            {"normalizedTime", FloatJson(static_cast<float>(a->NormalizedTime()))}});
-        }
-    }
-    return list;
-}), true);
+[[maybe_unused]] const bool kSnapshotSection =
+    (snapshot_json::AddSection(
+         "animators",
+         [](Engine& engine) {
+             nlohmann::json list = nlohmann::json::array();
+             if (AnimationSystem* system = engine.Find<AnimationSystem>()) {
+                 std::vector<Animator*> animators;
+                 system->Animators(animators);
+                 for (Animator* a : animators) {
+                     list.push_back({{"object", a->gameObject()->Id()},
+                                     {"name", a->gameObject()->Name()},
+                                     {"state", std::string(a->CurrentStateName())},
+                                     {"normalizedTime", FloatJson(static_cast<float>(a->NormalizedTime()))}});
+                 }
+             }
+             return list;
+         }),
+     true);
 }  // namespace
 
 }  // namespace bh

@@ -113,8 +113,8 @@ private:
     bool freshStart_ = true;   // events at time 0 of the state have not fired yet
     float blendDuration_ = 0;  // > 0 while the destination blends in
     double blendElapsed_ = 0;
-    bool dirty_ = true;        // the pose must be written
-    uint64_t changes_ = 0;     // counts Play / SetController, to notice them from event callbacks
+    bool dirty_ = true;     // the pose must be written
+    uint64_t changes_ = 0;  // counts Play / SetController, to notice them from event callbacks
     std::vector<BoundTrack> tracks_;
     std::vector<unsigned char> takenThisStep_;
 };

@@ -26,8 +26,8 @@ const char* AnimatorParameterKindName(AnimatorParameterKind kind) {
 Vector3 AnimationTrack::Sample(const std::vector<AnimationKey>& keys, float time) {
     if (time <= keys.front().time) return keys.front().value;
     if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const AnimationKey& k) { return t < k.time; });
+    auto next =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const AnimationKey& k) { return t < k.time; });
     const AnimationKey& b = *next;
     const AnimationKey& a = *(next - 1);
     float span = b.time - a.time;
@@ -104,7 +104,8 @@ bool ReadCondition(const DataValue& c, const AnimatorController& ctl, AnimatorCo
         }
         case AnimatorParameterKind::Trigger: {
             if (given) return c[given].Fail(kindText + ": it can only be tested as set");
-            if (c.Has("is") && c["is"].Raw() != "set") return c["is"].Fail(kindText + ": it can only be tested as \"set\"");
+            if (c.Has("is") && c["is"].Raw() != "set")
+                return c["is"].Fail(kindText + ": it can only be tested as \"set\"");
             out->mode = AnimatorCondition::Mode::Set;
             return true;
         }
@@ -332,10 +333,9 @@ bool CheckAnimationFile(const std::string& fullPath, const std::string& displayN
 void RegisterAnimationLoaders() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Assets::RegisterLoader(AnimationClip::kAssetType,
-                               [](const std::string& full, const std::string& shown) {
-                                   return LoadAsset<AnimationClip>(full, shown, ParseAnimationClip);
-                               });
+        Assets::RegisterLoader(AnimationClip::kAssetType, [](const std::string& full, const std::string& shown) {
+            return LoadAsset<AnimationClip>(full, shown, ParseAnimationClip);
+        });
         Assets::RegisterLoader(AnimatorController::kAssetType, [](const std::string& full, const std::string& shown) {
             return LoadAsset<AnimatorController>(full, shown, ParseAnimatorController);
         });

@@ -20,9 +20,9 @@ namespace bh {
 
 // A named call from a clip at a moment of it, into the components of the animator's object.
 struct AnimationEvent {
-    float time = 0;     // seconds into the clip, 0..length
-    std::string call;   // the operation's registered name
-    CallArg arg;        // none, or one float / int / text (a float also carries its int and back)
+    float time = 0;    // seconds into the clip, 0..length
+    std::string call;  // the operation's registered name
+    CallArg arg;       // none, or one float / int / text (a float also carries its int and back)
 };
 
 struct AnimationKey {
@@ -32,8 +32,8 @@ struct AnimationKey {
 
 // Keyframes of one object under the animator's object, found by a path of names.
 struct AnimationTrack {
-    std::string path;                // "Arm/Hand"; "" is the animator's own object
-    std::vector<std::string> names;  // the path split at '/'
+    std::string path;                                     // "Arm/Hand"; "" is the animator's own object
+    std::vector<std::string> names;                       // the path split at '/'
     std::vector<AnimationKey> position, rotation, scale;  // each may be empty; times ascending
 
     // Linear between keys, the first/last value before/after them. `keys` must not be empty.
@@ -43,8 +43,8 @@ struct AnimationTrack {
 class AnimationClip final : public Asset {
 public:
     static constexpr const char* kAssetType = "AnimationClip";
-    std::string name;       // the key in the controller's "clips", or the file's path
-    float length = 1;       // seconds, > 0
+    std::string name;  // the key in the controller's "clips", or the file's path
+    float length = 1;  // seconds, > 0
     bool loop = false;
     std::vector<AnimationEvent> events;  // in time order (file order among equal times)
     std::vector<AnimationTrack> tracks;
@@ -65,7 +65,7 @@ struct AnimatorCondition {
     enum class Mode { True, False, Set, Greater, Less, Equals, NotEquals };
     int parameter = 0;  // index into the controller's parameters
     Mode mode = Mode::True;
-    float threshold = 0;  // Float comparisons
+    float threshold = 0;   // Float comparisons
     int intThreshold = 0;  // Int comparisons
 };
 
@@ -74,8 +74,8 @@ struct AnimatorTransition {
     int to = 0;
     std::vector<AnimatorCondition> conditions;  // all must hold
     bool hasExitTime = false;
-    float exitTime = 0;    // normalized time of the source state (1 = one clip length)
-    float duration = 0;    // seconds of animator time over which the destination blends in
+    float exitTime = 0;                // normalized time of the source state (1 = one clip length)
+    float duration = 0;                // seconds of animator time over which the destination blends in
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 

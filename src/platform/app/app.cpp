@@ -31,11 +31,21 @@ bool HostChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c 
 bool PathChar(char c) {
     if (std::isalnum(static_cast<unsigned char>(c))) return true;
     switch (c) {
-        case '-': case '.': case '_': case '~': case '/': case '?': case '#': case '&': case '+':
-        case ',': case '=': case ':': case '%': case '@':
-            return true;
-        default:
-            return false;
+        case '-':
+        case '.':
+        case '_':
+        case '~':
+        case '/':
+        case '?':
+        case '#':
+        case '&':
+        case '+':
+        case ',':
+        case '=':
+        case ':':
+        case '%':
+        case '@': return true;
+        default: return false;
     }
 }
 

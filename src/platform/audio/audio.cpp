@@ -75,9 +75,7 @@ json AudioSection(Engine& engine) {
 
 float Audio::MasterVolume() { return MasterStorage(); }
 
-void Audio::SetMasterVolume(float volume) {
-    MasterStorage() = std::isnan(volume) ? 0.0f : Clamp01(volume);
-}
+void Audio::SetMasterVolume(float volume) { MasterStorage() = std::isnan(volume) ? 0.0f : Clamp01(volume); }
 
 Audio::Audio(Engine& engine) : engine_(engine) {
     // Room for a busy scene's voices at once, so that a shot does not grow the list.

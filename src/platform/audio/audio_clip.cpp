@@ -30,7 +30,9 @@ uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
-bool Tag(const uint8_t* p, const char* tag) { return p[0] == tag[0] && p[1] == tag[1] && p[2] == tag[2] && p[3] == tag[3]; }
+bool Tag(const uint8_t* p, const char* tag) {
+    return p[0] == tag[0] && p[1] == tag[1] && p[2] == tag[2] && p[3] == tag[3];
+}
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
@@ -78,7 +80,8 @@ std::shared_ptr<AudioClip> AudioClip::FromWavBytes(const std::string& file, cons
             if (Tag(chunk, "data"))
                 return fail("the data chunk holds " + std::to_string(chunkSize) + " bytes but the file ends after " +
                             std::to_string(end - body));
-            return fail("chunk \"" + std::string(reinterpret_cast<const char*>(chunk), 4) + "\" runs past the end of the file");
+            return fail("chunk \"" + std::string(reinterpret_cast<const char*>(chunk), 4) +
+                        "\" runs past the end of the file");
         }
         if (Tag(chunk, "fmt ")) {
             if (chunkSize < 16) return fail("the fmt chunk is too short (" + std::to_string(chunkSize) + " bytes)");
@@ -103,7 +106,8 @@ std::shared_ptr<AudioClip> AudioClip::FromWavBytes(const std::string& file, cons
     if (format != kFormatPcm) return fail("unsupported sample format " + std::to_string(format) + " (only PCM)");
     if (channels != 1 && channels != 2) return fail(std::to_string(channels) + " channels (only mono or stereo)");
     if (bits != 8 && bits != 16) return fail(std::to_string(bits) + "-bit samples (only 8 or 16)");
-    if (sampleRate == 0 || sampleRate > 384000) return fail("sample rate " + std::to_string(sampleRate) + " Hz is out of range");
+    if (sampleRate == 0 || sampleRate > 384000)
+        return fail("sample rate " + std::to_string(sampleRate) + " Hz is out of range");
     if (blockAlign != channels * bits / 8)
         return fail("block size " + std::to_string(blockAlign) + " does not match " + std::to_string(channels) +
                     " channels of " + std::to_string(bits) + " bits");

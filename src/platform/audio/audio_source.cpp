@@ -47,8 +47,8 @@ void AudioSource::OnDestroyed() {
 
 void AudioSource::StartMain() {
     StopMain();
-    voice_ = engine().Get<Audio>().StartVoice(this, std::static_pointer_cast<const AudioClip>(clip.Shared()), 1,
-                                              false, time);
+    voice_ = engine().Get<Audio>().StartVoice(this, std::static_pointer_cast<const AudioClip>(clip.Shared()), 1, false,
+                                              time);
     playing = voice_ != 0;
 }
 

@@ -36,7 +36,8 @@ std::string ExecutableDir() {
 std::string FindContentDir(const std::string& exeDir) {
     if (!exeDir.empty()) {
         const std::filesystem::path dir(exeDir);
-        for (const std::filesystem::path& candidate : {dir / "content", dir / ".." / "share" / "bridgehead" / "content"}) {
+        for (const std::filesystem::path& candidate :
+             {dir / "content", dir / ".." / "share" / "bridgehead" / "content"}) {
             std::error_code ec;
             if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
         }

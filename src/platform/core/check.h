@@ -16,17 +16,17 @@ void CheckFailed(std::atomic<bool>& logged, const char* msg, const char* file, i
 const char* SourcePlace(const char* file);
 }  // namespace bh::detail
 
-#define BH_ASSERT(cond, msg)                                                          \
-    do {                                                                              \
-        if (!(cond)) [[unlikely]]                                                     \
-            ::bh::detail::AssertFailed(#cond, msg, __FILE__, __LINE__);               \
+#define BH_ASSERT(cond, msg)                                            \
+    do {                                                                \
+        if (!(cond)) [[unlikely]]                                       \
+            ::bh::detail::AssertFailed(#cond, msg, __FILE__, __LINE__); \
     } while (0)
 
-#define BH_CHECK(cond, msg, ...)                                                      \
-    do {                                                                              \
-        if (!(cond)) [[unlikely]] {                                                   \
-            static std::atomic<bool> bhCheckLogged{false};                            \
-            ::bh::detail::CheckFailed(bhCheckLogged, msg, __FILE__, __LINE__);        \
-            return __VA_ARGS__;                                                       \
-        }                                                                             \
+#define BH_CHECK(cond, msg, ...)                                               \
+    do {                                                                       \
+        if (!(cond)) [[unlikely]] {                                            \
+            static std::atomic<bool> bhCheckLogged{false};                     \
+            ::bh::detail::CheckFailed(bhCheckLogged, msg, __FILE__, __LINE__); \
+            return __VA_ARGS__;                                                \
+        }                                                                      \
     } while (0)

@@ -84,7 +84,7 @@ private:
     static constexpr size_t kNoIndex = ~size_t{0};
     size_t listIndex_ = 0;          // position in the engine's component list
     size_t frameIndex_ = kNoIndex;  // position in its list of per-frame steps, if its type has one
-    bool hasScheduled_ = false;  // has started a routine or a delayed call at some time
+    bool hasScheduled_ = false;     // has started a routine or a delayed call at some time
 };
 
 }  // namespace bh

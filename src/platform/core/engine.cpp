@@ -274,13 +274,15 @@ GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion
     if (spawnedThisFrame_ >= kMaxSpawnedPerFrame) {
         runawayTemplates_.insert(key);
         std::string what = templ.stored ? templ.stored->Name() : "a copy of \"" + original->Name() + "\"";
-        std::string by = running_ ? running_->Type().name + " of \"" + running_->gameObject()->Name() + "\"" : "a spawn";
+        std::string by =
+            running_ ? running_->Type().name + " of \"" + running_->gameObject()->Name() + "\"" : "a spawn";
         Log::Error("runaway spawning: " + by + " went past " + std::to_string(kMaxSpawnedPerFrame) +
                    " objects spawned in one frame; " + what + " is not spawned again");
         return nullptr;
     }
     uint64_t firstId = nextObjectId_;
-    GameObject* made = templ.stored ? templ.stored->Instantiate(*this, position, rotation) : Clone(original, position, rotation);
+    GameObject* made =
+        templ.stored ? templ.stored->Instantiate(*this, position, rotation) : Clone(original, position, rotation);
     spawnedThisFrame_ += static_cast<size_t>(nextObjectId_ - firstId);
     return made;
 }
@@ -403,11 +405,13 @@ void Engine::CompactLists() {
     }
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
-    frameComponents_.erase(std::remove(frameComponents_.begin(), frameComponents_.end(), nullptr), frameComponents_.end());
+    frameComponents_.erase(std::remove(frameComponents_.begin(), frameComponents_.end(), nullptr),
+                           frameComponents_.end());
     for (size_t i = 0; i < frameComponents_.size(); ++i) frameComponents_[i]->frameIndex_ = i;
     // Until here destroyed objects stay in their tag lists (inactive, so no search returns them).
     for (std::vector<GameObject*>* list : staleTagLists_)
-        list->erase(std::remove_if(list->begin(), list->end(), [](const GameObject* g) { return g->gone_; }), list->end());
+        list->erase(std::remove_if(list->begin(), list->end(), [](const GameObject* g) { return g->gone_; }),
+                    list->end());
     staleTagLists_.clear();
     graveyard_.clear();
     deadComponents_.clear();

@@ -220,8 +220,8 @@ private:
     uint64_t nextObjectId_ = 1;
     int screenWidth_ = 1920, screenHeight_ = 1080;
 
-    std::vector<std::unique_ptr<GameObject>> owned_;  // in creation order
-    std::vector<std::unique_ptr<GameObject>> graveyard_;   // destroyed, deleted at compaction
+    std::vector<std::unique_ptr<GameObject>> owned_;      // in creation order
+    std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, deleted at compaction
     std::vector<std::unique_ptr<Component>> deadComponents_;
     std::vector<GameObject*> objectOrder_;
     std::vector<Component*> components_;

@@ -46,7 +46,9 @@ public:
 
     // Adds a component; its creation step runs inside this call when the object is active.
     template <class T>
-    T* AddComponent() { return static_cast<T*>(AddComponent(T::StaticType())); }
+    T* AddComponent() {
+        return static_cast<T*>(AddComponent(T::StaticType()));
+    }
     Component* AddComponent(const TypeInfo& type);
 
     const ComponentList& Components() const { return components_; }
@@ -112,7 +114,7 @@ private:
     bool destroyPending_ = false;
     bool survivesLoads_ = false;
     bool constructing_ = false;  // being built by a load or a spawn: not in the game yet
-    bool gone_ = false;  // destroyed, waiting to be deleted at the end of the frame
+    bool gone_ = false;          // destroyed, waiting to be deleted at the end of the frame
     size_t ownedIndex_ = 0;
     Transform* transform_ = nullptr;
     ComponentList components_;

@@ -90,7 +90,8 @@ float HeightField::MaxHeight() const {
 }
 
 Vector3 HeightField::SamplePosition(int c, int r) const {
-    return {-sizeX_ * 0.5f + static_cast<float>(c) * CellX(), At(c, r), -sizeZ_ * 0.5f + static_cast<float>(r) * CellZ()};
+    return {-sizeX_ * 0.5f + static_cast<float>(c) * CellX(), At(c, r),
+            -sizeZ_ * 0.5f + static_cast<float>(r) * CellZ()};
 }
 
 float HeightField::HeightAt(float x, float z) const {
@@ -241,7 +242,8 @@ void HeightField::SetFromGrey(const uint8_t* rgba, int width, int height, float 
     auto texel = [&](int x, int y) {
         x = Clamp(x, 0, width - 1);
         y = Clamp(y, 0, height - 1);
-        return static_cast<float>(rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]);
+        return static_cast<float>(
+            rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]);
     };
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {

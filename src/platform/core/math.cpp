@@ -46,8 +46,7 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 
 Quaternion Quaternion::Euler(float pitch, float yaw, float roll) {
     // yaw * pitch * roll: roll applied first, yaw last.
-    return AngleAxis(yaw, Vector3::Up()) * AngleAxis(pitch, Vector3::Right()) *
-           AngleAxis(roll, Vector3::Forward());
+    return AngleAxis(yaw, Vector3::Up()) * AngleAxis(pitch, Vector3::Right()) * AngleAxis(roll, Vector3::Forward());
 }
 
 Quaternion Quaternion::operator*(Quaternion o) const {
@@ -129,10 +128,13 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
     t = Clamp01(t);
     float d = Dot(a, b);
-    if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
     if (d > 0.9995f) {
-        return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                          a.w + (b.w - a.w) * t}.Normalized();
+        return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+            .Normalized();
     }
     float th = std::acos(d);
     float s = std::sin(th);
@@ -150,7 +152,7 @@ Vector3 Quaternion::EulerAngles() const {
     // Inverse of Euler(): q = Ry(yaw) * Rx(pitch) * Rz(roll).
     Quaternion q = Normalized();
     // Rotation matrix elements needed.
-    float m12 = 2 * (q.y * q.z - q.w * q.x);    // row 1, col 2
+    float m12 = 2 * (q.y * q.z - q.w * q.x);  // row 1, col 2
     float pitch = std::asin(Clamp(-m12, -1.0f, 1.0f));
     float yaw, roll;
     // Only a pitch within float precision of +-90 degrees is treated as gimbal lock: a wider
@@ -252,15 +254,15 @@ Matrix4 Matrix4::RigidInverse() const {
 }
 
 float Matrix4::Determinant3x3() const {
-    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+           m[8] * (m[1] * m[6] - m[5] * m[2]);
 }
 
 Matrix3 Matrix4::NormalMatrix() const {
     float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
     // Already column by column.
-    float co[9] = {e * i - f * h, -(b * i - c * h), b * f - c * e,
-                   -(d * i - f * g), a * i - c * g, -(a * f - c * d),
-                   d * h - e * g, -(a * h - b * g), a * e - b * d};
+    float co[9] = {e * i - f * h,    -(b * i - c * h), b * f - c * e,    -(d * i - f * g), a * i - c * g,
+                   -(a * f - c * d), d * h - e * g,    -(a * h - b * g), a * e - b * d};
     float det = a * co[0] + d * co[1] + g * co[2];
     float sign = det < 0 ? -1.0f : 1.0f;
     Matrix3 out;

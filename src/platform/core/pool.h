@@ -40,12 +40,14 @@ struct PoolAllocator {
     T* allocate(size_t n) { return static_cast<T*>(pool::Allocate(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { pool::Free(p, n * sizeof(T)); }
     template <class U>
-    bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // Class-wide operator new and delete over the pools (a type and everything derived from it).
-#define BH_POOLED_ALLOCATION                                                                         \
-    static void* operator new(size_t bytes) { return ::bh::pool::Allocate(bytes); }                  \
+#define BH_POOLED_ALLOCATION                                                        \
+    static void* operator new(size_t bytes) { return ::bh::pool::Allocate(bytes); } \
     static void operator delete(void* block, size_t bytes) noexcept { ::bh::pool::Free(block, bytes); }
 
 }  // namespace bh

@@ -137,8 +137,7 @@ GameObject* Engine::Clone(GameObject* original, Vector3 position, Quaternion rot
             stack.push_back({*it, to->transform()});
     }
     for (auto [from, to] : pairs) {
-        for (const FieldInfo& f : from->Type().fields)
-            CopyValue(f.type, f.address(to), f.address(from), remap);
+        for (const FieldInfo& f : from->Type().fields) CopyValue(f.type, f.address(to), f.address(from), remap);
         to->SetEnabled(from->Enabled());
         to->guiDepth = from->guiDepth;
     }

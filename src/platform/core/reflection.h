@@ -46,8 +46,21 @@ struct TemplateRef {
 };
 
 enum class ValueKind {
-    Bool, Int, Float, Text, Enum, Vector2, Vector3, Rotation, Color, Rect,
-    ObjectRef, ComponentRef, Template, Asset, List,
+    Bool,
+    Int,
+    Float,
+    Text,
+    Enum,
+    Vector2,
+    Vector3,
+    Rotation,
+    Color,
+    Rect,
+    ObjectRef,
+    ComponentRef,
+    Template,
+    Asset,
+    List,
     BoolList,  // std::vector<bool>, which has no element addresses
 };
 
@@ -68,11 +81,11 @@ struct ListOps {
 // What lives at a field's address.
 struct ValueType {
     ValueKind kind = ValueKind::Int;
-    const EnumInfo* enumInfo = nullptr;                 // Enum
-    const TypeInfo& (*componentType)() = nullptr;       // ComponentRef: the referenced type
-    const char* assetType = nullptr;                    // Asset: the asset type name
-    std::shared_ptr<ValueType> element;                 // List: the element type
-    ListOps list{};                                     // List
+    const EnumInfo* enumInfo = nullptr;            // Enum
+    const TypeInfo& (*componentType)() = nullptr;  // ComponentRef: the referenced type
+    const char* assetType = nullptr;               // Asset: the asset type name
+    std::shared_ptr<ValueType> element;            // List: the element type
+    ListOps list{};                                // List
 };
 
 struct FieldInfo {
@@ -123,18 +136,32 @@ public:
 };
 
 namespace detail {
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type { using Element = T; };
-template <class T> struct IsAsset : std::false_type {};
-template <class T> struct IsAsset<AssetRef<T>> : std::true_type { using Target = T; };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsAsset : std::false_type {};
+template <class T>
+struct IsAsset<AssetRef<T>> : std::true_type {
+    using Target = T;
+};
 
 template <class V>
 ValueType MakeValueType();
 
 template <class C>
-const TypeInfo& ComponentTypeOf() { return C::StaticType(); }
+const TypeInfo& ComponentTypeOf() {
+    return C::StaticType();
+}
 
 template <class V>
 ValueType MakeValueType() {
@@ -189,9 +216,13 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class V>
-    TypeBuilder& Field(std::string name, V C::*member) { return Add(std::move(name), member, true); }
+    TypeBuilder& Field(std::string name, V C::*member) {
+        return Add(std::move(name), member, true);
+    }
     template <class V>
-    TypeBuilder& Private(std::string name, V C::*member) { return Add(std::move(name), member, false); }
+    TypeBuilder& Private(std::string name, V C::*member) {
+        return Add(std::move(name), member, false);
+    }
 
     TypeBuilder& SpawnsRepeatedly() {
         info_.spawnsRepeatedly = true;
@@ -224,12 +255,14 @@ private:
         f.type = detail::MakeValueType<V>();
         f.address = [member](Component* c) -> void* { return &(static_cast<C*>(c)->*member); };
         for (FieldInfo& existing : info_.fields)
-            if (existing.name == f.name) { existing = std::move(f); return *this; }
+            if (existing.name == f.name) {
+                existing = std::move(f);
+                return *this;
+            }
         info_.fields.push_back(std::move(f));
         return *this;
     }
-    TypeBuilder& AddMethod(std::string name, CallArg::Kind arg,
-                           std::function<void(Component*, const CallArg&)> fn) {
+    TypeBuilder& AddMethod(std::string name, CallArg::Kind arg, std::function<void(Component*, const CallArg&)> fn) {
         info_.methods.push_back({std::move(name), arg, std::move(fn)});
         return *this;
     }
@@ -264,27 +297,27 @@ struct Registrar {
 }  // namespace bh
 
 // Inside a component class: declares its type information and its Reflect function.
-#define BH_COMPONENT(Class, Base)                                              \
-public:                                                                        \
-    using BaseType = Base;                                                     \
-    static const ::bh::TypeInfo& StaticType();                                 \
-    const ::bh::TypeInfo& Type() const override { return StaticType(); }       \
-    static void Reflect(::bh::TypeBuilder<Class>& t);                          \
-                                                                               \
+#define BH_COMPONENT(Class, Base)                                        \
+public:                                                                  \
+    using BaseType = Base;                                               \
+    static const ::bh::TypeInfo& StaticType();                           \
+    const ::bh::TypeInfo& Type() const override { return StaticType(); } \
+    static void Reflect(::bh::TypeBuilder<Class>& t);                    \
+                                                                         \
 private:
 
 // In the component's .cpp: defines its type information and registers it by name.
 #define BH_REGISTER(Class) BH_REGISTER_AS(Class, #Class)
-#define BH_REGISTER_AS(Class, Name)                                                              \
-    const ::bh::TypeInfo& Class::StaticType() {                                                  \
+#define BH_REGISTER_AS(Class, Name)                                                                   \
+    const ::bh::TypeInfo& Class::StaticType() {                                                       \
         static const ::bh::TypeInfo info = ::bh::detail::BuildTypeInfo<Class, Class::BaseType>(Name); \
-        return info;                                                                             \
-    }                                                                                            \
+        return info;                                                                                  \
+    }                                                                                                 \
     static const ::bh::detail::Registrar bh_registrar_##Class(Class::StaticType());
 
 // Names of an enum's values, in order of their integer values.
-#define BH_ENUM_NAMES(Enum, ...)                                                \
-    template <>                                                                 \
-    struct bh::EnumNames<Enum> {                                                \
-        static EnumInfo Get() { return {#Enum, {__VA_ARGS__}}; }                \
+#define BH_ENUM_NAMES(Enum, ...)                                 \
+    template <>                                                  \
+    struct bh::EnumNames<Enum> {                                 \
+        static EnumInfo Get() { return {#Enum, {__VA_ARGS__}}; } \
     };

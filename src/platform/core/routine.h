@@ -42,13 +42,11 @@ class Routine {
 public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double until = 0;        // game or real clock at which the wait ends
-        uint64_t frame = 0;      // frame in which the wait began
-        uint64_t awaited = 0;    // routine id waited for
+        double until = 0;      // game or real clock at which the wait ends
+        uint64_t frame = 0;    // frame in which the wait began
+        uint64_t awaited = 0;  // routine id waited for
         bool finished = false;
-        Routine get_return_object() {
-            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
-        }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
         coro::suspend_always initial_suspend() noexcept { return {}; }
         coro::suspend_always final_suspend() noexcept {
             finished = true;

@@ -38,7 +38,9 @@ bool BasicDataReader<Json>::Parse(const std::string& text) {
 }
 
 template <class Json>
-BasicDataValue<Json> BasicDataReader<Json>::Root() const { return DataValue(*this, doc_, ""); }
+BasicDataValue<Json> BasicDataReader<Json>::Root() const {
+    return DataValue(*this, doc_, "");
+}
 
 template <class Json>
 bool BasicDataReader<Json>::Fail(const std::string& pointer, const std::string& message) const {
@@ -51,7 +53,9 @@ bool BasicDataReader<Json>::Fail(const std::string& pointer, const std::string& 
 // ---------------------------------------------------------------- values
 
 template <class Json>
-bool BasicDataValue<Json>::Fail(const std::string& message) const { return reader_->Fail(pointer_, message); }
+bool BasicDataValue<Json>::Fail(const std::string& message) const {
+    return reader_->Fail(pointer_, message);
+}
 
 template <class Json>
 const char* BasicDataValue<Json>::KindOf(const Json& v) {
@@ -76,7 +80,9 @@ bool BasicDataValue<Json>::Expected(std::string_view what) const {
 }
 
 template <class Json>
-std::string BasicDataValue<Json>::Token(std::string_view key) { return data_file::PointerToken(std::string(key)); }
+std::string BasicDataValue<Json>::Token(std::string_view key) {
+    return data_file::PointerToken(std::string(key));
+}
 
 template <class Json>
 bool BasicDataValue<Json>::ExpectObject(std::initializer_list<std::string_view> known, std::string_view what) const {
@@ -87,8 +93,9 @@ bool BasicDataValue<Json>::ExpectObject(std::initializer_list<std::string_view> 
         bool ok = false;
         for (std::string_view k : known) ok = ok || k == it.key();
         if (!ok)
-            return reader_->Fail(pointer_ + "/" + Token(it.key()),
-                                 "unknown field \"" + it.key() + "\"" + (what.empty() ? "" : " of " + std::string(what)));
+            return reader_->Fail(
+                pointer_ + "/" + Token(it.key()),
+                "unknown field \"" + it.key() + "\"" + (what.empty() ? "" : " of " + std::string(what)));
     }
     return true;
 }
@@ -201,7 +208,8 @@ bool BasicDataValue<Json>::Read(int* out, int min, int max) const {
     bool whole = false;
     if (json_->is_number_unsigned()) {
         unsigned long long u = json_->template get<unsigned long long>();
-        whole = max >= 0 && u <= static_cast<unsigned long long>(max) && (min <= 0 || u >= static_cast<unsigned long long>(min));
+        whole = max >= 0 && u <= static_cast<unsigned long long>(max) &&
+                (min <= 0 || u >= static_cast<unsigned long long>(min));
     } else if (json_->is_number_integer()) {
         long long v = json_->template get<long long>();
         whole = v >= min && v <= max;
@@ -218,7 +226,8 @@ template <class Json>
 bool BasicDataValue<Json>::ReadFloats(float* out, size_t n) const {
     std::string what = "an array of " + std::to_string(n) + " numbers";
     if (!json_->is_array()) return Expected(what);
-    if (json_->size() != n) return Fail("expected " + what + ", found array of " + std::to_string(json_->size()) + " values");
+    if (json_->size() != n)
+        return Fail("expected " + what + ", found array of " + std::to_string(json_->size()) + " values");
     for (size_t i = 0; i < n; ++i)
         if (!(*this)[i].Read(&out[i])) return false;
     return true;

@@ -76,7 +76,8 @@ json ObjectJson(GameObject* g) {
     o["local"] = {{"position", Vec(t->LocalPosition())},
                   {"rotation", Vec(t->LocalEulerAngles())},
                   {"scale", Vec(t->LocalScale())}};
-    o["world"] = {{"position", Vec(t->Position())}, {"rotation", Vec(t->EulerAngles())}, {"scale", Vec(t->LossyScale())}};
+    o["world"] = {
+        {"position", Vec(t->Position())}, {"rotation", Vec(t->EulerAngles())}, {"scale", Vec(t->LossyScale())}};
     json comps = json::array();
     for (auto& c : g->Components()) {
         if (c.get() == t) continue;
@@ -118,7 +119,8 @@ json snapshot_json::Take(Engine& engine, const std::string& sceneName) {
     for (GameObject* g : engine.Objects()) objects.push_back(ObjectJson(g));
     s["objects"] = std::move(objects);
     json log = json::array();
-    for (const LogLine& l : Log::Lines()) log.push_back({{"level", l.level == LogLevel::Error ? "error" : "info"}, {"text", l.text}});
+    for (const LogLine& l : Log::Lines())
+        log.push_back({{"level", l.level == LogLevel::Error ? "error" : "info"}, {"text", l.text}});
     s["log"] = std::move(log);
     for (auto& [name, section] : Sections()) s[name] = section(engine);
     return s;

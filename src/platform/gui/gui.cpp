@@ -107,7 +107,8 @@ void GuiSystem::RunFrame() {
 
     RunPass(GuiPass::Layout, nullptr);
     auto release = [this](int touchId) {
-        hot_.erase(std::remove_if(hot_.begin(), hot_.end(), [&](const Hot& h) { return h.touchId == touchId; }), hot_.end());
+        hot_.erase(std::remove_if(hot_.begin(), hot_.end(), [&](const Hot& h) { return h.touchId == touchId; }),
+                   hot_.end());
     };
     for (const TouchEvent& e : events) {
         // A touch that goes down afresh (its end was never seen) lets go of what it held.
@@ -213,7 +214,9 @@ GuiSystem::LayoutCache* GuiSystem::Cache() {
 
 void GuiSystem::EndCallback(Entry& e) {
     size_t open = groups_.size() - (!groups_.empty() && groups_.front().implicit ? 1 : 0);
-    if (open > 0) ReportLayoutMistake(e.component, "a GUI pass ended with " + std::to_string(open) + " layout group(s) left open");
+    if (open > 0)
+        ReportLayoutMistake(e.component,
+                            "a GUI pass ended with " + std::to_string(open) + " layout group(s) left open");
     groups_.clear();
     e.depth = e.component->guiDepth;
     current_ = nullptr;
@@ -393,7 +396,8 @@ float GUI::HorizontalSlider(Rect rect, float value, float left, float right, Gui
         float shown = right == left ? 0 : (Clamp(value, lo, hi) - left) / (right - left);
         Rect thumbRect{rect.x + shown * std::max(usable, 0.0f), track.y, thumbW, thumbH};
         g->Append(GuiCommandKind::Slider, track, ts, trackName, {}, false, held ? GuiState::Active : GuiState::Normal);
-        g->Append(GuiCommandKind::SliderThumb, thumbRect, hs, thumbName, {}, false, held ? GuiState::Active : GuiState::Normal);
+        g->Append(GuiCommandKind::SliderThumb, thumbRect, hs, thumbName, {}, false,
+                  held ? GuiState::Active : GuiState::Normal);
     }
     return value;
 }

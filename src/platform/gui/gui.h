@@ -51,8 +51,8 @@ struct GuiDrawCommand {
     Color textColor = Color::Black();
     GuiTextLayout textLayout;
     GuiState state = GuiState::Normal;
-    bool on = false;      // a toggle that is on
-    int depth = 0;        // the drawing component's GUI depth
+    bool on = false;  // a toggle that is on
+    int depth = 0;    // the drawing component's GUI depth
 };
 
 // Names a style for a control: a style object, a style name looked up in the current skin, or
@@ -102,7 +102,9 @@ public:
     // A texture stretched over the rectangle. A missing texture draws nothing.
     static void DrawTexture(Rect rect, const Asset* texture);
     template <class T>
-    static void DrawTexture(Rect rect, const AssetRef<T>& texture) { DrawTexture(rect, static_cast<const Asset*>(texture.Get())); }
+    static void DrawTexture(Rect rect, const AssetRef<T>& texture) {
+        DrawTexture(rect, static_cast<const Asset*>(texture.Get()));
+    }
 
     // The GUI colour tints (and its alpha fades) everything drawn after it in this pass.
     static Color GetColor();
@@ -114,7 +116,9 @@ public:
     static GuiSkin& Skin();
     static void SetSkin(GuiSkin* skin);
     template <class T>
-    static void SetSkin(const AssetRef<T>& skin) { SetSkin(static_cast<GuiSkin*>(skin.Get())); }
+    static void SetSkin(const AssetRef<T>& skin) {
+        SetSkin(static_cast<GuiSkin*>(skin.Get()));
+    }
     // The default skin (content/skins/default.json, else the built-in look), shared and mutable.
     static GuiSkin& DefaultSkin();
 
@@ -205,8 +209,8 @@ private:
         bool horizontal = false;
         bool area = false;
         bool implicit = false;  // the whole screen, for layout calls outside an area
-        float cursor = 0;  // along the flow
-        float cross = 0;   // largest size across the flow
+        float cursor = 0;       // along the flow
+        float cross = 0;        // largest size across the flow
         int ordinal = -1;
         float fixedTotal = 0;
         int expandCount = 0;

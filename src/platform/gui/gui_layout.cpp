@@ -51,7 +51,8 @@ Rect GuiSystem::Place(float width, float height, bool fixedWidth, bool fixedHeig
         } else {
             g.expandCount++;
             const GroupStats* s = PreviousStats(g.ordinal);
-            if (s && s->expandCount > 0) w = std::max(0.0f, (g.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount));
+            if (s && s->expandCount > 0)
+                w = std::max(0.0f, (g.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount));
         }
         r = {g.rect.x + g.cursor, g.rect.y, w, height};
         AddItem(g, !fixedWidth, r.x, w);
@@ -68,7 +69,8 @@ void GuiSystem::AddItem(Group& row, bool expand, float x, float width) {
 void GuiSystem::Relayout(const Group& row) {
     float share = std::max(0.0f, (row.rect.width - row.fixedTotal) / static_cast<float>(row.expandCount));
     bool stale = false;
-    for (size_t k = row.itemStart; k < items_.size(); ++k) stale = stale || (items_[k].expand && items_[k].width != share);
+    for (size_t k = row.itemStart; k < items_.size(); ++k)
+        stale = stale || (items_[k].expand && items_[k].width != share);
     if (!stale) return;
     float x = row.rect.x;
     for (size_t k = row.itemStart; k < items_.size(); ++k) {
@@ -92,13 +94,16 @@ void GuiSystem::BeginGroup(bool horizontal, GuiLayoutOptions o) {
     g.horizontal = horizontal;
     g.ordinal = groupCounter_++;
     if (!parent.horizontal) {
-        g.rect = {parent.rect.x, parent.rect.y + parent.cursor, o.width >= 0 ? o.width : parent.rect.width, o.height >= 0 ? o.height : 0};
+        g.rect = {parent.rect.x, parent.rect.y + parent.cursor, o.width >= 0 ? o.width : parent.rect.width,
+                  o.height >= 0 ? o.height : 0};
     } else {
         float w = o.width;
         if (w < 0) {
             parent.expandCount++;
             const GroupStats* s = PreviousStats(parent.ordinal);
-            w = s && s->expandCount > 0 ? std::max(0.0f, (parent.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount)) : 0;
+            w = s && s->expandCount > 0
+                    ? std::max(0.0f, (parent.rect.width - s->fixedTotal) / static_cast<float>(s->expandCount))
+                    : 0;
         } else {
             parent.fixedTotal += w;
         }
@@ -113,7 +118,7 @@ void GuiSystem::BeginGroup(bool horizontal, GuiLayoutOptions o) {
 void GuiSystem::EndGroup(bool horizontal) {
     if (groups_.empty() || groups_.back().area || groups_.back().horizontal != horizontal) {
         ReportLayoutMistake(current_ ? current_->component : nullptr,
-                   std::string(horizontal ? "EndHorizontal" : "EndVertical") + " without a matching begin");
+                            std::string(horizontal ? "EndHorizontal" : "EndVertical") + " without a matching begin");
         return;
     }
     Group g = groups_.back();
@@ -121,13 +126,16 @@ void GuiSystem::EndGroup(bool horizontal) {
     if (pass_ == GuiPass::Draw && g.horizontal && g.expandCount > 0) Relayout(g);
     items_.resize(g.itemStart);
     if (LayoutCache* cache = g.horizontal ? Cache() : nullptr) {
-        if (cache->groups.size() <= static_cast<size_t>(g.ordinal)) cache->groups.resize(static_cast<size_t>(g.ordinal) + 1);
+        if (cache->groups.size() <= static_cast<size_t>(g.ordinal))
+            cache->groups.resize(static_cast<size_t>(g.ordinal) + 1);
         cache->groups[static_cast<size_t>(g.ordinal)] = {g.fixedTotal, g.expandCount};
     }
     Group& parent = TopGroup();
     // The group's extent along the parent's flow.
-    float along = parent.horizontal ? g.rect.width : (g.horizontal ? (g.fixedCross >= 0 ? g.fixedCross : g.cross) : g.cursor);
-    float across = parent.horizontal ? (g.horizontal ? (g.fixedCross >= 0 ? g.fixedCross : g.cross) : g.cursor) : g.rect.width;
+    float along =
+        parent.horizontal ? g.rect.width : (g.horizontal ? (g.fixedCross >= 0 ? g.fixedCross : g.cross) : g.cursor);
+    float across =
+        parent.horizontal ? (g.horizontal ? (g.fixedCross >= 0 ? g.fixedCross : g.cross) : g.cursor) : g.rect.width;
     parent.cursor += along;
     if (!parent.horizontal) parent.fixedTotal += along;
     parent.cross = std::max(parent.cross, across);
@@ -165,7 +173,8 @@ void GuiLayout::EndArea() {
     GuiSystem* g = GuiSystem::active_;
     if (!g || !g->current_) return;
     if (g->groups_.empty() || !g->groups_.back().area || g->groups_.back().implicit) {
-        GuiSystem::ReportLayoutMistake(g->current_->component, "EndArea without a matching BeginArea (or with a group open)");
+        GuiSystem::ReportLayoutMistake(g->current_->component,
+                                       "EndArea without a matching BeginArea (or with a group open)");
         // Close what is open up to and including the innermost area.
         while (!g->groups_.empty() && !g->groups_.back().area) g->groups_.pop_back();
     }

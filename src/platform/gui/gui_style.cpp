@@ -10,8 +10,8 @@
 namespace bh {
 
 const char* TextAnchorName(TextAnchor a) {
-    static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
     return names[static_cast<int>(a)];
 }
 
@@ -52,7 +52,8 @@ float GuiStyle::CalcHeight(std::string_view text, float width) const {
     if (fixedHeight > 0) return fixedHeight;
     float size = static_cast<float>(EffectiveFontSize());
     int lines = 0;
-    ForEachTextLine(text, size, wordWrap ? width - padding.left - padding.right : 0, [&](std::string_view, float) { ++lines; });
+    ForEachTextLine(text, size, wordWrap ? width - padding.left - padding.right : 0,
+                    [&](std::string_view, float) { ++lines; });
     return Font::LineHeight(size) * static_cast<float>(lines) + padding.top + padding.bottom;
 }
 
@@ -97,9 +98,11 @@ std::shared_ptr<GuiSkin> GuiSkin::BuiltIn() {
     skin->button.alignment = TextAnchor::MiddleCenter;
     skin->button.padding = {6, 6, 3, 3};
     SetStates(skin->toggle, Color::Clear(), white, Color::Clear(), Color::Clear());
-    skin->toggle.onNormal.background = skin->toggle.onHover.background = skin->toggle.onActive.background = {0.25f, 0.5f, 0.8f, 0.5f};
+    skin->toggle.onNormal.background = skin->toggle.onHover.background =
+        skin->toggle.onActive.background = {0.25f, 0.5f, 0.8f, 0.5f};
     skin->toggle.padding = {15, 0, 3, 0};
-    SetStates(skin->horizontalSlider, {0.15f, 0.15f, 0.15f, 0.8f}, white, {0.15f, 0.15f, 0.15f, 0.8f}, {0.15f, 0.15f, 0.15f, 0.8f});
+    SetStates(skin->horizontalSlider, {0.15f, 0.15f, 0.15f, 0.8f}, white, {0.15f, 0.15f, 0.15f, 0.8f},
+              {0.15f, 0.15f, 0.15f, 0.8f});
     skin->horizontalSlider.fixedHeight = 12;
     SetStates(skin->horizontalSliderThumb, {0.7f, 0.7f, 0.7f, 1}, white, {0.8f, 0.8f, 0.8f, 1}, {0.9f, 0.9f, 0.9f, 1});
     skin->horizontalSliderThumb.fixedWidth = 12;
@@ -137,8 +140,8 @@ bool ReadState(const Value& v, GuiStyleState* s) {
 }
 
 bool ReadStyle(const Value& v, const GuiSkin& skin, GuiStyle* s) {
-    if (!v.ExpectObject({"base", "normal", "hover", "active", "onNormal", "onHover", "onActive", "fontSize", "alignment",
-                         "contentOffset", "fixedWidth", "fixedHeight", "padding", "wordWrap"},
+    if (!v.ExpectObject({"base", "normal", "hover", "active", "onNormal", "onHover", "onActive", "fontSize",
+                         "alignment", "contentOffset", "fixedWidth", "fixedHeight", "padding", "wordWrap"},
                         "a style"))
         return false;
     if (v.Has("base")) {
@@ -152,9 +155,14 @@ bool ReadStyle(const Value& v, const GuiSkin& skin, GuiStyle* s) {
     bool hasOn[3] = {false, false, false}, hasPlain[2] = {false, false};
     bool ok = v.EachMember([&](const std::string& key, const Value& value) {
         if (key == "base" || key == "comment") return true;
-        if (key == "normal" || key == "hover" || key == "active" || key == "onNormal" || key == "onHover" || key == "onActive") {
-            GuiStyleState* st = key == "normal" ? &s->normal : key == "hover" ? &s->hover : key == "active" ? &s->active
-                              : key == "onNormal" ? &s->onNormal : key == "onHover" ? &s->onHover : &s->onActive;
+        if (key == "normal" || key == "hover" || key == "active" || key == "onNormal" || key == "onHover" ||
+            key == "onActive") {
+            GuiStyleState* st = key == "normal"     ? &s->normal
+                                : key == "hover"    ? &s->hover
+                                : key == "active"   ? &s->active
+                                : key == "onNormal" ? &s->onNormal
+                                : key == "onHover"  ? &s->onHover
+                                                    : &s->onActive;
             // A state given in part starts from the normal look.
             if (key != "normal" && !v.Has("base")) *st = s->normal;
             if (!ReadState(value, st)) return false;
@@ -172,7 +180,9 @@ bool ReadStyle(const Value& v, const GuiSkin& skin, GuiStyle* s) {
                     s->alignment = static_cast<TextAnchor>(i);
                     return true;
                 }
-            return value.Fail("expected one of UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight");
+            return value.Fail(
+                "expected one of UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, "
+                "LowerCenter, LowerRight");
         }
         if (key == "contentOffset") {
             float o[2];
@@ -211,8 +221,8 @@ std::shared_ptr<GuiSkin> GuiSkin::Parse(std::string_view text, const std::string
     auto read = [&] {
         if (!reader.Parse(std::string(text))) return false;
         Value root = reader.Root();
-        if (!root.ExpectObject({"styles", "box", "label", "button", "toggle", "horizontalSlider", "horizontalSliderThumb"},
-                               "a skin"))
+        if (!root.ExpectObject(
+                {"styles", "box", "label", "button", "toggle", "horizontalSlider", "horizontalSliderThumb"}, "a skin"))
             return false;
         bool ok = root.EachMember([&](const std::string& key, const Value& value) {
             if (key == "comment" || key == "styles") return true;

@@ -15,7 +15,17 @@
 
 namespace bh {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 const char* TextAnchorName(TextAnchor anchor);
 
 // Inner margins in pixels.
@@ -54,10 +64,10 @@ public:
     GuiStyleState onNormal, onHover, onActive;  // a toggle that is on
     int fontSize = 0;                           // pixels per em; 0 = kDefaultFontSize
     TextAnchor alignment = TextAnchor::UpperLeft;
-    Vector2 contentOffset;                      // pixels, moves the text
-    float fixedWidth = 0, fixedHeight = 0;      // pixels; 0 = not fixed
+    Vector2 contentOffset;                  // pixels, moves the text
+    float fixedWidth = 0, fixedHeight = 0;  // pixels; 0 = not fixed
     GuiPadding padding;
-    bool wordWrap = false;                      // break lines at spaces to fit the width
+    bool wordWrap = false;  // break lines at spaces to fit the width
 
     GuiStyle() = default;
     explicit GuiStyle(std::string styleName) : name(std::move(styleName)) {}

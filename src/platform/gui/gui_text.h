@@ -19,7 +19,8 @@ void ForEachTextLine(std::string_view text, float pixelSize, float wrapWidth, F&
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\n', start);
-        std::string_view para = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view para =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (wrapWidth <= 0) {
             fn(para, Font::LineWidth(para, pixelSize));
         } else {
@@ -60,17 +61,22 @@ void ForEachTextLine(std::string_view text, float pixelSize, float wrapWidth, F&
 template <class F>
 void ForEachGlyph(std::string_view text, const GuiTextLayout& style, Rect rect, F&& fn) {
     float size = static_cast<float>(style.fontSize);
-    Rect content{rect.x + style.padding.left + style.contentOffset.x, rect.y + style.padding.top + style.contentOffset.y,
-                 rect.width - style.padding.left - style.padding.right, rect.height - style.padding.top - style.padding.bottom};
+    Rect content{
+        rect.x + style.padding.left + style.contentOffset.x, rect.y + style.padding.top + style.contentOffset.y,
+        rect.width - style.padding.left - style.padding.right, rect.height - style.padding.top - style.padding.bottom};
     float lineHeight = Font::LineHeight(size);
     int lines = 0;
     ForEachTextLine(text, size, style.wordWrap ? content.width : 0, [&](std::string_view, float) { ++lines; });
     float total = lineHeight * static_cast<float>(lines);
     int row = static_cast<int>(style.alignment) / 3, column = static_cast<int>(style.alignment) % 3;
-    float top = row == 0 ? content.y : row == 1 ? content.y + (content.height - total) * 0.5f : content.y + content.height - total;
+    float top = row == 0   ? content.y
+                : row == 1 ? content.y + (content.height - total) * 0.5f
+                           : content.y + content.height - total;
     float baseline = top + Font::Ascent(size);
     ForEachTextLine(text, size, style.wordWrap ? content.width : 0, [&](std::string_view line, float width) {
-        float x = column == 0 ? content.x : column == 1 ? content.x + (content.width - width) * 0.5f : content.x + content.width - width;
+        float x = column == 0   ? content.x
+                  : column == 1 ? content.x + (content.width - width) * 0.5f
+                                : content.x + content.width - width;
         size_t at = 0;
         while (at < line.size()) {
             uint32_t cp = NextCodepoint(line, &at);

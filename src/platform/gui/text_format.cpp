@@ -21,7 +21,8 @@ Digits ToDigits(const FormatArg& a) {
     Digits r;
     if (a.kind == FormatArg::Kind::Int) {
         char buf[32];
-        unsigned long long mag = a.whole < 0 ? 0ull - static_cast<unsigned long long>(a.whole) : static_cast<unsigned long long>(a.whole);
+        unsigned long long mag =
+            a.whole < 0 ? 0ull - static_cast<unsigned long long>(a.whole) : static_cast<unsigned long long>(a.whole);
         int n = std::snprintf(buf, sizeof buf, "%llu", mag);
         r.negative = a.whole < 0;
         r.exponent = n - 1;
@@ -151,7 +152,8 @@ void TextFormat::AppendNumber(std::string& out, const FormatArg& a, std::string_
     }
     char kind = format[0];
     int n = 0;
-    if ((kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n') && (format.size() == 1 || ParseCount(format.substr(1), &n))) {
+    if ((kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n') &&
+        (format.size() == 1 || ParseCount(format.substr(1), &n))) {
         if (format.size() == 1) n = 2;
         AppendFixed(out, ToDigits(a), 1, n, n);
         return;
@@ -222,7 +224,8 @@ void TextFormat::Format(std::string& out, std::string_view pattern, std::initial
         if (!ParseCount(spec.substr(0, colon), &index) || index >= static_cast<int>(args.size())) {
             out += pattern.substr(i, close - i + 1);
         } else {
-            AppendNumber(out, args.begin()[index], colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1));
+            AppendNumber(out, args.begin()[index],
+                         colon == std::string_view::npos ? std::string_view{} : spec.substr(colon + 1));
         }
         i = close;
     }

@@ -31,7 +31,8 @@ bool Input::PrimaryWentDown() const { return !touches_.empty() && touches_.front
 Vector2 Input::PrimaryPosition() const { return touches_.empty() ? Vector2{} : touches_.front().position; }
 
 void Input::SetScript(std::vector<TouchEvent> events) {
-    std::stable_sort(events.begin(), events.end(), [](const TouchEvent& a, const TouchEvent& b) { return a.time < b.time; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TouchEvent& a, const TouchEvent& b) { return a.time < b.time; });
     script_ = std::move(events);
     scriptNext_ = 0;
 }
@@ -88,9 +89,10 @@ void Input::Release(Component* owner) {
 }
 
 void Input::BeginFrame() {
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; }),
-                   touches_.end());
+    touches_.erase(
+        std::remove_if(touches_.begin(), touches_.end(),
+                       [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; }),
+        touches_.end());
     for (Touch& t : touches_) t.phase = TouchPhase::Stationary;
     frameEvents_.clear();
     capturedEvents_.clear();

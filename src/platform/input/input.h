@@ -15,9 +15,9 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 const char* TouchPhaseName(TouchPhase phase);
 
 struct Touch {
-    int id = 0;              // stable for the touch's life
+    int id = 0;  // stable for the touch's life
     TouchPhase phase = TouchPhase::Began;
-    Vector2 position;        // pixels, origin bottom-left
+    Vector2 position;  // pixels, origin bottom-left
 };
 
 // One change of a touch. Only Began, Moved, Ended and Cancelled are events; a touch that did

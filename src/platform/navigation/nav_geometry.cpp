@@ -96,7 +96,9 @@ public:
         }
     }
     template <class T>
-    void Value(T v) { Bytes(&v, sizeof v); }
+    void Value(T v) {
+        Bytes(&v, sizeof v);
+    }
     uint64_t Hash() const { return hash_; }
 
 private:
@@ -116,7 +118,8 @@ bool TerrainSurface(const TerrainCollider& terrain, std::vector<Vector3>& verts,
     if (!f || f->Empty()) return false;
     Transform* t = terrain.transform();
     Vector3 scale = t->LossyScale();
-    Vector3 s{std::max(std::fabs(scale.x), 1e-6f), std::max(std::fabs(scale.y), 1e-6f), std::max(std::fabs(scale.z), 1e-6f)};
+    Vector3 s{std::max(std::fabs(scale.x), 1e-6f), std::max(std::fabs(scale.y), 1e-6f),
+              std::max(std::fabs(scale.z), 1e-6f)};
     Vector3 origin = t->TransformPoint(terrain.center);
     Quaternion rotation = t->Rotation();
     verts.clear();
@@ -204,7 +207,8 @@ void GatherStaticGeometry(Engine& engine, NavGeometry& out) {
                 const auto& ground = static_cast<const TerrainCollider&>(col);
                 if (TerrainSurface(ground, surface, surfaceTris)) out.AddSurface(surface, surfaceTris);
                 else if (ground.Heights())
-                    Log::Error("navigation: the terrain of '" + g->Name() + "' has a non-finite placement; left out of the navigation mesh");
+                    Log::Error("navigation: the terrain of '" + g->Name() +
+                               "' has a non-finite placement; left out of the navigation mesh");
                 continue;
             }
             if (col.isTrigger) continue;

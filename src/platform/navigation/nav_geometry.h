@@ -14,17 +14,17 @@ class Engine;
 // The agent the mesh is baked for and the resolution of the bake. Every field is part of the
 // cache key.
 struct NavBakeSettings {
-    float agentRadius = 0.4f;  // metres kept free next to walls
-    float agentHeight = 1.8f;  // metres of headroom a walkable cell needs
-    float agentClimb = 0.4f;   // metres of step an agent walks up
-    float agentSlope = 45;     // degrees of the steepest walkable surface
-    float cellSize = 0.2f;     // metres of one cell across
-    float cellHeight = 0.1f;   // metres of one cell up
-    int tileSize = 128;        // cells along the side of a tile
-    float maxEdgeLength = 12;       // metres of the longest outline edge
-    float maxEdgeError = 1.3f;      // cells an outline may stray from the walkable edge
-    float minRegionArea = 2.56f;    // square metres: smaller islands away from tile edges go
-    float mergeRegionArea = 16;     // square metres: smaller regions are merged into neighbours
+    float agentRadius = 0.4f;           // metres kept free next to walls
+    float agentHeight = 1.8f;           // metres of headroom a walkable cell needs
+    float agentClimb = 0.4f;            // metres of step an agent walks up
+    float agentSlope = 45;              // degrees of the steepest walkable surface
+    float cellSize = 0.2f;              // metres of one cell across
+    float cellHeight = 0.1f;            // metres of one cell up
+    int tileSize = 128;                 // cells along the side of a tile
+    float maxEdgeLength = 12;           // metres of the longest outline edge
+    float maxEdgeError = 1.3f;          // cells an outline may stray from the walkable edge
+    float minRegionArea = 2.56f;        // square metres: smaller islands away from tile edges go
+    float mergeRegionArea = 16;         // square metres: smaller regions are merged into neighbours
     float detailSampleDistance = 1.2f;  // metres between height samples (0: none)
     float detailMaxError = 0.1f;        // metres the detail surface may stray from the ground
 };
@@ -44,7 +44,7 @@ struct NavGeometry {
     std::vector<float> verts;  // x, y, z per vertex
     std::vector<int> tris;     // three vertex indices per triangle
     std::vector<NavSolid> solids;
-    Vector3 min, max;          // bounds of all vertices (zero when empty)
+    Vector3 min, max;  // bounds of all vertices (zero when empty)
 
     bool Empty() const { return tris.empty(); }
     int VertexCount() const { return static_cast<int>(verts.size() / 3); }

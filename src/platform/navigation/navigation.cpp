@@ -384,8 +384,8 @@ void Navigation::ApplyParams(NavAgent* a) {
     // by itself (in proportion to the distance); the top speed given makes up for that, so the
     // slower of the two plans wins instead of their product.
     if (speed > 0 && a->approach_ < 1e29f) {
-        float brake = std::sqrt(2 * kBrakeShare * std::max(0.0f, a->acceleration) *
-                                std::max(0.0f, a->approach_ + kBrakeMargin));
+        float brake =
+            std::sqrt(2 * kBrakeShare * std::max(0.0f, a->acceleration) * std::max(0.0f, a->approach_ + kBrakeMargin));
         float toEnd = a->approach_ + std::max(a->stoppingDistance, kArriveSlack);
         float crowdScale = Clamp(toEnd / (2 * std::max(0.05f, a->radius)), 0.05f, 1.0f);
         speed = std::min(speed, brake / crowdScale);

@@ -26,15 +26,15 @@ class RecastMesh;
 class NavAgent final : public Component {
     BH_COMPONENT(NavAgent, Component)
 public:
-    float speed = 3.5f;           // top speed along the path, metres per second of game time
-    float angularSpeed = 120;     // degrees per second of game time the object turns to its travel
-    float acceleration = 8;       // metres per second squared, speeding up and braking
-    float stoppingDistance = 0;   // metres short of the path's end where the agent stops
-    float radius = 0.5f;          // metres other agents keep away
-    float height = 2;             // metres
-    float baseOffset = 0;         // metres from the agent's point on the mesh up to its object
-    bool updateRotation = true;   // turn the object towards its travel (a turn by another component that frame wins)
-    bool isStopped = false;       // while set the agent brakes and stands, keeping its path
+    float speed = 3.5f;          // top speed along the path, metres per second of game time
+    float angularSpeed = 120;    // degrees per second of game time the object turns to its travel
+    float acceleration = 8;      // metres per second squared, speeding up and braking
+    float stoppingDistance = 0;  // metres short of the path's end where the agent stops
+    float radius = 0.5f;         // metres other agents keep away
+    float height = 2;            // metres
+    float baseOffset = 0;        // metres from the agent's point on the mesh up to its object
+    bool updateRotation = true;  // turn the object towards its travel (a turn by another component that frame wins)
+    bool isStopped = false;      // while set the agent brakes and stands, keeping its path
 
     // Walks to `target`; the whole path is planned at once. A target off the mesh aims at the
     // nearest mesh point, an unreachable one at the nearest reachable point. Ignored (false, no
@@ -69,18 +69,18 @@ public:
 
 private:
     friend class Navigation;
-    Navigation* nav_ = nullptr;   // set while switched on
-    int slot_ = -1;               // index in the service's list of agents switched on
-    int crowdIndex_ = -1;         // index in the crowd, -1 while not on the mesh
+    Navigation* nav_ = nullptr;  // set while switched on
+    int slot_ = -1;              // index in the service's list of agents switched on
+    int crowdIndex_ = -1;        // index in the crowd, -1 while not on the mesh
     bool hasDestination_ = false;
-    bool arrived_ = false;        // within the stopping distance of the path's end
-    float approach_ = 1e30f;      // metres of path left before the stopping point, last measured
-    float measuredStop_ = 0;      // the stopping distance `arrived_` and `approach_` were measured for
+    bool arrived_ = false;    // within the stopping distance of the path's end
+    float approach_ = 1e30f;  // metres of path left before the stopping point, last measured
+    float measuredStop_ = 0;  // the stopping distance `arrived_` and `approach_` were measured for
     bool warnedOffMesh_ = false;
     Vector3 destination_;
-    Vector3 lastPosition_;        // object position as the agent last wrote or saw it
+    Vector3 lastPosition_;  // object position as the agent last wrote or saw it
     Quaternion lastLocalRotation_;
-    float appliedSpeed_ = -1;     // the top speed the crowd has, braking included
+    float appliedSpeed_ = -1;  // the top speed the crowd has, braking included
     float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1;
     bool appliedSeparate_ = true;
 };

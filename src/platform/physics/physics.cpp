@@ -78,9 +78,7 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     t.Field("continuous", &Rigidbody::continuous);
 }
 
-Vector3 Rigidbody::Velocity() const {
-    return backend ? engine().Find<PhysicsWorld>()->Velocity(this) : velocity_;
-}
+Vector3 Rigidbody::Velocity() const { return backend ? engine().Find<PhysicsWorld>()->Velocity(this) : velocity_; }
 
 void Rigidbody::SetVelocity(Vector3 v) {
     if (isKinematic) return;

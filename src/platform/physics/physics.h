@@ -34,11 +34,11 @@ struct RaycastHit {
 // A contact between a rigid body (or mover) and another collider, delivered to the components
 // of both objects when the two begin to touch.
 struct Contact {
-    Collider* other = nullptr;     // the collider that was touched
-    Collider* self = nullptr;      // this side's collider
-    Vector3 point;                 // world point between the two surfaces
-    Vector3 normal;                // unit, pointing from `other` towards `self`
-    Vector3 relativeVelocity;      // self's velocity minus other's, just before they touched
+    Collider* other = nullptr;  // the collider that was touched
+    Collider* self = nullptr;   // this side's collider
+    Vector3 point;              // world point between the two surfaces
+    Vector3 normal;             // unit, pointing from `other` towards `self`
+    Vector3 relativeVelocity;   // self's velocity minus other's, just before they touched
 };
 
 // The base of the collider shapes. `center` is in the object's local frame (scaled with it).

@@ -13,8 +13,8 @@ namespace bh {
 
 class PhysicsWorld final : public Service {
 public:
-    static constexpr float kFixedStep = 0.02f;     // seconds of game time per step
-    static constexpr int kMaxStepsPerFrame = 8;    // time beyond this many steps is dropped
+    static constexpr float kFixedStep = 0.02f;   // seconds of game time per step
+    static constexpr int kMaxStepsPerFrame = 8;  // time beyond this many steps is dropped
 
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;

@@ -45,8 +45,9 @@ ShapeGeometry WorldGeometry(const Collider& collider) {
     g.rotation = t->Rotation();
     if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
         g.kind = ShapeGeometry::Kind::Box;
-        g.halfExtents = Vector3{NonNegative(box->size.x) * s.x, NonNegative(box->size.y) * s.y,
-                                NonNegative(box->size.z) * s.z} * 0.5f;
+        g.halfExtents =
+            Vector3{NonNegative(box->size.x) * s.x, NonNegative(box->size.y) * s.y, NonNegative(box->size.z) * s.z} *
+            0.5f;
     } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
         g.kind = ShapeGeometry::Kind::Sphere;
         g.radius = NonNegative(sphere->radius) * std::max(s.x, std::max(s.y, s.z));

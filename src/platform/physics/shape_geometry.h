@@ -11,12 +11,12 @@ class HeightField;
 struct ShapeGeometry {
     enum class Kind { Box, Sphere, Capsule, HeightField };
     Kind kind = Kind::Box;
-    Vector3 position;           // world centre of the shape
-    Quaternion rotation;        // world rotation of the shape's frame
-    Vector3 halfExtents;        // box
-    float radius = 0;           // sphere, capsule
-    float halfHeight = 0;       // capsule: half the length of the segment between the caps' centres
-    int axis = 1;               // capsule: 0 x, 1 y, 2 z of the shape's frame
+    Vector3 position;      // world centre of the shape
+    Quaternion rotation;   // world rotation of the shape's frame
+    Vector3 halfExtents;   // box
+    float radius = 0;      // sphere, capsule
+    float halfHeight = 0;  // capsule: half the length of the segment between the caps' centres
+    int axis = 1;          // capsule: 0 x, 1 y, 2 z of the shape's frame
     // Height field: the heights (null: no surface), the world point of the field's own origin
     // (`position` is the centre of its box, where the backend places its shape) and the scale.
     const HeightField* field = nullptr;

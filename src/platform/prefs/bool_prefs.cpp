@@ -16,8 +16,7 @@ constexpr size_t kHeaderBytes = 5;
 constexpr std::array<int8_t, 256> MakeLetterValues() {
     std::array<int8_t, 256> values{};
     values.fill(-1);
-    for (int i = 0; i < 64; ++i)
-        values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+    for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
     return values;
 }
 constexpr std::array<int8_t, 256> kLetterValues = MakeLetterValues();
@@ -29,8 +28,7 @@ std::string EncodeBase64(std::span<const uint8_t> bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t group =
-            uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
         out += kAlphabet[group >> 18 & 63];
         out += kAlphabet[group >> 12 & 63];
         out += kAlphabet[group >> 6 & 63];
@@ -51,8 +49,7 @@ std::string EncodeBase64(std::span<const uint8_t> bytes) {
 std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
-        ++padding;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
     std::vector<uint8_t> out;
     out.reserve(text.size() / 4 * 3);
     for (size_t i = 0; i < text.size(); i += 4) {
@@ -91,8 +88,7 @@ DecodedFlagList DecodeFlagList(std::string_view text) {
     if (!bytes || bytes->size() < kHeaderBytes) return {{}, FlagListError::Corrupt};
     const std::vector<uint8_t>& b = *bytes;
     if (b[0] != kKindFlagList) return {{}, FlagListError::NotFlagList};
-    const uint32_t raw =
-        uint32_t{b[1]} | uint32_t{b[2]} << 8 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 24;
+    const uint32_t raw = uint32_t{b[1]} | uint32_t{b[2]} << 8 | uint32_t{b[3]} << 16 | uint32_t{b[4]} << 24;
     const int32_t n = static_cast<int32_t>(raw);
     if (n < 0 || n > kMaxFlagListLength) return {{}, FlagListError::Corrupt};
 
@@ -104,15 +100,12 @@ DecodedFlagList DecodeFlagList(std::string_view text) {
     return out;
 }
 
-bool BoolPrefs::SetBool(std::string_view key, bool value) {
-    return Prefs::SetInt(key, value ? 1 : 0);
-}
+bool BoolPrefs::SetBool(std::string_view key, bool value) { return Prefs::SetInt(key, value ? 1 : 0); }
 
 bool BoolPrefs::SetBoolArray(std::string_view key, const std::vector<bool>& flags) {
     if (flags.size() > static_cast<size_t>(kMaxFlagListLength)) {
-        Log::Error("Cannot store " + std::to_string(flags.size()) + " flags under " +
-                   std::string(key) + ": at most " + std::to_string(kMaxFlagListLength) +
-                   " are kept");
+        Log::Error("Cannot store " + std::to_string(flags.size()) + " flags under " + std::string(key) + ": at most " +
+                   std::to_string(kMaxFlagListLength) + " are kept");
         return false;
     }
     return Prefs::SetString(key, EncodeFlagList(flags));
@@ -124,12 +117,8 @@ std::vector<bool> BoolPrefs::GetBoolArray(std::string_view key) {
     DecodedFlagList decoded = DecodeFlagList(Prefs::GetString(key));
     switch (decoded.error) {
         case FlagListError::None: break;
-        case FlagListError::Corrupt:
-            Log::Error("Corrupt preference file for " + std::string(key));
-            break;
-        case FlagListError::NotFlagList:
-            Log::Error(std::string(key) + " is not a boolean array");
-            break;
+        case FlagListError::Corrupt: Log::Error("Corrupt preference file for " + std::string(key)); break;
+        case FlagListError::NotFlagList: Log::Error(std::string(key) + " is not a boolean array"); break;
     }
     return std::move(decoded.flags);
 }

@@ -36,9 +36,8 @@ bool PrefWriteFits(std::string_view key, const PrefValue& value, std::string_vie
     if (key.size() <= kMaxPrefKeyBytes && (!text || text->size() <= kMaxPrefTextBytes)) return true;
     std::string shown(key.substr(0, 64));
     if (key.size() > kMaxPrefKeyBytes)
-        Log::Error("Preference key " + shown + "... is longer than " +
-                   std::to_string(kMaxPrefKeyBytes) + " bytes; not stored in " +
-                   std::string(where));
+        Log::Error("Preference key " + shown + "... is longer than " + std::to_string(kMaxPrefKeyBytes) +
+                   " bytes; not stored in " + std::string(where));
     else
         Log::Error("Preference " + shown + " is longer than " + std::to_string(kMaxPrefTextBytes) +
                    " bytes; not stored in " + std::string(where));
@@ -68,10 +67,8 @@ const PrefValue* MemoryPrefsStore::Find(std::string_view key) const {
 
 void MemoryPrefsStore::Put(std::string_view key, PrefValue value) {
     auto it = LowerBound(values_, key);
-    if (it != values_.end() && it->key == key)
-        values_[it - values_.begin()].value = std::move(value);
-    else
-        values_.insert(it, PrefEntry{std::string(key), std::move(value)});
+    if (it != values_.end() && it->key == key) values_[it - values_.begin()].value = std::move(value);
+    else values_.insert(it, PrefEntry{std::string(key), std::move(value)});
 }
 
 void MemoryPrefsStore::Erase(std::string_view key) {
@@ -83,9 +80,7 @@ void MemoryPrefsStore::Clear() { values_.clear(); }
 
 int32_t MemoryPrefsStore::GetInt(std::string_view key) const { return ReadAs<int32_t>(*this, key); }
 float MemoryPrefsStore::GetFloat(std::string_view key) const { return ReadAs<float>(*this, key); }
-std::string MemoryPrefsStore::GetString(std::string_view key) const {
-    return ReadAs<std::string>(*this, key);
-}
+std::string MemoryPrefsStore::GetString(std::string_view key) const { return ReadAs<std::string>(*this, key); }
 bool MemoryPrefsStore::SetInt(std::string_view key, int32_t value) { return SetValue(key, value); }
 bool MemoryPrefsStore::SetFloat(std::string_view key, float value) { return SetValue(key, value); }
 bool MemoryPrefsStore::SetString(std::string_view key, std::string_view value) {
@@ -174,8 +169,7 @@ std::filesystem::path Prefs::DefaultPath() {
     if (std::string p = EnvOrEmpty("BRIDGEHEAD_PREFS"); !p.empty()) return p;
     const std::filesystem::path tail = std::filesystem::path("bridgehead") / "prefs.sqlite";
     // Relative data folders are invalid by the XDG rules and are ignored.
-    if (std::filesystem::path xdg = EnvOrEmpty("XDG_DATA_HOME"); xdg.is_absolute())
-        return xdg / tail;
+    if (std::filesystem::path xdg = EnvOrEmpty("XDG_DATA_HOME"); xdg.is_absolute()) return xdg / tail;
     std::string home = EnvOrEmpty("HOME");
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;

@@ -16,13 +16,14 @@ json PrefValueJson(const PrefValue& v) {
     return {{"text", std::get<std::string>(v)}};
 }
 
-[[maybe_unused]] const bool kSnapshotSection = (snapshot_json::AddSection("prefs", [](Engine&) {
-                                                   json prefs = json::object();
-                                                   for (const PrefEntry& e : Prefs::Entries())
-                                                       prefs[e.key] = PrefValueJson(e.value);
-                                                   return prefs;
-                                               }),
-                                               true);
+[[maybe_unused]] const bool kSnapshotSection =
+    (snapshot_json::AddSection("prefs",
+                               [](Engine&) {
+                                   json prefs = json::object();
+                                   for (const PrefEntry& e : Prefs::Entries()) prefs[e.key] = PrefValueJson(e.value);
+                                   return prefs;
+                               }),
+     true);
 
 }  // namespace
 }  // namespace bh

@@ -42,7 +42,8 @@ ShadowFit FitShadow(const FrameView& view, Quaternion lightRotation, int mapSize
     for (float dist : {nearD, farD})
         for (float sx : {-1.0f, 1.0f})
             for (float sy : {-1.0f, 1.0f}) {
-                corners[n] = view.position + view.rotation * Vector3{sx * dist * tanHalf * view.aspect, sy * dist * tanHalf, dist};
+                corners[n] = view.position +
+                             view.rotation * Vector3{sx * dist * tanHalf * view.aspect, sy * dist * tanHalf, dist};
                 centre += corners[n++];
             }
     centre = centre / 8.0f;
@@ -107,7 +108,8 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
     FrameLighting& l = out.lighting;
     if (Light* light = world.MainLight()) {
         l.direction = light->Direction();
-        l.color = {light->color.r * light->intensity, light->color.g * light->intensity, light->color.b * light->intensity};
+        l.color = {light->color.r * light->intensity, light->color.g * light->intensity,
+                   light->color.b * light->intensity};
         l.ambient = {kAmbientLight, kAmbientLight, kAmbientLight};
         l.shadows = Quality::Current().shadows;
         if (l.shadows) {
@@ -140,8 +142,9 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
     for (uint32_t i = 0; i < order_.size(); ++i) {
         order_[i] = i;
         const DrawItem& d = items_[i];
-        keys_[i] = BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.customMesh, d.world.Determinant3x3() < 0,
-                            d.renderer->CastsShadows()};
+        keys_[i] =
+            BatchKey{d.material && d.material->Cutout(), d.material, d.mesh, d.customMesh, d.world.Determinant3x3() < 0,
+                     d.renderer->CastsShadows()};
     }
     // Creation order within a group (std::sort with the index as the last key: a stable sort
     // would allocate a buffer every frame).

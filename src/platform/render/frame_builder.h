@@ -74,7 +74,9 @@ private:
         const Mesh* custom;
         bool mirrored;
         bool casts;
-        auto Tuple() const { return std::make_tuple(cutout, material, static_cast<int>(mesh), custom, mirrored, casts); }
+        auto Tuple() const {
+            return std::make_tuple(cutout, material, static_cast<int>(mesh), custom, mirrored, casts);
+        }
     };
     std::vector<DrawItem> items_;
     std::vector<uint32_t> order_;

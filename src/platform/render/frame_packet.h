@@ -32,7 +32,7 @@ struct FrameView {
     Quaternion rotation;
     float fieldOfView = 60;  // vertical, degrees
     float nearClip = 0.3f, farClip = 1000;
-    float aspect = 1;        // width over height
+    float aspect = 1;  // width over height
 };
 
 // The main light as the shaders take it. Without a light the scene shows its plain colours: no
@@ -41,17 +41,17 @@ struct FrameLighting {
     Vector3 direction{0, -1, 0};  // the way the light travels, unit length
     Vector3 color{0, 0, 0};       // the light's colour times its intensity
     Vector3 ambient{1, 1, 1};
-    bool shadows = false;            // a light, and a quality level with shadows
-    Matrix4 shadowViewProjection;    // world to the light's clip space (the depth pass)
-    Matrix4 shadowMatrix;            // world to the depth picture's coordinates, 0..1
-    float shadowTexelSize = 0;       // world units a depth texel covers
+    bool shadows = false;          // a light, and a quality level with shadows
+    Matrix4 shadowViewProjection;  // world to the light's clip space (the depth pass)
+    Matrix4 shadowMatrix;          // world to the depth picture's coordinates, 0..1
+    float shadowTexelSize = 0;     // world units a depth texel covers
 };
 
 // The quality settings that change how the frame is drawn.
 struct FrameQuality {
-    int antiAliasing = 0;   // multisample count of the frame's target (the applied level's)
-    int textureMinLod = 0;  // top mip levels of scene textures left out, 0..3
-    int shadowSoftness = 1; // 0 hard edges, 1 a small filter, 2 a wide soft one
+    int antiAliasing = 0;    // multisample count of the frame's target (the applied level's)
+    int textureMinLod = 0;   // top mip levels of scene textures left out, 0..3
+    int shadowSoftness = 1;  // 0 hard edges, 1 a small filter, 2 a wide soft one
 };
 
 // The scene's Sky (sky.h) as the shaders take it; without one only the plain clear colour.
@@ -85,8 +85,8 @@ struct DrawBatch {
     // vertex colours tint them.
     std::array<std::shared_ptr<const Texture>, 4> layers;
     int layerCount = 0;
-    bool castsShadows = true;  // drawn into the light's depth picture
-    size_t first = 0, count = 0;             // a run of FramePacket::instances
+    bool castsShadows = true;     // drawn into the light's depth picture
+    size_t first = 0, count = 0;  // a run of FramePacket::instances
 };
 
 // One element of the GUI, in screen pixels from the top-left corner.

@@ -39,8 +39,7 @@ void LODGroup::SetLevels(const std::vector<LOD>& levels) {
         fadeTransitionWidths[i] = levels[i].fadeTransitionWidth;
         levelRenderers[i] = levels[i].renderers;
     }
-    if (IsActiveAndEnabled())
-        Choose(Camera::Main(), Quality::Current().lodBias, engine().ScreenHeight());
+    if (IsActiveAndEnabled()) Choose(Camera::Main(), Quality::Current().lodBias, engine().ScreenHeight());
 }
 
 bool LODGroup::GroupBounds(Bounds* out) const {

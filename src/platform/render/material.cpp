@@ -25,8 +25,7 @@ namespace {
 
 }  // namespace
 
-std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const std::string& file,
-                                                 std::string* error) {
+std::shared_ptr<Material> Material::FromJsonText(const std::string& text, const std::string& file, std::string* error) {
     DataError e;
     DataReader reader(file, &e);
     auto m = std::make_shared<Material>(std::filesystem::path(file).stem().string());

@@ -32,8 +32,7 @@ public:
 
     // Reads a material file's JSON text; `file` is its content-relative path, used in errors
     // ("materials/x.json: /color/3: expected a number, found text") and as the default name.
-    static std::shared_ptr<Material> FromJsonText(const std::string& text, const std::string& file,
-                                                  std::string* error);
+    static std::shared_ptr<Material> FromJsonText(const std::string& text, const std::string& file, std::string* error);
 
     // The "name" of the file, or its stem when it gives none. Instances keep the name.
     const std::string& Name() const { return name_; }

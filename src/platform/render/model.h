@@ -37,7 +37,7 @@ public:
     // Limits on what a file may ask for.
     static constexpr size_t kMaxFileBytes = 64u << 20;
     static constexpr size_t kMaxNodes = 4096;
-    static constexpr size_t kMaxParts = 4096;  // mesh parts over the whole model
+    static constexpr size_t kMaxParts = 4096;     // mesh parts over the whole model
     static constexpr size_t kMaxKeys = 1u << 20;  // keyframes over all animations
 
     struct Part {
@@ -50,7 +50,7 @@ public:
         Vector3 position;
         Quaternion rotation;
         Vector3 scale = Vector3::One();
-        int mesh = -1;  // index into Meshes()
+        int mesh = -1;     // index into Meshes()
         std::string path;  // names from the model's root object down: "Body/Arm"
     };
     struct MeshGroup {

@@ -42,8 +42,8 @@ QualityState& State() {
     return true;
 }();
 
-bool ParseTable(const std::string& text, const std::string& file, std::vector<QualityLevel>* levels,
-                int* defaultLevel, std::string* error) {
+bool ParseTable(const std::string& text, const std::string& file, std::vector<QualityLevel>* levels, int* defaultLevel,
+                std::string* error) {
     DataError e;
     DataReader reader(file, &e);
     auto read = [&] {

@@ -18,12 +18,12 @@ class Sky final : public Component {
 public:
     Color zenith{0.22f, 0.42f, 0.75f};
     Color horizon{0.70f, 0.79f, 0.88f};
-    Color ground{0.42f, 0.40f, 0.36f};   // the sky's colour below the horizon
+    Color ground{0.42f, 0.40f, 0.36f};  // the sky's colour below the horizon
     Color sunColor{1.0f, 0.93f, 0.78f};
-    float sunSize = 2.5f;                // degrees across the sun's disc (0: no disc)
-    float fogDensity = 0.0025f;          // per metre beyond fogStart (0: no fog)
-    float fogStart = 20;                 // metres from the camera where the fog begins
-    float exposure = 1.0f;               // scales colours before the tone curve
+    float sunSize = 2.5f;        // degrees across the sun's disc (0: no disc)
+    float fogDensity = 0.0025f;  // per metre beyond fogStart (0: no fog)
+    float fogStart = 20;         // metres from the camera where the fog begins
+    float exposure = 1.0f;       // scales colours before the tone curve
 
     void OnCreate() override;
     void OnDestroyed() override;

@@ -34,7 +34,8 @@ std::string KindName(const ValueType& t) {
         case ValueKind::Color: return "an array of 3 or 4 numbers from 0 to 1";
         case ValueKind::Rect: return "an array of 4 numbers (x, y, width, height)";
         case ValueKind::ObjectRef: return "null or {\"ref\": object id}";
-        case ValueKind::ComponentRef: return "null or {\"ref\": object id} of an object with a " + t.componentType().name;
+        case ValueKind::ComponentRef:
+            return "null or {\"ref\": object id} of an object with a " + t.componentType().name;
         case ValueKind::Template: return "null, a template path or {\"ref\": object id}";
         case ValueKind::Asset: return std::string("null or the path of a ") + t.assetType + " asset";
         case ValueKind::List: return "an array";
@@ -169,15 +170,12 @@ bool Check(const ValueType& type, const json& v, const ReadContext& ctx, std::st
                 return fail("\"" + v.get<std::string>() + "\" is not a value of " + type.enumInfo->name);
             }
             return expected();
-        case ValueKind::Vector2:
-            return (IsNumberArray(v, 2) || expected()) && ArrayFitsFloat(v, message, subPointer);
+        case ValueKind::Vector2: return (IsNumberArray(v, 2) || expected()) && ArrayFitsFloat(v, message, subPointer);
         case ValueKind::Vector3:
-        case ValueKind::Rotation:
-            return (IsNumberArray(v, 3) || expected()) && ArrayFitsFloat(v, message, subPointer);
+        case ValueKind::Rotation: return (IsNumberArray(v, 3) || expected()) && ArrayFitsFloat(v, message, subPointer);
         case ValueKind::Color:
             return (IsNumberArray(v, 3) || IsNumberArray(v, 4) || expected()) && ArrayFitsFloat(v, message, subPointer);
-        case ValueKind::Rect:
-            return (IsNumberArray(v, 4) || expected()) && ArrayFitsFloat(v, message, subPointer);
+        case ValueKind::Rect: return (IsNumberArray(v, 4) || expected()) && ArrayFitsFloat(v, message, subPointer);
         case ValueKind::ObjectRef:
         case ValueKind::ComponentRef: {
             if (v.is_null()) return true;
@@ -352,8 +350,9 @@ namespace {
 
 // First pass: the object's own properties, everything but component fields.
 bool ReadObject(const DataValue& o, ObjectDesc* out, json* parentId) {
-    if (!o.ExpectObject({"id", "name", "tag", "layer", "active", "parent", "position", "rotation", "scale", "components"},
-                        "a scene object") ||
+    if (!o.ExpectObject(
+            {"id", "name", "tag", "layer", "active", "parent", "position", "rotation", "scale", "components"},
+            "a scene object") ||
         !o.Require("id", "a scene object") || !o["id"].Read(&out->id) || !o.Get("name", &out->name) ||
         !o.Get("tag", &out->tag) || !o.Get("layer", &out->layer, 0, 31) || !o.Get("active", &out->active) ||
         !o.Get("position", &out->position) || !o.Get("scale", &out->scale))
@@ -406,8 +405,8 @@ bool ReadFields(const DataValue& comps, ObjectDesc* out, const field_json::ReadC
 
 }  // namespace
 
-bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out,
-                    DataError* error, const ParseProgress& progress) {
+bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out, DataError* error,
+                    const ParseProgress& progress) {
     DataReader reader(file, error);
     if (!reader.Parse(text)) return false;
     DataValue doc = reader.Root();
@@ -418,7 +417,9 @@ bool ParseSceneText(const std::string& text, const std::string& file, bool isTem
     if (isTemplate) tTemplatesInProgress.push_back(file);
     struct PopGuard {
         bool on;
-        ~PopGuard() { if (on) tTemplatesInProgress.pop_back(); }
+        ~PopGuard() {
+            if (on) tTemplatesInProgress.pop_back();
+        }
     } guard{isTemplate};
 
     size_t n = objects.Size();

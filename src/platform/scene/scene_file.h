@@ -47,11 +47,11 @@ using ParseProgress = std::function<void(float)>;
 
 // Parses and checks a scene (or template, when `isTemplate`) from text. Returns false and fills
 // `error` on the first problem. Assets and templates the file names are loaded here too.
-bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out,
-                    DataError* error, const ParseProgress& progress = {});
+bool ParseSceneText(const std::string& text, const std::string& file, bool isTemplate, SceneDesc* out, DataError* error,
+                    const ParseProgress& progress = {});
 // Reads a file by full path and parses it.
-bool ParseSceneFile(const std::string& fullPath, const std::string& displayName, bool isTemplate,
-                    SceneDesc* out, DataError* error, const ParseProgress& progress = {});
+bool ParseSceneFile(const std::string& fullPath, const std::string& displayName, bool isTemplate, SceneDesc* out,
+                    DataError* error, const ParseProgress& progress = {});
 
 // Builds the objects of a description. With `placeRoot` the first root object is put at the
 // given world position and rotation. Creation steps run, in file order, before this returns.

@@ -87,8 +87,9 @@ std::vector<DataError> FindSelfSpawns(const SceneDesc& desc) {
             if (!loops) continue;
             std::string what = e.path.empty() ? "a copy of object " + std::to_string(e.objectId) + ", which holds it"
                                               : e.path + ", which can spawn " + desc.file + " again";
-            warnings.push_back({desc.file, e.pointer,
-                                "warning: " + f.type->name + " spawns " + what + ": the copies would spawn without end"});
+            warnings.push_back(
+                {desc.file, e.pointer,
+                 "warning: " + f.type->name + " spawns " + what + ": the copies would spawn without end"});
         }
     }
     return warnings;

@@ -36,7 +36,8 @@ void Terrain::Reflect(TypeBuilder<Terrain>& t) {
 HeightField Terrain::Build() const {
     Vector3 s = size;
     if (!Finite(s) || s.x <= 0 || s.z <= 0) {
-        Log::Error("Terrain on " + gameObject()->Name() + ": size must be positive across and along; using 100 x 100 m");
+        Log::Error("Terrain on " + gameObject()->Name() +
+                   ": size must be positive across and along; using 100 x 100 m");
         s = {100, Finite(s) ? s.y : 10, 100};
     }
     const Texture* map = heightMap.Get();
@@ -88,7 +89,8 @@ float Terrain::GroundHeight(Vector3 world) const {
     if (!heights_) return t->Position().y;
     Vector3 local = t->Rotation().Inverse() * (world - t->Position());
     Vector3 s = t->LossyScale();
-    float sx = std::max(std::fabs(s.x), 1e-6f), sy = std::max(std::fabs(s.y), 1e-6f), sz = std::max(std::fabs(s.z), 1e-6f);
+    float sx = std::max(std::fabs(s.x), 1e-6f), sy = std::max(std::fabs(s.y), 1e-6f),
+          sz = std::max(std::fabs(s.z), 1e-6f);
     float h = heights_->HeightAt(local.x / sx, local.z / sz);
     return (t->Position() + t->Rotation() * Vector3{local.x, h * sy, local.z}).y;
 }
@@ -178,7 +180,8 @@ std::shared_ptr<Mesh> Terrain::BuildMesh(const HeightField& f, float tile) {
     for (int r = 0; r + 1 < f.Rows(); ++r)
         for (int c = 0; c + 1 < f.Columns(); ++c) {
             // The same split as the collider, wound counter-clockwise on screen seen from above.
-            indices.insert(indices.end(), {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
+            indices.insert(indices.end(),
+                           {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
         }
     return std::make_shared<Mesh>("terrain", std::move(vertices), std::move(indices));
 }

@@ -42,7 +42,7 @@ public:
     int seed = 0;
     AssetRef<Material> material;
     std::vector<AssetRef<Texture>> layers;  // r grass, g sand, b mud, a stone
-    float tile = 4;                          // metres a layer texture covers before repeating
+    float tile = 4;                         // metres a layer texture covers before repeating
 
     void OnCreate() override;
 

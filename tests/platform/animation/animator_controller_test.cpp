@@ -19,9 +19,9 @@ struct BrokenCase {
 };
 
 // Wraps the states/transitions of a case into a controller with one parameter of each kind.
-#define CONTROLLER(body)                                                                                    \
+#define CONTROLLER(body)                                                                                       \
     "{ \"parameters\": [ { \"name\": \"B\", \"kind\": \"bool\" }, { \"name\": \"T\", \"kind\": \"trigger\" }," \
-    " { \"name\": \"I\", \"kind\": \"int\" }, { \"name\": \"F\", \"kind\": \"float\" } ],"                 \
+    " { \"name\": \"I\", \"kind\": \"int\" }, { \"name\": \"F\", \"kind\": \"float\" } ],"                     \
     " \"states\": [ { \"name\": \"S\", \"id\": 0 } ], " body " }"
 #define CLIP(body) "{ \"states\": [ { \"name\": \"S\", \"id\": 0, \"clip\": { \"length\": 1, " body " } } ] }"
 
@@ -52,8 +52,9 @@ const BrokenCase kBroken[] = {
      "at least 0"},
     {"clip name not in clips", "{ \"states\": [ { \"name\": \"S\", \"id\": 0, \"clip\": \"run\" } ] }",
      "/states/0/clip", "no clip named \"run\""},
-    {"missing clip file", "{ \"states\": [ { \"name\": \"S\", \"id\": 0, \"clip\": \"controllers/none.clip.json\" } ] }",
-     "/states/0/clip", "controllers/none.clip.json: cannot read the file"},
+    {"missing clip file",
+     "{ \"states\": [ { \"name\": \"S\", \"id\": 0, \"clip\": \"controllers/none.clip.json\" } ] }", "/states/0/clip",
+     "controllers/none.clip.json: cannot read the file"},
     {"clip file outside content", "{ \"states\": [ { \"name\": \"S\", \"id\": 0, \"clip\": \"../x.clip.json\" } ] }",
      "/states/0/clip", "may not leave the content folder"},
     {"broken clip file",
@@ -68,10 +69,12 @@ const BrokenCase kBroken[] = {
      CONTROLLER("\"transitions\": [ { \"from\": \"Any State\", \"to\": \"S\", \"exitTime\": 1 } ]"),
      "/transitions/0/from", "no state named \"Any State\""},
     {"condition on an unknown parameter",
-     CONTROLLER("\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"conditions\": [ { \"parameter\": \"Q\" } ] } ]"),
+     CONTROLLER(
+         "\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"conditions\": [ { \"parameter\": \"Q\" } ] } ]"),
      "/transitions/0/conditions/0/parameter", "no parameter named \"Q\""},
     {"bool condition without is",
-     CONTROLLER("\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"conditions\": [ { \"parameter\": \"B\" } ] } ]"),
+     CONTROLLER(
+         "\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"conditions\": [ { \"parameter\": \"B\" } ] } ]"),
      "/transitions/0/conditions/0", "\"B\" is a bool: test it with \"is\": true or false"},
     {"trigger compared",
      CONTROLLER("\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"conditions\": [ { \"parameter\": \"T\", "
@@ -92,7 +95,8 @@ const BrokenCase kBroken[] = {
     {"transition that would always fire", CONTROLLER("\"transitions\": [ { \"from\": \"S\", \"to\": \"S\" } ]"),
      "/transitions/0", "needs conditions or an exit time"},
     {"canTransitionToSelf from a state",
-     CONTROLLER("\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"exitTime\": 1, \"canTransitionToSelf\": true } ]"),
+     CONTROLLER(
+         "\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"exitTime\": 1, \"canTransitionToSelf\": true } ]"),
      "/transitions/0/canTransitionToSelf", "only transitions from \"any state\""},
     {"negative duration",
      CONTROLLER("\"transitions\": [ { \"from\": \"S\", \"to\": \"S\", \"exitTime\": 1, \"duration\": -0.5 } ]"),
@@ -103,14 +107,17 @@ const BrokenCase kBroken[] = {
      "/clips/c/length", "more than 0 seconds"},
     {"event past the end", CLIP("\"events\": [ { \"time\": 1.5, \"call\": \"Shoot\" } ]"),
      "/states/0/clip/events/0/time", "past the clip's length"},
-    {"event without call", CLIP("\"events\": [ { \"time\": 0.5 } ]"), "/states/0/clip/events/0", "an event needs \"call\""},
-    {"event with two arguments", CLIP("\"events\": [ { \"time\": 0.5, \"call\": \"Zoom\", \"float\": 1, \"int\": 2 } ]"),
-     "/states/0/clip/events/0", "at most one of"},
+    {"event without call", CLIP("\"events\": [ { \"time\": 0.5 } ]"), "/states/0/clip/events/0",
+     "an event needs \"call\""},
+    {"event with two arguments",
+     CLIP("\"events\": [ { \"time\": 0.5, \"call\": \"Zoom\", \"float\": 1, \"int\": 2 } ]"), "/states/0/clip/events/0",
+     "at most one of"},
     {"unknown event field", CLIP("\"events\": [ { \"time\": 0.5, \"call\": \"Zoom\", \"value\": 1 } ]"),
      "/states/0/clip/events/0/value", "unknown field \"value\" of an event"},
     {"track without keys", CLIP("\"tracks\": [ { \"path\": \"Arm\" } ]"), "/states/0/clip/tracks/0",
      "needs \"position\", \"rotation\" or \"scale\""},
-    {"empty name in a path", CLIP("\"tracks\": [ { \"path\": \"Arm//Hand\", \"scale\": [ { \"time\": 0, \"value\": [1, 1, 1] } ] } ]"),
+    {"empty name in a path",
+     CLIP("\"tracks\": [ { \"path\": \"Arm//Hand\", \"scale\": [ { \"time\": 0, \"value\": [1, 1, 1] } ] } ]"),
      "/states/0/clip/tracks/0/path", "empty name in the path"},
     {"keys out of order",
      CLIP("\"tracks\": [ { \"path\": \"Arm\", \"position\": [ { \"time\": 0.5, \"value\": [0, 0, 0] }, "
@@ -169,8 +176,8 @@ TEST_F(ControllerFileTest, KeysInterpolateLinearlyAndHoldTheirEnds) {
         float t;
         Vector3 want;
     };
-    for (Row r : {Row{0, {0, 0, 0}}, Row{0.75f, {1, 2, -1}}, Row{1, {2, 4, -2}}, Row{1.5f, {2, 2, -1}},
-                  Row{9, {2, 0, 0}}}) {
+    for (Row r :
+         {Row{0, {0, 0, 0}}, Row{0.75f, {1, 2, -1}}, Row{1, {2, 4, -2}}, Row{1.5f, {2, 2, -1}}, Row{9, {2, 0, 0}}}) {
         SCOPED_TRACE(r.t);
         Vector3 v = AnimationTrack::Sample(keys, r.t);
         EXPECT_NEAR(v.x, r.want.x, 1e-6f);

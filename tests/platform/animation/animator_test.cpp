@@ -288,7 +288,7 @@ TEST_F(AnimatorTest, AnyStateTransitionsComeFirstAndDoNotReenterUnlessAllowed) {
     anim->SetTrigger("Stun");
     engine.Step(kAnimFrame);
     EXPECT_NEAR(anim->StateTime(), 0.25 + kAnimFrame, 1e-9);  // not restarted
-    EXPECT_TRUE(anim->GetBool("Stun"));                        // nor consumed
+    EXPECT_TRUE(anim->GetBool("Stun"));                       // nor consumed
 }
 
 TEST_F(AnimatorTest, EventsCallTheNamedOperationWithItsArgumentOnTheAnimatorsObjectOnly) {
@@ -371,7 +371,7 @@ TEST_F(AnimatorTest, ReplacingTheControllerKeepsParametersWhoseNameAndKindMatch)
     EXPECT_FALSE(anim->HasParameter("Dead"));
     engine.Step(kAnimFrame);
     EXPECT_EQ(anim->CurrentStateName(), "Aim");  // the pending Fire came along
-    anim->SetController(other);                   // the same again restarts nothing
+    anim->SetController(other);                  // the same again restarts nothing
     EXPECT_EQ(anim->CurrentStateName(), "Aim");
 
     // Writing the field is the same as SetController.
@@ -388,8 +388,8 @@ TEST_F(AnimatorTest, TransformTracksPoseChildrenFoundByPath) {
     EXPECT_NEAR(hand->transform()->LocalPosition().y, 1.0f, 1e-5f);
     EXPECT_NEAR(hand->transform()->LocalEulerAngles().y, 45.0f, 1e-3f);
     EXPECT_NEAR(arm->transform()->LocalScale().x, 2.0f, 1e-5f);  // past its last key: held
-    EXPECT_NEAR(hand->transform()->Position().y, 2.0f, 1e-5f);  // the scaled arm carries it
-    Run(0.375);  // clip time 1.25: looped to 0.25
+    EXPECT_NEAR(hand->transform()->Position().y, 2.0f, 1e-5f);   // the scaled arm carries it
+    Run(0.375);                                                  // clip time 1.25: looped to 0.25
     EXPECT_NEAR(hand->transform()->LocalPosition().y, 0.5f, 1e-5f);
     EXPECT_EQ(root->transform()->LocalPosition(), Vector3(0, 0, 0));
     // The track whose object is missing: one error naming the file, the clip and the path.

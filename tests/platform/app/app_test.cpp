@@ -66,18 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, WebAddressTest,
     ::testing::Values(AddressCase{"https://discord.gg/Ab12Cd", true}, AddressCase{"http://example.com", true},
                       AddressCase{"HTTPS://www.Example.com:8080/a/b?c=1&d=%20x#top", true},
-                      AddressCase{"https://www.facebook.com/groups/123456/", true},
-                      AddressCase{"", false}, AddressCase{"example.com", false}, AddressCase{"ftp://example.com", false},
+                      AddressCase{"https://www.facebook.com/groups/123456/", true}, AddressCase{"", false},
+                      AddressCase{"example.com", false}, AddressCase{"ftp://example.com", false},
                       AddressCase{"file:///etc/passwd", false}, AddressCase{"javascript:alert(1)", false},
                       AddressCase{"https://", false}, AddressCase{"https://exa mple.com", false},
-                      AddressCase{"https://example.com/ --help", false}, AddressCase{"https://example.com/$(reboot)", false},
-                      AddressCase{"https://example.com/a;b", false},
-                      AddressCase{"https://example.com/`id`", false}, AddressCase{"https://example.com/\"x", false},
-                      AddressCase{"https://example.com/a\\b", false}, AddressCase{"https://example.com/<b>", false},
-                      AddressCase{"https://example.com/\n", false}, AddressCase{"https://user@evil.example", false},
-                      AddressCase{"https://-rf.example", false}, AddressCase{"https://a..b", false},
-                      AddressCase{"https://example.com:/x", false}, AddressCase{"https://example.com:123456", false},
-                      AddressCase{"https://example.com|rm", false}, AddressCase{" https://example.com", false}));
+                      AddressCase{"https://example.com/ --help", false},
+                      AddressCase{"https://example.com/$(reboot)", false},
+                      AddressCase{"https://example.com/a;b", false}, AddressCase{"https://example.com/`id`", false},
+                      AddressCase{"https://example.com/\"x", false}, AddressCase{"https://example.com/a\\b", false},
+                      AddressCase{"https://example.com/<b>", false}, AddressCase{"https://example.com/\n", false},
+                      AddressCase{"https://user@evil.example", false}, AddressCase{"https://-rf.example", false},
+                      AddressCase{"https://a..b", false}, AddressCase{"https://example.com:/x", false},
+                      AddressCase{"https://example.com:123456", false}, AddressCase{"https://example.com|rm", false},
+                      AddressCase{" https://example.com", false}));
 
 TEST_F(AppTest, OverlongAddressesAreRefused) {
     std::string address = "https://example.com/" + std::string(3000, 'a');
@@ -132,7 +133,8 @@ void AppTestQuitter::Reflect(TypeBuilder<AppTestQuitter>& t) { t.Field("afterFra
 TEST_F(AppTest, QuittingEndsAHeadlessRunAfterThatFrame) {
     App::Quit();  // left over from an earlier run: a fresh run starts afresh
     std::ostringstream out, err;
-    int status = RunHeadless({BH_TEST_DIR "/platform/app/content/quit_after.json", "--frames", "100", "--quiet"}, out, err);
+    int status =
+        RunHeadless({BH_TEST_DIR "/platform/app/content/quit_after.json", "--frames", "100", "--quiet"}, out, err);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_NE(out.str().find("for 3 frames"), std::string::npos) << out.str();
     EXPECT_TRUE(App::QuitRequested());

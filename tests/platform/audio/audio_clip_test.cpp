@@ -31,7 +31,7 @@ struct WavSpec {
     bool extensible = false;
     bool withFormat = true;
     bool withData = true;
-    int dataSizeExtra = 0;     // added to the data chunk's stated size
+    int dataSizeExtra = 0;           // added to the data chunk's stated size
     const char* oddChunk = nullptr;  // an odd-sized chunk before the data
     std::vector<uint8_t> data;
 };
@@ -45,14 +45,15 @@ std::vector<uint8_t> MakeWav(const WavSpec& s) {
         Put16(body, s.extensible ? 0xFFFE : s.format);
         Put16(body, s.channels);
         Put32(body, s.rate);
-        uint16_t align = s.blockAlign >= 0 ? static_cast<uint16_t>(s.blockAlign) : static_cast<uint16_t>(s.channels * s.bits / 8);
+        uint16_t align =
+            s.blockAlign >= 0 ? static_cast<uint16_t>(s.blockAlign) : static_cast<uint16_t>(s.channels * s.bits / 8);
         Put32(body, s.rate * align);
         Put16(body, align);
         Put16(body, s.bits);
         if (s.extensible) {
             Put16(body, 22);  // extra size
             Put16(body, s.bits);
-            Put32(body, 0);  // channel mask
+            Put32(body, 0);         // channel mask
             Put16(body, s.format);  // sub-format GUID, first two bytes
             for (int i = 0; i < 14; ++i) body.push_back(0);
         }
@@ -131,11 +132,21 @@ TEST(AudioClipTest, BrokenFilesNameTheFileAndTheProblem) {
         {"too short", {'R', 'I', 'F', 'F'}, "sounds/b.wav: not a RIFF WAVE file"},
         {"no format", with([](WavSpec& s) { s.withFormat = false; }), "sounds/b.wav: no fmt chunk"},
         {"no data", with([](WavSpec& s) { s.withData = false; }), "sounds/b.wav: no data chunk"},
-        {"float samples", with([](WavSpec& s) { s.format = 3; s.bits = 32; }),
+        {"float samples", with([](WavSpec& s) {
+             s.format = 3;
+             s.bits = 32;
+         }),
          "sounds/b.wav: unsupported sample format 3 (only PCM)"},
-        {"extensible float", with([](WavSpec& s) { s.extensible = true; s.format = 3; }),
+        {"extensible float", with([](WavSpec& s) {
+             s.extensible = true;
+             s.format = 3;
+         }),
          "sounds/b.wav: unsupported sample format 3 (only PCM)"},
-        {"24-bit", with([](WavSpec& s) { s.bits = 24; s.data = {0, 0, 0}; }), "sounds/b.wav: 24-bit samples (only 8 or 16)"},
+        {"24-bit", with([](WavSpec& s) {
+             s.bits = 24;
+             s.data = {0, 0, 0};
+         }),
+         "sounds/b.wav: 24-bit samples (only 8 or 16)"},
         {"six channels", with([](WavSpec& s) { s.channels = 6; }), "sounds/b.wav: 6 channels (only mono or stereo)"},
         {"no sample rate", with([](WavSpec& s) { s.rate = 0; }), "sounds/b.wav: sample rate 0 Hz is out of range"},
         {"wrong block size", with([](WavSpec& s) { s.blockAlign = 3; }),

@@ -210,9 +210,7 @@ TEST_F(AudioSourceTest, StopPauseAndRestart) {
 }
 
 TEST_F(AudioSourceTest, MasterVolumeIsClampedAndGlobal) {
-    const struct {
-        float set, read;
-    } rows[] = {{0.5f, 0.5f}, {1.5f, 1}, {-2, 0}, {NAN, 0}, {0, 0}, {1, 1}};
+    const struct { float set, read; } rows[] = {{0.5f, 0.5f}, {1.5f, 1}, {-2, 0}, {NAN, 0}, {0, 0}, {1, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.set);
         Audio::SetMasterVolume(row.set);

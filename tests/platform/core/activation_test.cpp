@@ -18,7 +18,6 @@ class ActivationTestSeeker : public Component {
 public:
     bool foundChild = false;
     void OnCreate() override { foundChild = gameObject()->GetComponentInChildren<ActivationTestPart>() != nullptr; }
-
 };
 
 BH_REGISTER(ActivationTestSeeker)

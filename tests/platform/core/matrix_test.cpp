@@ -7,7 +7,8 @@ namespace {
 
 Vector3 Times(const Matrix3& n, Vector3 v) {
     const float* m = n.m;
-    return {m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z, m[2] * v.x + m[5] * v.y + m[8] * v.z};
+    return {m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
+            m[2] * v.x + m[5] * v.y + m[8] * v.z};
 }
 
 TEST(Matrix4Test, ProjectionsMapTheirBoxesOntoClipSpace) {
@@ -15,7 +16,7 @@ TEST(Matrix4Test, ProjectionsMapTheirBoxesOntoClipSpace) {
         Matrix4 m;
         Vector3 in, out;
     } rows[] = {
-        {Matrix4::Perspective(90, 2, 1, 100), {0, 0, 1}, {0, 0, -1}},     // near plane
+        {Matrix4::Perspective(90, 2, 1, 100), {0, 0, 1}, {0, 0, -1}},       // near plane
         {Matrix4::Perspective(90, 2, 1, 100), {200, 100, 100}, {1, 1, 1}},  // far top-right corner
         {Matrix4::Orthographic(-2, 6, 1, 3, 10, 20), {-2, 1, 10}, {-1, -1, -1}},
         {Matrix4::Orthographic(-2, 6, 1, 3, 10, 20), {6, 3, 20}, {1, 1, 1}},
@@ -41,7 +42,8 @@ TEST(Matrix4Test, NormalsFollowUnevenScaleAndMirroring) {
     const struct {
         Vector3 scale;
         bool mirrors;
-    } rows[] = {{{1, 1, 1}, false}, {{3, 0.5f, 1}, false}, {{-1, 1, 1}, true}, {{-2, -1, 1}, false}, {{-1, -1, -4}, true}};
+    } rows[] = {
+        {{1, 1, 1}, false}, {{3, 0.5f, 1}, false}, {{-1, 1, 1}, true}, {{-2, -1, 1}, false}, {{-1, -1, -4}, true}};
     Vector3 normal = Vector3{1, 1, 0}.Normalized(), tangent = Vector3{1, -1, 0.5f};  // a sloped face
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.scale.x << " " << row.scale.y << " " << row.scale.z);

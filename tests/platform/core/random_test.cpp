@@ -70,8 +70,9 @@ TEST_P(CoreRandomFloat, FractionDrawsStayBetweenTheEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, CoreRandomFloat,
-                         ::testing::Values(FloatRange{-1.1f, 2.3f}, FloatRange{0.9f, 1.1f}, FloatRange{-82.99116f, 65.92067f},
-                                           FloatRange{0, 1}, FloatRange{5, 1}, FloatRange{-10, 9}));
+                         ::testing::Values(FloatRange{-1.1f, 2.3f}, FloatRange{0.9f, 1.1f},
+                                           FloatRange{-82.99116f, 65.92067f}, FloatRange{0, 1}, FloatRange{5, 1},
+                                           FloatRange{-10, 9}));
 
 TEST(CoreRandom, TheSeedFixesTheSequence) {
     auto draws = [](Random& r) {

@@ -42,7 +42,9 @@ void Runner::Reflect(TypeBuilder<Runner>& t) {
     t.Method("Rearm", &Runner::Rearm);
 }
 
-std::string Stamp(const char* label) { return std::string(label) + "@" + std::to_string(Engine::Current().FrameCount()); }
+std::string Stamp(const char* label) {
+    return std::string(label) + "@" + std::to_string(Engine::Current().FrameCount());
+}
 
 Routine Steps(const char* label, int frames) {
     Record(Stamp(label));
@@ -98,8 +100,10 @@ struct WaitCase {
     int frames;      // frames after the start at which the wait ends
 };
 void PrintTo(const WaitCase& c, std::ostream* os) {
-    *os << (c.kind == Wait::Game ? "game " : c.kind == Wait::Real ? "real " : "frame ") << c.seconds << " s, dt "
-        << c.dt << ", scale " << c.scale << ", from frame " << c.startAfter;
+    *os << (c.kind == Wait::Game   ? "game "
+            : c.kind == Wait::Real ? "real "
+                                   : "frame ")
+        << c.seconds << " s, dt " << c.dt << ", scale " << c.scale << ", from frame " << c.startAfter;
 }
 
 Routine WaitOnce(Wait kind, double seconds, uint64_t* resumedAt) {
@@ -126,18 +130,14 @@ TEST_P(CoreRoutineWait, EndsOnTheExactFrame) {
     EXPECT_EQ(resumedAt, static_cast<uint64_t>(c.startAfter + c.frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, CoreRoutineWait,
-                         ::testing::Values(WaitCase{Wait::Game, 1, 1.0 / 60, 1, 0, 60},
-                                           WaitCase{Wait::Game, 1, 1.0 / 60, 1, 17, 60},
-                                           WaitCase{Wait::Game, 0.5, 1.0 / 30, 1, 0, 15},
-                                           WaitCase{Wait::Game, 2, 0.1, 1, 3, 20},
-                                           WaitCase{Wait::Game, 0.1, 1.0 / 60, 1, 0, 6},
-                                           WaitCase{Wait::Game, 1, 1.0 / 60, 0.5f, 0, 120},
-                                           WaitCase{Wait::Game, 0, 1.0 / 60, 1, 0, 1},
-                                           WaitCase{Wait::Real, 1, 1.0 / 60, 1, 5, 60},
-                                           WaitCase{Wait::Real, 1, 1.0 / 60, 0, 0, 60},
-                                           WaitCase{Wait::Real, 3, 0.25, 0, 0, 12},
-                                           WaitCase{Wait::Frame, 0, 1.0 / 60, 0, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Core, CoreRoutineWait,
+    ::testing::Values(WaitCase{Wait::Game, 1, 1.0 / 60, 1, 0, 60}, WaitCase{Wait::Game, 1, 1.0 / 60, 1, 17, 60},
+                      WaitCase{Wait::Game, 0.5, 1.0 / 30, 1, 0, 15}, WaitCase{Wait::Game, 2, 0.1, 1, 3, 20},
+                      WaitCase{Wait::Game, 0.1, 1.0 / 60, 1, 0, 6}, WaitCase{Wait::Game, 1, 1.0 / 60, 0.5f, 0, 120},
+                      WaitCase{Wait::Game, 0, 1.0 / 60, 1, 0, 1}, WaitCase{Wait::Real, 1, 1.0 / 60, 1, 5, 60},
+                      WaitCase{Wait::Real, 1, 1.0 / 60, 0, 0, 60}, WaitCase{Wait::Real, 3, 0.25, 0, 0, 12},
+                      WaitCase{Wait::Frame, 0, 1.0 / 60, 0, 2, 1}));
 
 TEST_F(CoreRoutine, AWaitBegunInAFrameStepEndsInALaterFrame) {
     Runner* r = Make();
@@ -195,7 +195,7 @@ TEST_F(CoreRoutine, StopByHandleAndStopAll) {
     engine.Step(kFrame);
     EXPECT_EQ(TakeTrace(), (Lines{"a2", "b1"}));
 
-    a->StopRoutine(a1);              // already stopped
+    a->StopRoutine(a1);               // already stopped
     a->StopRoutine(RoutineHandle{});  // empty
     a->StopAllRoutines();
     engine.Step(kFrame);
@@ -292,7 +292,8 @@ TEST_F(CoreRoutine, ARoutineStartsAndWaitsForAnother) {
 
     // Waiting for a routine that has already ended does not wait at all.
     r->StartRoutine(Nested::Outer(r, 0));
-    EXPECT_EQ(TakeTrace(), (Lines{"outer:first", "inner:first", "inner:end@6", "outer:started inner", "outer:after@6"}));
+    EXPECT_EQ(TakeTrace(),
+              (Lines{"outer:first", "inner:first", "inner:end@6", "outer:started inner", "outer:after@6"}));
 }
 
 TEST_F(CoreRoutine, RoutinesWakingInOneFrameResumeInStartOrder) {
@@ -371,13 +372,11 @@ TEST_P(CoreRepeatingCall, FirstDelayAndIntervalAreExact) {
     EXPECT_EQ(Frames(r->fired.begin(), r->fired.begin() + static_cast<long>(c.fires.size())), c.fires);
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, CoreRepeatingCall,
-                         ::testing::Values(RepeatCase{0, 2, 1.0 / 60, {1, 120, 240}},
-                                           RepeatCase{0, 0.5f, 1.0 / 60, {1, 30, 60, 90}},
-                                           RepeatCase{2, 0.5f, 1.0 / 60, {120, 150, 180}},
-                                           RepeatCase{1, 1, 0.25, {4, 8, 12}},
-                                           RepeatCase{0.1f, 0.1f, 1.0 / 60, {6, 12, 18, 24, 30}},
-                                           RepeatCase{0, 0, 1.0 / 60, {1, 2, 3}}));
+INSTANTIATE_TEST_SUITE_P(
+    Core, CoreRepeatingCall,
+    ::testing::Values(RepeatCase{0, 2, 1.0 / 60, {1, 120, 240}}, RepeatCase{0, 0.5f, 1.0 / 60, {1, 30, 60, 90}},
+                      RepeatCase{2, 0.5f, 1.0 / 60, {120, 150, 180}}, RepeatCase{1, 1, 0.25, {4, 8, 12}},
+                      RepeatCase{0.1f, 0.1f, 1.0 / 60, {6, 12, 18, 24, 30}}, RepeatCase{0, 0, 1.0 / 60, {1, 2, 3}}));
 
 TEST_F(CoreTimedCall, CallsDoNotAdvanceAtTimeScaleZero) {
     Runner* r = Make();

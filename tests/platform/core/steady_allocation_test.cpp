@@ -36,8 +36,8 @@ protected:
 TEST_F(SteadyAllocationTest, TheRangesSteadyFramesAllocateNothingWhileItsGunsFire) {
     Engine engine(1);
     AddStandardServices(engine);
-    ASSERT_TRUE(engine.Get<SceneManager>().LoadFileNow(ContentDir() + "/scenes/range.json", "scenes/range.json",
-                                                       "Range"));
+    ASSERT_TRUE(
+        engine.Get<SceneManager>().LoadFileNow(ContentDir() + "/scenes/range.json", "scenes/range.json", "Range"));
     // Forty seconds: every pool and list at its working size (the most voices and routines
     // at once included).
     test::StepFrames(engine, 2400);

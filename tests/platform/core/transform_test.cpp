@@ -143,14 +143,14 @@ TEST_P(CoreEulerReadBack, ReadsBackInZeroTo360) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, CoreEulerReadBack,
-                         ::testing::Values(EulerCase{{0, -30, 0}, {0, 330, 0}},      //
-                                           EulerCase{{-10, 0, 0}, {350, 0, 0}},      //
-                                           EulerCase{{0, 0, -45}, {0, 0, 315}},      //
-                                           EulerCase{{0, -180, 0}, {0, 180, 0}},     //
-                                           EulerCase{{0, 735, 0}, {0, 15, 0}},       //
-                                           EulerCase{{0, 360, 0}, {0, 0, 0}},        //
+                         ::testing::Values(EulerCase{{0, -30, 0}, {0, 330, 0}},   //
+                                           EulerCase{{-10, 0, 0}, {350, 0, 0}},   //
+                                           EulerCase{{0, 0, -45}, {0, 0, 315}},   //
+                                           EulerCase{{0, -180, 0}, {0, 180, 0}},  //
+                                           EulerCase{{0, 735, 0}, {0, 15, 0}},    //
+                                           EulerCase{{0, 360, 0}, {0, 0, 0}},     //
                                            EulerCase{{0, -0.001f, 0}, {0, 359.999f, 0}},
-                                           EulerCase{{30, 45, 60}, {30, 45, 60}},    //
+                                           EulerCase{{30, 45, 60}, {30, 45, 60}},  //
                                            EulerCase{{-89, -10, -1}, {271, 350, 359}},
                                            EulerCase{{0, 0, 0}, {0, 0, 0}}));
 

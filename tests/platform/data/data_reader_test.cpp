@@ -21,28 +21,47 @@ float gFloat = 0;
 std::string gText;
 
 const ReadCase kCases[] = {
-    {"a text", R"({"a": 3})", [](const DataValue& v) { return v["a"].Read(&gText); }, "f.json: /a: expected a text, found number"},
-    {"a number", R"({"a": "x"})", [](const DataValue& v) { return v["a"].Read(&gFloat); }, "f.json: /a: expected a number, found text"},
-    {"past a float", R"({"a": 1e39})", [](const DataValue& v) { return v["a"].Read(&gFloat); }, "f.json: /a: number out of range"},
-    {"a whole number", R"({"a": 1.5})", [](const DataValue& v) { return v["a"].Read(&gInt); }, "f.json: /a: expected a whole number, found number"},
-    {"past an int", R"({"a": 2147483648})", [](const DataValue& v) { return v["a"].Read(&gInt); }, "f.json: /a: whole number out of range"},
-    {"in a range", R"({"a": 4})", [](const DataValue& v) { return v["a"].Read(&gInt, 0, 3); }, "f.json: /a: expected a whole number from 0 to 3, found 4"},
-    {"in a range, unsigned", R"({"a": 18446744073709551615})", [](const DataValue& v) { return v["a"].Read(&gInt, 0, 3); },
+    {"a text", R"({"a": 3})", [](const DataValue& v) { return v["a"].Read(&gText); },
+     "f.json: /a: expected a text, found number"},
+    {"a number", R"({"a": "x"})", [](const DataValue& v) { return v["a"].Read(&gFloat); },
+     "f.json: /a: expected a number, found text"},
+    {"past a float", R"({"a": 1e39})", [](const DataValue& v) { return v["a"].Read(&gFloat); },
+     "f.json: /a: number out of range"},
+    {"a whole number", R"({"a": 1.5})", [](const DataValue& v) { return v["a"].Read(&gInt); },
+     "f.json: /a: expected a whole number, found number"},
+    {"past an int", R"({"a": 2147483648})", [](const DataValue& v) { return v["a"].Read(&gInt); },
+     "f.json: /a: whole number out of range"},
+    {"in a range", R"({"a": 4})", [](const DataValue& v) { return v["a"].Read(&gInt, 0, 3); },
+     "f.json: /a: expected a whole number from 0 to 3, found 4"},
+    {"in a range, unsigned", R"({"a": 18446744073709551615})",
+     [](const DataValue& v) { return v["a"].Read(&gInt, 0, 3); },
      "f.json: /a: expected a whole number from 0 to 3, found 18446744073709551615"},
-    {"at least", R"({"a": -0.5})", [](const DataValue& v) { return v["a"].ReadAtLeast(&gFloat, 0); }, "f.json: /a: expected a number of at least 0, found -0.5"},
+    {"at least", R"({"a": -0.5})", [](const DataValue& v) { return v["a"].ReadAtLeast(&gFloat, 0); },
+     "f.json: /a: expected a number of at least 0, found -0.5"},
     {"keys escaped in the pointer", R"({"a/b": {"c~d": [0, true]}})",
-     [](const DataValue& v) { return v["a/b"]["c~d"][1].Read(&gFloat); }, "f.json: /a~1b/c~0d/1: expected a number, found boolean"},
+     [](const DataValue& v) { return v["a/b"]["c~d"][1].Read(&gFloat); },
+     "f.json: /a~1b/c~0d/1: expected a number, found boolean"},
     {"unknown key", R"({"name": 1, "colour": 2, "comment": "free"})",
-     [](const DataValue& v) { return v.ExpectObject({"name"}, "a thing"); }, "f.json: /colour: unknown field \"colour\" of a thing"},
-    {"a missing key", R"({})", [](const DataValue& v) { return v.Require("id", "a thing"); }, "f.json: a thing needs \"id\""},
+     [](const DataValue& v) { return v.ExpectObject({"name"}, "a thing"); },
+     "f.json: /colour: unknown field \"colour\" of a thing"},
+    {"a missing key", R"({})", [](const DataValue& v) { return v.Require("id", "a thing"); },
+     "f.json: a thing needs \"id\""},
     {"an optional key", R"({})", [](const DataValue& v) { return v.Get("id", &gInt) && v.Get("x", &gInt, 0, 1); }, ""},
     {"an empty array", R"({"a": []})", [](const DataValue& v) { return v["a"].ExpectArray(1, "an array of keys"); },
      "f.json: /a: expected an array of keys, found an empty array"},
-    {"an array of two", R"({"a": [1]})", [](const DataValue& v) { float f[2]; return v["a"].ReadFloats(f, 2); },
+    {"an array of two", R"({"a": [1]})",
+     [](const DataValue& v) {
+         float f[2];
+         return v["a"].ReadFloats(f, 2);
+     },
      "f.json: /a: expected an array of 2 numbers, found array of 1 values"},
-    {"the top", R"([1])", [](const DataValue& v) { return v.ExpectObject(); }, "f.json: expected an object at the top, found array"},
-    {"the first problem is kept",
-     R"({"a": "x", "b": "y"})", [](const DataValue& v) { v["a"].Read(&gFloat); return v["b"].Read(&gFloat); },
+    {"the top", R"([1])", [](const DataValue& v) { return v.ExpectObject(); },
+     "f.json: expected an object at the top, found array"},
+    {"the first problem is kept", R"({"a": "x", "b": "y"})",
+     [](const DataValue& v) {
+         v["a"].Read(&gFloat);
+         return v["b"].Read(&gFloat);
+     },
      "f.json: /a: expected a number, found text"},
 };
 

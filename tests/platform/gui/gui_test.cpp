@@ -126,11 +126,13 @@ TEST_F(GuiTest, DisabledAndInactiveComponentsGetNoPass) {
 TEST_F(GuiTest, LowerDepthIsDrawnOverAndSeesEventsFirst) {
     std::vector<std::string> pointerOrder;
     auto make = [&](const char* name, int depth) {
-        Probe([&, name, depth](GuiTestProbe&) {
-            GUI::SetDepth(depth);
-            if (GUI::CurrentPass() == GuiPass::Pointer) pointerOrder.push_back(name);
-            GUI::Box({0, 0, 10, 10}, name);
-        }, name);
+        Probe(
+            [&, name, depth](GuiTestProbe&) {
+                GUI::SetDepth(depth);
+                if (GUI::CurrentPass() == GuiPass::Pointer) pointerOrder.push_back(name);
+                GUI::Box({0, 0, 10, 10}, name);
+            },
+            name);
     };
     make("hud", 1);
     make("pause", 1000);
@@ -163,13 +165,27 @@ const TapCase kTaps[] = {
     {"down and up inside, two frames", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Ended, 160, 125}}, 1},
     {"down and up inside, one frame", {{0, TouchPhase::Began, 150, 120}, {0, TouchPhase::Ended, 150, 120}}, 1},
     {"held for frames, then up", {{0, TouchPhase::Began, 150, 120}, {5, TouchPhase::Ended, 150, 120}}, 1},
-    {"drag that leaves the button", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Moved, 400, 120}, {2, TouchPhase::Ended, 400, 120}}, 0},
-    {"drag out and back in", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Moved, 400, 120}, {2, TouchPhase::Moved, 150, 120}, {3, TouchPhase::Ended, 150, 120}}, 1},
-    {"down outside, up inside", {{0, TouchPhase::Began, 50, 120}, {1, TouchPhase::Moved, 150, 120}, {2, TouchPhase::Ended, 150, 120}}, 0},
+    {"drag that leaves the button",
+     {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Moved, 400, 120}, {2, TouchPhase::Ended, 400, 120}},
+     0},
+    {"drag out and back in",
+     {{0, TouchPhase::Began, 150, 120},
+      {1, TouchPhase::Moved, 400, 120},
+      {2, TouchPhase::Moved, 150, 120},
+      {3, TouchPhase::Ended, 150, 120}},
+     1},
+    {"down outside, up inside",
+     {{0, TouchPhase::Began, 50, 120}, {1, TouchPhase::Moved, 150, 120}, {2, TouchPhase::Ended, 150, 120}},
+     0},
     {"cancelled", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Cancelled, 150, 120}}, 0},
     {"right and bottom edges are outside", {{0, TouchPhase::Began, 300, 150}, {1, TouchPhase::Ended, 300, 150}}, 0},
     {"top-left corner is inside", {{0, TouchPhase::Began, 100, 100}, {1, TouchPhase::Ended, 100, 100}}, 1},
-    {"a lost end, then a new press elsewhere", {{0, TouchPhase::Began, 150, 120}, {1, TouchPhase::Began, 500, 500}, {2, TouchPhase::Moved, 150, 120}, {3, TouchPhase::Ended, 150, 120}}, 0},
+    {"a lost end, then a new press elsewhere",
+     {{0, TouchPhase::Began, 150, 120},
+      {1, TouchPhase::Began, 500, 500},
+      {2, TouchPhase::Moved, 150, 120},
+      {3, TouchPhase::Ended, 150, 120}},
+     0},
 };
 
 TEST_F(GuiTest, AClickIsReportedOncePerTap) {
@@ -363,7 +379,8 @@ TEST_F(GuiTest, ButtonsShareARowsWidthFromTheFirstReportingPass) {
     EXPECT_EQ(clicked, 2);
     auto list = gui_->DrawList();
     ASSERT_EQ(list.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(list[static_cast<size_t>(i)].rect, (Rect{130.0f + 200.0f * static_cast<float>(i), 100, 200, 108}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list[static_cast<size_t>(i)].rect, (Rect{130.0f + 200.0f * static_cast<float>(i), 100, 200, 108}));
 }
 
 TEST_F(GuiTest, AClickThatChangesThePageDrawsTheNewRowsRightInTheSameFrame) {
@@ -503,7 +520,8 @@ TEST_F(GuiTest, SkinAndColourResetForEachComponent) {
 TEST_F(GuiTest, StyleChangesStayInTheSharedSkin) {
     std::string dir = testing::TempDir() + "gui_skin_content";
     std::filesystem::create_directories(dir + "/skins");
-    std::ofstream(dir + "/skins/radio.json") << R"({"box": {"fontSize": 10}, "styles": {"Radio": {"normal": {"background": [1, 0, 0]}}}})";
+    std::ofstream(dir + "/skins/radio.json")
+        << R"({"box": {"fontSize": 10}, "styles": {"Radio": {"normal": {"background": [1, 0, 0]}}}})";
     std::string old = ContentDir();
     SetContentDir(dir);
     AssetRef<GuiSkin> skin = Assets::Get<GuiSkin>("skins/radio.json");
@@ -565,14 +583,20 @@ struct SkinErrorCase {
 const SkinErrorCase kSkinErrors[] = {
     {"{", "skins/bad.json: bad JSON"},
     {R"({"buton": {}})", "skins/bad.json: /buton: unknown field \"buton\" of a skin"},
-    {R"({"styles": {"Fire": {"normal": {"background": [1, 0]}}}})", "skins/bad.json: /styles/Fire/normal/background: expected a colour"},
+    {R"({"styles": {"Fire": {"normal": {"background": [1, 0]}}}})",
+     "skins/bad.json: /styles/Fire/normal/background: expected a colour"},
     {R"({"styles": {"Fire": {"alignment": "Middle"}}})", "skins/bad.json: /styles/Fire/alignment: expected one of"},
     {R"({"styles": {"Fire": {"fontSize": -3}}})", "skins/bad.json: /styles/Fire/fontSize: expected a whole number"},
-    {R"({"styles": {"Fire": {"normal": {"texture": "../../etc/passwd"}}}})", "skins/bad.json: /styles/Fire/normal/texture: paths may not leave"},
-    {R"({"styles": {"Fire": {"normal": {"texture": "textures/none.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
-    {R"({"styles": {"Fire": {"normal": {"texture": "textures/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png"}}}})", "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
-    {R"({"styles": {"A": {"base": "B"}, "B": {}}})", "skins/bad.json: /styles/A/base: expected the name of a default style"},
-    {R"({"styles": {"Fire": {"padding": [1, 2]}}})", "skins/bad.json: /styles/Fire/padding: expected an array of 4 numbers, found array of 2 values"},
+    {R"({"styles": {"Fire": {"normal": {"texture": "../../etc/passwd"}}}})",
+     "skins/bad.json: /styles/Fire/normal/texture: paths may not leave"},
+    {R"({"styles": {"Fire": {"normal": {"texture": "textures/none.png"}}}})",
+     "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
+    {R"({"styles": {"Fire": {"normal": {"texture": "textures/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png"}}}})",
+     "skins/bad.json: /styles/Fire/normal/texture: no such texture"},
+    {R"({"styles": {"A": {"base": "B"}, "B": {}}})",
+     "skins/bad.json: /styles/A/base: expected the name of a default style"},
+    {R"({"styles": {"Fire": {"padding": [1, 2]}}})",
+     "skins/bad.json: /styles/Fire/padding: expected an array of 4 numbers, found array of 2 values"},
 };
 
 TEST(GuiSkinTest, BrokenSkinsNameTheFileAndThePlace) {
@@ -591,7 +615,8 @@ TEST(GuiSkinTest, StylesInheritAndFillTheirStates) {
             "Low": {"base": "button", "normal": {"background": [0, 0, 1]}},
             "Low Dark": {"base": "Low", "alignment": "LowerRight"},
             "Plain": {"normal": {"textColor": [1, 1, 0]}, "active": {"background": [0, 1, 0]}}
-        }})", "skins/x.json", &error);
+        }})",
+                               "skins/x.json", &error);
     ASSERT_TRUE(skin) << error;
     const GuiStyle* dark = skin->FindStyle("Low Dark");
     ASSERT_NE(dark, nullptr);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -448,7 +448,8 @@ TEST_F(NavigationTest, BoxesKeepTheirWorldRotationAndScale) {
     Vector3 p;
     ASSERT_TRUE(nav().SamplePosition({9, 0, 9}, 0.5f, &p)) << "the floor reaches 10 m out";
     EXPECT_NEAR(p.y, 0, 0.15f);
-    EXPECT_FALSE(nav().SamplePosition({0, 0, 0}, 0.3f, &p)) << "no floor under the plinth " << p.x << " " << p.y << " " << p.z;
+    EXPECT_FALSE(nav().SamplePosition({0, 0, 0}, 0.3f, &p))
+        << "no floor under the plinth " << p.x << " " << p.y << " " << p.z;
     // The turned plinth covers (0, 2.6) but not (2.1, 2.1), the corner of an unturned one.
     EXPECT_FALSE(nav().SamplePosition({0, 0, 2.6f}, 0.3f, &p));
     EXPECT_TRUE(nav().SamplePosition({2.1f, 0, 2.1f}, 0.3f, &p));

@@ -35,14 +35,10 @@ TEST_F(PhysRaycast, LengthAndLayerMaskFilter) {
         int mask;
         const char* expected;  // null: no hit
     } cases[] = {
-        {100, kAllLayers, "near"},
-        {100, ~(1 << 9), "far"},
-        {100, 1 << 9, "near"},
-        {100, 15, "far"},            // layers 0 to 3
-        {100, 1 << 4, nullptr},
-        {3.9f, kAllLayers, nullptr},  // stops short of the near face at 4
-        {4.1f, kAllLayers, "near"},
-        {8.5f, ~(1 << 9), nullptr},   // the far face is at 9
+        {100, kAllLayers, "near"},  {100, ~(1 << 9), "far"},
+        {100, 1 << 9, "near"},      {100, 15, "far"},             // layers 0 to 3
+        {100, 1 << 4, nullptr},     {3.9f, kAllLayers, nullptr},  // stops short of the near face at 4
+        {4.1f, kAllLayers, "near"}, {8.5f, ~(1 << 9), nullptr},   // the far face is at 9
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " mask " + std::to_string(c.mask));
@@ -103,7 +99,7 @@ TEST_F(PhysRaycast, ExactOnEachShapeTurnedAndScaled) {
         {{0, 0, 0}, 8.5f, {0, 0, -1}},
         {{0, 1.2f, 0}, 10 - std::sqrt(1.5f * 1.5f - 1.2f * 1.2f), {0, 0.8f, -0.6f}},
         {{10, 0, 0}, 9.5f, {0, 0, -1}},
-        {{11.2f, 0.3f, 0}, 10 - std::sqrt(0.25f - 0.09f), {0, 0.6f, -0.8f}},  // side, not cap
+        {{11.2f, 0.3f, 0}, 10 - std::sqrt(0.25f - 0.09f), {0, 0.6f, -0.8f}},           // side, not cap
         {{11.7f, 0, 0}, 10 - std::sqrt(0.25f - 0.04f), {0.4f, 0, -std::sqrt(0.84f)}},  // into the cap
         {{20, 0, 0}, 10 - std::sqrt(2.0f), {0, 0, -1}},  // the edge itself: either face's normal averages out
         {{20.5f, 0, 0}, 10 - std::sqrt(2.0f) + 0.5f, {0.7071f, 0, -0.7071f}},

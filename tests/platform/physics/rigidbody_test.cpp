@@ -68,10 +68,10 @@ TEST_F(PhysBodies, FixedStepsFollowScaledGameTime) {
         int frames;
         int steps;
     } cases[] = {
-        {1.0 / 60, 1, 60, 50},   // 1 s of game time
+        {1.0 / 60, 1, 60, 50},  // 1 s of game time
         {1.0 / 50, 1, 10, 10},
         {1.0 / 60, 0.5f, 60, 25},
-        {1.0 / 60, 0, 60, 0},    // paused
+        {1.0 / 60, 0, 60, 0},                          // paused
         {1.0, 1, 1, PhysicsWorld::kMaxStepsPerFrame},  // a long hitch is capped
     };
     for (const Case& c : cases) {
@@ -138,12 +138,10 @@ TEST_F(PhysBodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
         bool continuous;
         bool stopped;
     } cases[] = {
-        {"wall", true, true},
-        {"troop", true, true},
-        {"lift", true, true},
-        {"player", true, true},
-        {"soldier", true, true},  // a troop as its template builds it: kinematic, capsule above its feet
-        {"wall", false, false},  // without it the same shot passes through
+        {"wall", true, true},   {"troop", true, true},   {"lift", true, true},
+        {"player", true, true}, {"soldier", true, true},  // a troop as its template builds it: kinematic, capsule above
+                                                          // its feet
+        {"wall", false, false},                           // without it the same shot passes through
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.target) + (c.continuous ? " continuous" : " discrete"));
@@ -231,7 +229,7 @@ TEST_F(PhysBodies, ContactPairRules) {
     lift->AddComponent<Rigidbody>()->isKinematic = true;
     lift->AddComponent<BoxCollider>()->size = {2, 1, 2};
     Mover("player", {3, -0.2f, 0});
-    Capsule("troop", {3, 1, 0}, 0.4f, 2);  // stands in the player
+    Capsule("troop", {3, 1, 0}, 0.4f, 2);                        // stands in the player
     Rigidbody* shell = Ball("shell", {0, 1.5f, 0}, 0.5f, true);  // falls onto the lift
     Frames(30);
     Lines got = TakeTrace();

@@ -44,16 +44,24 @@ TEST_F(PhysTrigger, AStayEndedBySwitchingOffDestroyingOrDeactivatingLeavesOnce) 
         Lines leaves;  // a destroyed side hears nothing
     } cases[] = {
         {"troop destroyed", [](PhysTrigger& t) { t.engine.Destroy(t.troop->gameObject()); }, {"zone:leave:troop"}},
-        {"troop collider off", [](PhysTrigger& t) { t.troop->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
-        {"troop deactivated", [](PhysTrigger& t) { t.troop->gameObject()->SetActive(false); },
+        {"troop collider off",
+         [](PhysTrigger& t) { t.troop->SetEnabled(false); },
          {"zone:leave:troop", "troop:leave:zone"}},
-        {"troop collider destroyed", [](PhysTrigger& t) { t.engine.Destroy(t.troop); },
+        {"troop deactivated",
+         [](PhysTrigger& t) { t.troop->gameObject()->SetActive(false); },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"troop collider destroyed",
+         [](PhysTrigger& t) { t.engine.Destroy(t.troop); },
          {"zone:leave:troop", "troop:leave:zone"}},
         {"zone destroyed", [](PhysTrigger& t) { t.engine.Destroy(t.zone->gameObject()); }, {"troop:leave:zone"}},
-        {"zone collider off", [](PhysTrigger& t) { t.zone->SetEnabled(false); }, {"zone:leave:troop", "troop:leave:zone"}},
-        {"zone deactivated", [](PhysTrigger& t) { t.zone->gameObject()->SetActive(false); },
+        {"zone collider off",
+         [](PhysTrigger& t) { t.zone->SetEnabled(false); },
          {"zone:leave:troop", "troop:leave:zone"}},
-        {"zone stops being a trigger", [](PhysTrigger& t) { t.zone->isTrigger = false; },
+        {"zone deactivated",
+         [](PhysTrigger& t) { t.zone->gameObject()->SetActive(false); },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"zone stops being a trigger",
+         [](PhysTrigger& t) { t.zone->isTrigger = false; },
          {"zone:leave:troop", "troop:leave:zone"}},
     };
     for (const Case& c : cases) {
@@ -131,12 +139,12 @@ TEST_F(PhysTrigger, AVolumeSwitchedOnOrSpawnedOverCollidersEntersEachOfThem) {
 TEST_F(PhysTrigger, WhichPairsRaiseEvents) {
     // Every solid collider meets every trigger, whatever moves it; triggers ignore each other
     // and the colliders of their own object or rigid body.
-    Box("wall", {0, -1.5f, 0}, {1, 1, 1});                       // static
-    Box("other zone", {0, 1.5f, 0}, {1, 1, 1}, true);            // another trigger
-    Mover("player", {1, -1, 0});                                  // character mover
+    Box("wall", {0, -1.5f, 0}, {1, 1, 1});             // static
+    Box("other zone", {0, 1.5f, 0}, {1, 1, 1}, true);  // another trigger
+    Mover("player", {1, -1, 0});                       // character mover
     Rigidbody* lift = Ball("lift", {-1, 0, 1}, 0.3f);
-    lift->isKinematic = true;                                     // kinematic body
-    Ball("shell", {-1, 0, -1}, 0.3f);                             // dynamic body
+    lift->isKinematic = true;                                           // kinematic body
+    Ball("shell", {-1, 0, -1}, 0.3f);                                   // dynamic body
     zone->gameObject()->AddComponent<SphereCollider>()->radius = 0.5f;  // on the trigger's own object
     Frames(1);
     Lines got = TakeTrace();
@@ -173,7 +181,7 @@ TEST_F(PhysTrigger, HandlersMayDestroyAndSwitchOffWhatTheyHear) {
     auto* probe = zone->gameObject()->GetComponent<Probe>();
     probe->onEnter = [&](Collider* other) {
         if (other->gameObject()->Name() != "troop") return;
-        other->SetEnabled(false);           // leaves at once, inside this delivery
+        other->SetEnabled(false);  // leaves at once, inside this delivery
         engine.Destroy(bystander);
         engine.Destroy(zone->gameObject());  // the volume goes at the end of the frame
     };

@@ -40,8 +40,8 @@ TEST(BoolPrefsBase64, EveryByteValueRoundTrips) {
 }
 
 TEST(BoolPrefsBase64, RejectsAnythingButStrictStandardText) {
-    for (const char* bad : {"Zg", "Zg=", "Zg===", "Z===", "====", "=Zm9", "Zm=v", "Zg==Zg==",
-                            "Zm9vY", "Zm9v\n", " Zm9v", "Zm 9v", "Zm-_", "Zm9v\xc3\xa9", "*m9v"}) {
+    for (const char* bad : {"Zg", "Zg=", "Zg===", "Z===", "====", "=Zm9", "Zm=v", "Zg==Zg==", "Zm9vY", "Zm9v\n",
+                            " Zm9v", "Zm 9v", "Zm-_", "Zm9v\xc3\xa9", "*m9v"}) {
         EXPECT_EQ(DecodeBase64(bad), std::nullopt) << '"' << bad << '"';
     }
     EXPECT_EQ(DecodeBase64(std::string_view("Zm\0v", 4)), std::nullopt);
@@ -88,27 +88,16 @@ TEST_P(FlagListDecoding, FollowsTheReadingRules) {
     EXPECT_EQ(d.flags, GetParam().flags);
 }
 
-const std::vector<bool> kTenWithTwoSet = {true,  false, true,  false, false,
-                                          false, false, false, false, false};
+const std::vector<bool> kTenWithTwoSet = {true, false, true, false, false, false, false, false, false, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Prefs, FlagListDecoding,
     ::testing::Values(
-        StoredBytes{"CountAbovePackedBitsPadsFalse",
-                    {2, 10, 0, 0, 0, 0x05},
-                    FlagListError::None,
-                    kTenWithTwoSet},
-        StoredBytes{
-            "NoPackedBytesAtAll", {2, 3, 0, 0, 0}, FlagListError::None, {false, false, false}},
-        StoredBytes{"SmallerCountTruncates",
-                    {2, 2, 0, 0, 0, 0xFF, 0xFF},
-                    FlagListError::None,
-                    {true, true}},
+        StoredBytes{"CountAbovePackedBitsPadsFalse", {2, 10, 0, 0, 0, 0x05}, FlagListError::None, kTenWithTwoSet},
+        StoredBytes{"NoPackedBytesAtAll", {2, 3, 0, 0, 0}, FlagListError::None, {false, false, false}},
+        StoredBytes{"SmallerCountTruncates", {2, 2, 0, 0, 0, 0xFF, 0xFF}, FlagListError::None, {true, true}},
         StoredBytes{"ZeroCountDropsAllBits", {2, 0, 0, 0, 0, 0xFF}, FlagListError::None, {}},
-        StoredBytes{"CountAtTheLimit",
-                    {2, 0x00, 0x10, 0, 0},
-                    FlagListError::None,
-                    std::vector<bool>(4096, false)},
+        StoredBytes{"CountAtTheLimit", {2, 0x00, 0x10, 0, 0}, FlagListError::None, std::vector<bool>(4096, false)},
         StoredBytes{"CountOneAboveTheLimit", {2, 0x01, 0x10, 0, 0}, FlagListError::Corrupt, {}},
         StoredBytes{"LargestCount", {2, 0xFF, 0xFF, 0xFF, 0x7F}, FlagListError::Corrupt, {}},
         StoredBytes{"NegativeCount", {2, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, FlagListError::Corrupt, {}},
@@ -116,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredBytes{"NoBytes", {}, FlagListError::Corrupt, {}},
         StoredBytes{"WrongKindByte", {1, 3, 0, 0, 0, 0x05}, FlagListError::NotFlagList, {}},
         // The kind byte is checked before the count.
-        StoredBytes{
-            "WrongKindAndBadCount", {0, 0xFF, 0xFF, 0xFF, 0xFF}, FlagListError::NotFlagList, {}}),
+        StoredBytes{"WrongKindAndBadCount", {0, 0xFF, 0xFF, 0xFF, 0xFF}, FlagListError::NotFlagList, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- BoolPrefs over the store --------------------------------------------------------------
@@ -152,28 +140,21 @@ TEST_F(BoolPrefsTest, UnusableValuesLogTheirLineAndReadEmpty) {
         std::function<void()> store;
         const char* line;
     } rows[] = {
-        {"too short", [] { Prefs::SetString("GunsToUse", "AgAA"); },
-         "Corrupt preference file for GunsToUse"},
-        {"empty text", [] { Prefs::SetString("GunsToUse", ""); },
-         "Corrupt preference file for GunsToUse"},
-        {"a number", [] { Prefs::SetInt("GunsToUse", 5); },
-         "Corrupt preference file for GunsToUse"},
-        {"not Base64", [] { Prefs::SetString("GunsToUse", "AgMAAAAF!"); },
-         "Corrupt preference file for GunsToUse"},
+        {"too short", [] { Prefs::SetString("GunsToUse", "AgAA"); }, "Corrupt preference file for GunsToUse"},
+        {"empty text", [] { Prefs::SetString("GunsToUse", ""); }, "Corrupt preference file for GunsToUse"},
+        {"a number", [] { Prefs::SetInt("GunsToUse", 5); }, "Corrupt preference file for GunsToUse"},
+        {"not Base64", [] { Prefs::SetString("GunsToUse", "AgMAAAAF!"); }, "Corrupt preference file for GunsToUse"},
         {"negative count",
          [] {
-             Prefs::SetString("GunsToUse",
-                              EncodeBase64(std::vector<uint8_t>{2, 0xFE, 0xFF, 0xFF, 0xFF}));
+             Prefs::SetString("GunsToUse", EncodeBase64(std::vector<uint8_t>{2, 0xFE, 0xFF, 0xFF, 0xFF}));
          },
          "Corrupt preference file for GunsToUse"},
         {"huge count",
          [] {
-             Prefs::SetString("GunsToUse",
-                              EncodeBase64(std::vector<uint8_t>{2, 0xFF, 0xFF, 0xFF, 0x7F, 1}));
+             Prefs::SetString("GunsToUse", EncodeBase64(std::vector<uint8_t>{2, 0xFF, 0xFF, 0xFF, 0x7F, 1}));
          },
          "Corrupt preference file for GunsToUse"},
-        {"wrong kind", [] { Prefs::SetString("GunsToUse", "AQMAAAAF"); },
-         "GunsToUse is not a boolean array"},
+        {"wrong kind", [] { Prefs::SetString("GunsToUse", "AQMAAAAF"); }, "GunsToUse is not a boolean array"},
     };
     for (const Row& r : rows) {
         Log::Clear();
@@ -203,8 +184,7 @@ TEST_F(BoolPrefsTest, RefusedWritesReportFalse) {
 
 TEST_F(BoolPrefsTest, ListsAboveTheLimitAreRefusedNotStored) {
     ASSERT_TRUE(BoolPrefs::SetBoolArray("GunsToUse", {true}));
-    EXPECT_FALSE(
-        BoolPrefs::SetBoolArray("GunsToUse", std::vector<bool>(kMaxFlagListLength + 1, true)));
+    EXPECT_FALSE(BoolPrefs::SetBoolArray("GunsToUse", std::vector<bool>(kMaxFlagListLength + 1, true)));
     EXPECT_EQ(BoolPrefs::GetBoolArray("GunsToUse"), std::vector<bool>{true});
     EXPECT_EQ(Log::Lines().size(), 1u) << test::LogDump();
 }

@@ -21,13 +21,9 @@ namespace {
 constexpr int kRounds = 20;
 
 // Texts of varying length, so rows spill over pages and the file grows while it is killed.
-std::string TextFor(int32_t i) {
-    return std::string(static_cast<size_t>(i % 300), char('a' + i % 26));
-}
+std::string TextFor(int32_t i) { return std::string(static_cast<size_t>(i % 300), char('a' + i % 26)); }
 
-std::string KeyFor(int round, int32_t i) {
-    return "r" + std::to_string(round) + "/" + std::to_string(i);
-}
+std::string KeyFor(int round, int32_t i) { return "r" + std::to_string(round) + "/" + std::to_string(i); }
 
 [[noreturn]] void ChildWrites(const std::filesystem::path& file, int round, int reportFd) {
     Log::SetEcho(false);
@@ -44,8 +40,7 @@ std::string KeyFor(int round, int32_t i) {
 // Reads the child's reports until at least minReports have come and then for delay more, kills
 // the child and reads the rest. Returns the highest reported write, or -1 when none was reported.
 // Waiting for a number of reports first keeps the test meaningful on a slow or busy machine.
-int32_t RunAndKill(pid_t child, int readFd, int32_t minReports, std::chrono::milliseconds delay,
-                   int* status) {
+int32_t RunAndKill(pid_t child, int readFd, int32_t minReports, std::chrono::milliseconds delay, int* status) {
     int32_t highest = -1;
     bool open = true;
     auto drain = [&](int timeoutMs) {
@@ -66,8 +61,7 @@ int32_t RunAndKill(pid_t child, int readFd, int32_t minReports, std::chrono::mil
     while (open && highest + 1 < minReports && Clock::now() < giveUp) drain(100);
     const auto deadline = Clock::now() + delay;
     while (open && Clock::now() < deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         drain(static_cast<int>(std::max<int64_t>(left.count(), 0)));
     }
     kill(child, SIGKILL);
@@ -111,8 +105,7 @@ TEST(PrefsDurability, EveryReturnedWriteSurvivesSigkill) {
         // Every reported write of this round and of all earlier rounds is there.
         for (const auto& [r, top] : highestOfRound) {
             for (int32_t i = 0; i <= top; ++i) {
-                ASSERT_TRUE(store->HasKey(KeyFor(r, i)))
-                    << "round " << round << " lost " << KeyFor(r, i);
+                ASSERT_TRUE(store->HasKey(KeyFor(r, i))) << "round " << round << " lost " << KeyFor(r, i);
                 ASSERT_EQ(store->GetString(KeyFor(r, i)), TextFor(i)) << KeyFor(r, i);
             }
         }

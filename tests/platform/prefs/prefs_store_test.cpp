@@ -104,12 +104,11 @@ TEST_P(EveryPrefsStore, OversizedWritesAreRefusedAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prefs, EveryPrefsStore,
-    ::testing::Values(
-        StoreKind{"Memory", [](const TempDir&) { return std::make_unique<MemoryPrefsStore>(); }},
-        StoreKind{"Sqlite",
-                  [](const TempDir& d) -> std::unique_ptr<PrefsStore> {
-                      return SqlitePrefsStore::Open(d / "prefs.sqlite");
-                  }}),
+    ::testing::Values(StoreKind{"Memory", [](const TempDir&) { return std::make_unique<MemoryPrefsStore>(); }},
+                      StoreKind{"Sqlite",
+                                [](const TempDir& d) -> std::unique_ptr<PrefsStore> {
+                                    return SqlitePrefsStore::Open(d / "prefs.sqlite");
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The SQLite file ----------------------------------------------------------------------
@@ -139,10 +138,8 @@ TEST_F(SqlitePrefs, EverythingReadsBackAfterReopening) {
     {
         auto s = OpenStore();
         ASSERT_NE(s, nullptr);
-        for (size_t i = 0; i < std::size(floats); ++i)
-            ASSERT_TRUE(s->SetFloat("f" + std::to_string(i), floats[i]));
-        for (size_t i = 0; i < std::size(texts); ++i)
-            ASSERT_TRUE(s->SetString("t" + std::to_string(i), texts[i]));
+        for (size_t i = 0; i < std::size(floats); ++i) ASSERT_TRUE(s->SetFloat("f" + std::to_string(i), floats[i]));
+        for (size_t i = 0; i < std::size(texts); ++i) ASSERT_TRUE(s->SetString("t" + std::to_string(i), texts[i]));
         ASSERT_TRUE(s->SetInt("LevelNum", -42));
         ASSERT_TRUE(s->SetInt("gone", 1));
         ASSERT_TRUE(s->DeleteKey("gone"));
@@ -151,8 +148,7 @@ TEST_F(SqlitePrefs, EverythingReadsBackAfterReopening) {
     auto s = OpenStore();
     ASSERT_NE(s, nullptr);
     for (size_t i = 0; i < std::size(floats); ++i)
-        EXPECT_EQ(std::bit_cast<uint32_t>(s->GetFloat("f" + std::to_string(i))),
-                  std::bit_cast<uint32_t>(floats[i]))
+        EXPECT_EQ(std::bit_cast<uint32_t>(s->GetFloat("f" + std::to_string(i))), std::bit_cast<uint32_t>(floats[i]))
             << "float " << i;
     for (size_t i = 0; i < std::size(texts); ++i)
         EXPECT_EQ(s->GetString("t" + std::to_string(i)), texts[i]) << "text " << i;
@@ -224,8 +220,7 @@ struct UnusableFile {
     std::function<std::filesystem::path(const TempDir&)> make;  // returns the path to open
 };
 
-class UnusablePrefsFile : public test::PrefsTest,
-                          public ::testing::WithParamInterface<UnusableFile> {};
+class UnusablePrefsFile : public test::PrefsTest, public ::testing::WithParamInterface<UnusableFile> {};
 
 std::filesystem::path MakeStore(const TempDir& d, int keys) {
     const std::filesystem::path p = d / "prefs.sqlite";
@@ -255,42 +250,41 @@ TEST_P(UnusablePrefsFile, FallsBackToMemoryWithAnErrorNamingTheFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prefs, UnusablePrefsFile,
-    ::testing::Values(UnusableFile{"NotADatabase",
-                                   [](const TempDir& d) {
-                                       WriteFile(d / "prefs.sqlite", std::string(5000, 'x'));
-                                       return d / "prefs.sqlite";
-                                   }},
-                      UnusableFile{"TruncatedStore",
-                                   [](const TempDir& d) {
-                                       const auto p = MakeStore(d, 200);
-                                       std::filesystem::resize_file(p, 4096);
-                                       return p;
-                                   }},
-                      UnusableFile{"AnotherProgramsDatabase",
-                                   [](const TempDir& d) {
-                                       // Clearing the application id in the header makes it a
-                                       // database that is not ours.
-                                       const auto p = MakeStore(d, 1);
-                                       std::string bytes = ReadFile(p);
-                                       bytes.replace(68, 4, std::string(4, '\0'));
-                                       WriteFile(p, bytes);
-                                       return p;
-                                   }},
-                      UnusableFile{"AFolder",
-                                   [](const TempDir& d) {
-                                       std::filesystem::create_directory(d / "prefs.sqlite");
-                                       return d / "prefs.sqlite";
-                                   }},
-                      UnusableFile{"FolderCannotBeCreated",
-                                   [](const TempDir& d) {
-                                       WriteFile(d / "plain", "x");
-                                       return d / "plain" / "prefs.sqlite";
-                                   }},
-                      UnusableFile{"NoName",
-                                   [](const TempDir&) { return std::filesystem::path(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prefs, UnusablePrefsFile,
+                         ::testing::Values(UnusableFile{"NotADatabase",
+                                                        [](const TempDir& d) {
+                                                            WriteFile(d / "prefs.sqlite", std::string(5000, 'x'));
+                                                            return d / "prefs.sqlite";
+                                                        }},
+                                           UnusableFile{"TruncatedStore",
+                                                        [](const TempDir& d) {
+                                                            const auto p = MakeStore(d, 200);
+                                                            std::filesystem::resize_file(p, 4096);
+                                                            return p;
+                                                        }},
+                                           UnusableFile{"AnotherProgramsDatabase",
+                                                        [](const TempDir& d) {
+                                                            // Clearing the application id in the header makes it a
+                                                            // database that is not ours.
+                                                            const auto p = MakeStore(d, 1);
+                                                            std::string bytes = ReadFile(p);
+                                                            bytes.replace(68, 4, std::string(4, '\0'));
+                                                            WriteFile(p, bytes);
+                                                            return p;
+                                                        }},
+                                           UnusableFile{"AFolder",
+                                                        [](const TempDir& d) {
+                                                            std::filesystem::create_directory(d / "prefs.sqlite");
+                                                            return d / "prefs.sqlite";
+                                                        }},
+                                           UnusableFile{"FolderCannotBeCreated",
+                                                        [](const TempDir& d) {
+                                                            WriteFile(d / "plain", "x");
+                                                            return d / "plain" / "prefs.sqlite";
+                                                        }},
+                                           UnusableFile{"NoName",
+                                                        [](const TempDir&) { return std::filesystem::path(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Where the file lives ------------------------------------------------------------------
 
@@ -305,8 +299,7 @@ protected:
         value ? setenv(name, value, 1) : unsetenv(name);
     }
     void TearDown() override {
-        for (auto& [name, old] : saved_)
-            old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str());
+        for (auto& [name, old] : saved_) old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str());
     }
 
 private:

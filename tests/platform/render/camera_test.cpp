@@ -42,10 +42,10 @@ TEST_F(CameraTest, RaysThroughTheCornersSpanTheFieldOfView) {
         Vector2 pixel;
         Vector3 local;  // direction before normalising, camera looking along +z
     } rows[] = {
-        {{0, 0}, {-t * aspect, -t, 1}},        // bottom-left: origin of screen points
-        {{1920, 1080}, {t * aspect, t, 1}},    // top-right
-        {{1920, 0}, {t * aspect, -t, 1}},      // bottom-right
-        {{960, 1080}, {0, t, 1}},              // top edge, middle
+        {{0, 0}, {-t * aspect, -t, 1}},      // bottom-left: origin of screen points
+        {{1920, 1080}, {t * aspect, t, 1}},  // top-right
+        {{1920, 0}, {t * aspect, -t, 1}},    // bottom-right
+        {{960, 1080}, {0, t, 1}},            // top edge, middle
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.pixel.x << "," << row.pixel.y);

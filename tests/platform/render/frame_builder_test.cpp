@@ -128,13 +128,13 @@ TEST_F(FrameBuilderTest, RenderersAreBatchedOpaqueFirstInCreationOrderWithTheirM
     cut->SetCutout(true);
     cut->SetFloat(Material::kCutoff, 0.4f);
     cut->SetMainTexture(AssetRef<Texture>(Texture::Create("ramp", 2, 1, {255, 255, 255, 0, 255, 255, 255, 255})));
-    Shape(PrimitiveMesh::Quad, cut, {0, 0, 0});                        // cut-out: drawn last
-    Shape(PrimitiveMesh::Box, red, {1, 0, 0});                         // with the next box
-    Shape(PrimitiveMesh::Sphere, red, {2, 0, 0});                      // another mesh
-    Shape(PrimitiveMesh::Box, red, {3, 0, 0}, {2, 1, 1});              // joins the first box
-    Shape(PrimitiveMesh::Box, red, {4, 0, 0}, {-1, 1, 1});             // mirrored: a batch of its own
+    Shape(PrimitiveMesh::Quad, cut, {0, 0, 0});                          // cut-out: drawn last
+    Shape(PrimitiveMesh::Box, red, {1, 0, 0});                           // with the next box
+    Shape(PrimitiveMesh::Sphere, red, {2, 0, 0});                        // another mesh
+    Shape(PrimitiveMesh::Box, red, {3, 0, 0}, {2, 1, 1});                // joins the first box
+    Shape(PrimitiveMesh::Box, red, {4, 0, 0}, {-1, 1, 1});               // mirrored: a batch of its own
     MeshRenderer* bare = Shape(PrimitiveMesh::Box, nullptr, {5, 0, 0});  // no material: plain white
-    Shape(PrimitiveMesh::Box, red, {6, 0, 0})->SetEnabled(false);      // not drawn
+    Shape(PrimitiveMesh::Box, red, {6, 0, 0})->SetEnabled(false);        // not drawn
     Build();
 
     ASSERT_EQ(packet.instances.size(), 6u);

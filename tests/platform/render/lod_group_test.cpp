@@ -71,10 +71,10 @@ TEST_F(LodTest, LevelIsTheFirstWhoseTransitionHeightIsBelow) {
         float height;
         int level;
     } rows[] = {
-        {1.0f, 0}, {0.6001f, 0}, {0.6f, 1},  // equal is not below: the next level
-        {0.4f, 1}, {0.3001f, 1}, {0.3f, 2},
-        {0.2f, 2}, {0.1001f, 2}, {0.1f, -1},  // beyond the last level nothing is shown
-        {0.01f, -1}, {0.0f, -1}, {INFINITY, 0},
+        {1.0f, 0},   {0.6001f, 0}, {0.6f, 1},  // equal is not below: the next level
+        {0.4f, 1},   {0.3001f, 1}, {0.3f, 2},
+        {0.2f, 2},   {0.1001f, 2}, {0.1f, -1},  // beyond the last level nothing is shown
+        {0.01f, -1}, {0.0f, -1},   {INFINITY, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.height);

@@ -30,8 +30,10 @@ struct BrokenMaterial {
 const BrokenMaterial kBrokenMaterials[] = {
     {"bad JSON", "{ \"color\": [1, 1, 1], }", "materials/m.json: bad JSON at line 1, column "},
     {"not an object", "[1, 2]", "materials/m.json: expected an object at the top, found array"},
-    {"colour of two", "{ \"color\": [1, 1] }", "materials/m.json: /color: expected a colour [r, g, b] or [r, g, b, a], found array of 2 values"},
-    {"colour with a text", "{ \"color\": [1, 1, \"red\"] }", "materials/m.json: /color/2: expected a number, found text"},
+    {"colour of two", "{ \"color\": [1, 1] }",
+     "materials/m.json: /color: expected a colour [r, g, b] or [r, g, b, a], found array of 2 values"},
+    {"colour with a text", "{ \"color\": [1, 1, \"red\"] }",
+     "materials/m.json: /color/2: expected a number, found text"},
     {"name not a text", "{ \"name\": 3 }", "materials/m.json: /name: expected a text, found number"},
     {"cutout not a bool", "{ \"cutout\": 1 }", "materials/m.json: /cutout: expected a boolean, found number"},
     {"float not a number", "{ \"floats\": { \"_Cutoff\": \"half\" } }",

@@ -62,9 +62,9 @@ const char* kFixture = R"({
 })";
 
 std::vector<unsigned char> FixtureBin() {
-    std::vector<float> f = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,   // positions
-                            0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1,   // normals
-                            0, 0, 1, 0, 1, 1, 0, 1};              // texture coordinates
+    std::vector<float> f = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,  // positions
+                            0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1,  // normals
+                            0, 0, 1, 0, 1, 1, 0, 1};             // texture coordinates
     std::vector<unsigned char> bin(204, 0);
     std::memcpy(bin.data(), f.data(), f.size() * 4);
     const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
@@ -238,18 +238,22 @@ TEST_F(ModelTest, ABrokenOrHostileFileGivesOneErrorNamingItAndNoModel) {
         {"bad JSON", R"("asset")", R"("asset)", "models/fixture.gltf: "},
         {"a buffer index out of range", R"({ "buffer": 0, "byteOffset": 0, "byteLength": 48 })",
          R"({ "buffer": 9, "byteOffset": 0, "byteLength": 48 })", "buffer 9 does not exist"},
-        {"a buffer outside content/", R"("uri": "fixture.bin")", R"("uri": "../../secret.png")", "outside the content folder"},
-        {"an absolute buffer path", R"("uri": "fixture.bin")", R"("uri": "/etc/hostname")", "outside the content folder"},
-        {"a picture outside content/", R"("uri": "white.png")", R"("uri": "../../secret.png")", "outside the content folder"},
+        {"a buffer outside content/", R"("uri": "fixture.bin")", R"("uri": "../../secret.png")",
+         "outside the content folder"},
+        {"an absolute buffer path", R"("uri": "fixture.bin")", R"("uri": "/etc/hostname")",
+         "outside the content folder"},
+        {"a picture outside content/", R"("uri": "white.png")", R"("uri": "../../secret.png")",
+         "outside the content folder"},
         {"a huge count", R"("componentType": 5126, "count": 4, "type": "VEC3" },)",
          R"("componentType": 5126, "count": 4000000000, "type": "VEC3" },)", "more than"},
         {"elements past their view", R"("componentType": 5126, "count": 4, "type": "VEC3" },)",
          R"("componentType": 5126, "count": 5, "type": "VEC3" },)", "run past the end"},
-        {"a view past its buffer", R"("byteOffset": 172, "byteLength": 32)", R"("byteOffset": 172, "byteLength": 3200)", "past the end of buffer 0"},
-        {"a node that is its own ancestor", R"({ "name": "Arm", "mesh": 0,)", R"({ "name": "Arm", "mesh": 0, "children": [0],)",
-         "its own ancestor"},
-        {"a node with two parents", R"("children": [1] },)", R"("children": [1] }, { "name": "Other", "children": [1] },)",
-         "more than one parent"},
+        {"a view past its buffer", R"("byteOffset": 172, "byteLength": 32)", R"("byteOffset": 172, "byteLength": 3200)",
+         "past the end of buffer 0"},
+        {"a node that is its own ancestor", R"({ "name": "Arm", "mesh": 0,)",
+         R"({ "name": "Arm", "mesh": 0, "children": [0],)", "its own ancestor"},
+        {"a node with two parents", R"("children": [1] },)",
+         R"("children": [1] }, { "name": "Other", "children": [1] },)", "more than one parent"},
         {"a mesh index out of range", R"("mesh": 0,)", R"("mesh": 5,)", "names mesh 5"},
         {"an index past the vertices", R"("bufferView": 3, "componentType": 5123, "count": 6)",
          R"("bufferView": 2, "componentType": 5123, "count": 6)", "an index names vertex"},

@@ -81,10 +81,12 @@ TEST_F(QualityTest, BrokenTablesNameFileAndPlace) {
     } rows[] = {
         {"bad JSON", "{ \"levels\": [ }", "quality.json: bad JSON at line 1"},
         {"no levels", "{ }", "quality.json: /levels: expected an array of levels"},
-        {"two levels", R"({ "levels": [ {"name": "A"}, {"name": "B"} ] })", "quality.json: /levels: needs at least 3 levels, has 2"},
+        {"two levels", R"({ "levels": [ {"name": "A"}, {"name": "B"} ] })",
+         "quality.json: /levels: needs at least 3 levels, has 2"},
         {"bias as text", R"({ "levels": [ {"name": "A"}, {"name": "B", "lodBias": "x"}, {"name": "C"} ] })",
          "quality.json: /levels/1/lodBias: expected a number, found text"},
-        {"no name", R"({ "levels": [ {"name": "A"}, {"name": "B"}, {"lodBias": 1} ] })", "quality.json: /levels/2/name: every level needs a name"},
+        {"no name", R"({ "levels": [ {"name": "A"}, {"name": "B"}, {"lodBias": 1} ] })",
+         "quality.json: /levels/2/name: every level needs a name"},
         {"odd anti-aliasing", R"({ "levels": [ {"name": "A", "antiAliasing": 3}, {"name": "B"}, {"name": "C"} ] })",
          "quality.json: /levels/0/antiAliasing: expected 0, 2, 4 or 8, found 3"},
         {"default out of range", R"({ "default": 3, "levels": [ {"name": "A"}, {"name": "B"}, {"name": "C"} ] })",
@@ -111,12 +113,11 @@ TEST_F(QualityTest, MissingOrBrokenTableFallsBackToTheBuiltInLevels) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("bh_quality_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    {
-        std::ofstream(dir / "quality.json") << R"({ "levels": [ {"name": "Only"} ] })";
-    }
+    { std::ofstream(dir / "quality.json") << R"({ "levels": [ {"name": "Only"} ] })"; }
     SetContentDir(dir.string());
     EXPECT_FALSE(Quality::Load());
-    EXPECT_TRUE(Log::Contains("quality.json: /levels: needs at least 3 levels, has 1 (using the built-in quality levels)"));
+    EXPECT_TRUE(
+        Log::Contains("quality.json: /levels: needs at least 3 levels, has 1 (using the built-in quality levels)"));
     EXPECT_EQ(Quality::Names()[0], "High");
     fs::remove_all(dir);
 }

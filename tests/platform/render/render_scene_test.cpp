@@ -31,7 +31,8 @@ TEST(RenderSceneTest, SceneDataFillsRenderAndAudioComponents) {
     Log::SetEcho(false);
     Log::Clear();
     std::string error;
-    ASSERT_TRUE(Quality::LoadText(R"({ "levels": [ {"name": "A"}, {"name": "B"}, {"name": "C"} ] })", "quality.json", &error));
+    ASSERT_TRUE(
+        Quality::LoadText(R"({ "levels": [ {"name": "A"}, {"name": "B"}, {"name": "C"} ] })", "quality.json", &error));
     SceneDesc desc;
     DataError e;
     ASSERT_TRUE(ParseSceneText(kScene, "scenes/r.json", false, &desc, &e)) << e.Text();
@@ -70,9 +71,11 @@ TEST(RenderSceneTest, BrokenReferencesAreSceneErrors) {
         {"missing material",
          R"({ "objects": [ { "id": 1, "components": [ { "type": "MeshRenderer", "material": "materials/none.json" } ] } ] })",
          "/objects/0/components/0/material", "materials/none.json: cannot open file"},
-        {"unknown mesh", R"({ "objects": [ { "id": 1, "components": [ { "type": "MeshRenderer", "mesh": "Teapot" } ] } ] })",
+        {"unknown mesh",
+         R"({ "objects": [ { "id": 1, "components": [ { "type": "MeshRenderer", "mesh": "Teapot" } ] } ] })",
          "/objects/0/components/0/mesh", "\"Teapot\" is not a value of PrimitiveMesh"},
-        {"broken clip", R"({ "objects": [ { "id": 1, "components": [ { "type": "AudioSource", "clip": "textures/white.png" } ] } ] })",
+        {"broken clip",
+         R"({ "objects": [ { "id": 1, "components": [ { "type": "AudioSource", "clip": "textures/white.png" } ] } ] })",
          "/objects/0/components/0/clip", "textures/white.png: not a RIFF WAVE file"},
     };
     for (const auto& row : rows) {

@@ -91,50 +91,85 @@ const BrokenCase kBroken[] = {
     {"duplicate id", "{ \"objects\": [ { \"id\": 4 }, { \"id\": 4 } ] }", "/objects/1/id", "duplicate object id 4"},
     {"unknown object field", "{ \"objects\": [ { \"id\": 1, \"colour\": 2 } ] }", "/objects/0/colour", "unknown field"},
     {"bad layer", "{ \"objects\": [ { \"id\": 1, \"layer\": 32 } ] }", "/objects/0/layer", "0 to 31"},
-    {"dangling parent", "{ \"objects\": [ { \"id\": 1, \"parent\": 9 } ] }", "/objects/0/parent", "no object with id 9"},
-    {"parent loop", "{ \"objects\": [ { \"id\": 1, \"parent\": 2 }, { \"id\": 2, \"parent\": 1 } ] }", "/objects/0/parent", "loop"},
+    {"dangling parent", "{ \"objects\": [ { \"id\": 1, \"parent\": 9 } ] }", "/objects/0/parent",
+     "no object with id 9"},
+    {"parent loop", "{ \"objects\": [ { \"id\": 1, \"parent\": 2 }, { \"id\": 2, \"parent\": 1 } ] }",
+     "/objects/0/parent", "loop"},
     {"unknown component", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"Nope\" } ] } ] }",
      "/objects/0/components/0/type", "unknown component type \"Nope\""},
-    {"unknown component field", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"sped\": 1 } ] } ] }",
+    {"unknown component field",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"sped\": 1 } ] } ] }",
      "/objects/0/components/0/sped", "unknown field \"sped\""},
-    {"wrong type", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"speed\": \"fast\" } ] } ] }",
+    {"wrong type",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"speed\": \"fast\" } ] } ] }",
      "/objects/0/components/0/speed", "expected a number, found text"},
-    {"fraction for a whole number", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": 1.5 } ] } ] }",
+    {"fraction for a whole number",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": 1.5 } ] } ] }",
      "/objects/0/components/0/count", "expected a whole number"},
-    {"unknown enum value", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"kind\": \"Tank\" } ] } ] }",
+    {"unknown enum value",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"kind\": \"Tank\" } ] } ] }",
      "/objects/0/components/0/kind", "not a value of"},
-    {"dangling reference", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"other\": {\"ref\": 7} } ] } ] }",
+    {"dangling reference",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"other\": {\"ref\": 7} } ] } ] "
+     "}",
      "/objects/0/components/0/other", "no object with id 7"},
-    {"reference in a list", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"list\": [{\"ref\": 1}, {\"ref\": 8}] } ] } ] }",
+    {"reference in a list",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"list\": [{\"ref\": 1}, "
+     "{\"ref\": 8}] } ] } ] }",
      "/objects/0/components/0/list/1", "no object with id 8"},
-    {"component reference without the component", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2} } ] }, { \"id\": 2 } ] }",
+    {"component reference without the component",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2} } ] }, { "
+     "\"id\": 2 } ] }",
      "/objects/0/components/0/peer", "has no SceneTestProbe"},
-    {"text as a component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": \"first\"} } ] } ] }",
+    {"text as a component index",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, "
+     "\"index\": \"first\"} } ] } ] }",
      "/objects/0/components/0/peer/index", "expected a whole number from 0"},
-    {"fraction as a component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": 1.5} } ] } ] }",
+    {"fraction as a component index",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, "
+     "\"index\": 1.5} } ] } ] }",
      "/objects/0/components/0/peer/index", "expected a whole number from 0"},
-    {"negative component index", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": -1} } ] } ] }",
+    {"negative component index",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, "
+     "\"index\": -1} } ] } ] }",
      "/objects/0/components/0/peer/index", "expected a whole number from 0"},
-    {"component index past the components", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, \"index\": 1} } ] } ] }",
+    {"component index past the components",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 1, "
+     "\"index\": 1} } ] } ] }",
      "/objects/0/components/0/peer", "has no SceneTestProbe number 1"},
-    {"index in a reference list", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"list\": [{\"ref\": 1, \"index\": \"x\"}] } ] } ] }",
+    {"index in a reference list",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"list\": [{\"ref\": 1, "
+     "\"index\": \"x\"}] } ] } ] }",
      "/objects/0/components/0/list/0/index", "expected a whole number from 0"},
-    {"whole number past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": 18446744073709551615 } ] } ] }",
+    {"whole number past 64 bits signed",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": 18446744073709551615 "
+     "} ] } ] }",
      "/objects/0/components/0/count", "out of range"},
-    {"whole number past an int", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": -2147483649 } ] } ] }",
+    {"whole number past an int",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"count\": -2147483649 } ] } ] }",
      "/objects/0/components/0/count", "out of range"},
-    {"number past a float", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"speed\": 1e300 } ] } ] }",
+    {"number past a float",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"speed\": 1e300 } ] } ] }",
      "/objects/0/components/0/speed", "out of range"},
-    {"vector field past a float", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"offset\": [0, -1e39, 0] } ] } ] }",
+    {"vector field past a float",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"offset\": [0, -1e39, 0] } ] } "
+     "] }",
      "/objects/0/components/0/offset/1", "out of range"},
-    {"rotation past a float", "{ \"objects\": [ { \"id\": 1, \"rotation\": [0, 0, 1e300] } ] }", "/objects/0/rotation/2", "out of range"},
-    {"id past 64 bits signed", "{ \"objects\": [ { \"id\": 18446744073709551615 } ] }", "/objects/0/id", "whole number out of range"},
-    {"layer past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"layer\": 18446744073709551615 } ] }", "/objects/0/layer", "0 to 31"},
+    {"rotation past a float", "{ \"objects\": [ { \"id\": 1, \"rotation\": [0, 0, 1e300] } ] }",
+     "/objects/0/rotation/2", "out of range"},
+    {"id past 64 bits signed", "{ \"objects\": [ { \"id\": 18446744073709551615 } ] }", "/objects/0/id",
+     "whole number out of range"},
+    {"layer past 64 bits signed", "{ \"objects\": [ { \"id\": 1, \"layer\": 18446744073709551615 } ] }",
+     "/objects/0/layer", "0 to 31"},
     {"number past a double", "{ \"objects\": [\n  { \"id\": 1e999 } ] }", "", "bad JSON at line 2, column"},
     {"vector of two", "{ \"objects\": [ { \"id\": 1, \"position\": [1, 2] } ] }", "/objects/0/position", "3 numbers"},
-    {"missing template", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"spawn\": \"templates/none.json\" } ] } ] }",
+    {"missing template",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"spawn\": "
+     "\"templates/none.json\" } ] } ] }",
      "/objects/0/components/0/spawn", "cannot read"},
-    {"path out of content", "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"spawn\": \"../secret.json\" } ] } ] }",
+    {"path out of content",
+     "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"spawn\": \"../secret.json\" } "
+     "] } ] }",
      "/objects/0/components/0/spawn", "may not leave"},
 };
 
@@ -153,10 +188,12 @@ TEST_F(SceneTest, BrokenFilesNameFilePointerAndProblem) {
 TEST_F(SceneTest, ComponentIndexPicksTheSameComponentInCheckAndBuild) {
     SceneDesc desc;
     DataError e;
-    ASSERT_TRUE(ParseSceneText(
-        "{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": {\"ref\": 2, \"index\": 1} } ] },"
-        " { \"id\": 2, \"components\": [ { \"type\": \"SceneTestProbe\", \"label\": \"a\" }, { \"type\": \"SceneTestProbe\", \"label\": \"b\" } ] } ] }",
-        "scenes/t.json", false, &desc, &e))
+    ASSERT_TRUE(
+        ParseSceneText("{ \"objects\": [ { \"id\": 1, \"components\": [ { \"type\": \"SceneTestProbe\", \"peer\": "
+                       "{\"ref\": 2, \"index\": 1} } ] },"
+                       " { \"id\": 2, \"components\": [ { \"type\": \"SceneTestProbe\", \"label\": \"a\" }, { "
+                       "\"type\": \"SceneTestProbe\", \"label\": \"b\" } ] } ] }",
+                       "scenes/t.json", false, &desc, &e))
         << e.Text();
     Engine engine;
     auto made = Instantiate(engine, desc);
@@ -168,7 +205,8 @@ TEST_F(SceneTest, ComponentIndexPicksTheSameComponentInCheckAndBuild) {
 TEST_F(SceneTest, TemplateNeedsOneRoot) {
     SceneDesc desc;
     DataError e;
-    EXPECT_FALSE(ParseSceneText("{ \"objects\": [ { \"id\": 1 }, { \"id\": 2 } ] }", "templates/t.json", true, &desc, &e));
+    EXPECT_FALSE(
+        ParseSceneText("{ \"objects\": [ { \"id\": 1 }, { \"id\": 2 } ] }", "templates/t.json", true, &desc, &e));
     EXPECT_NE(e.message.find("exactly one root"), std::string::npos);
 }
 
@@ -233,7 +271,8 @@ TEST_F(SceneTest, ASceneSpawningItselfStopsWithOneErrorLine) {
     for (const LogLine& l : Log::Lines())
         if (l.level == LogLevel::Error) errors.push_back(l.text);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "runaway spawning: Repeater of \"Echo\" went past " + std::to_string(Engine::kMaxSpawnedPerFrame) +
+    EXPECT_EQ(errors[0], "runaway spawning: Repeater of \"Echo\" went past " +
+                             std::to_string(Engine::kMaxSpawnedPerFrame) +
                              " objects spawned in one frame; scenes/runaway.json is not spawned again");
     EXPECT_EQ(engine.Objects().size(), Engine::kMaxSpawnedPerFrame + 1);
 }

@@ -59,7 +59,8 @@ TEST(HeightFieldTest, RaysMeetTheSameTrianglesAsThePlainSearch) {
     int hits = 0;
     for (int i = 0; i < 400; ++i) {
         Vector3 o{random.Range(-25.0f, 25.0f), random.Range(-2.0f, 8.0f), random.Range(-20.0f, 20.0f)};
-        Vector3 d = Vector3{random.Range(-1.0f, 1.0f), random.Range(-1.0f, 0.3f), random.Range(-1.0f, 1.0f)}.Normalized();
+        Vector3 d =
+            Vector3{random.Range(-1.0f, 1.0f), random.Range(-1.0f, 0.3f), random.Range(-1.0f, 1.0f)}.Normalized();
         if (i % 10 == 0) d = Vector3::Down();  // straight down: one cell only
         float fast = 0, plain = 0;
         Vector3 n;
@@ -84,7 +85,7 @@ TEST(HeightFieldTest, HeightsFollowTheTrianglesAndShapes) {
         EXPECT_NEAR(20 - t, f->HeightAt(p.x, p.z), 1e-4f);
         EXPECT_NEAR(Dot(n, f->NormalAt(p.x, p.z)), 1, 1e-4f);
     }
-    EXPECT_NEAR(f->HeightAt(-8, 4), 3, 0.25f);                 // the hilltop
+    EXPECT_NEAR(f->HeightAt(-8, 4), 3, 0.25f);                  // the hilltop
     EXPECT_LT(f->HeightAt(9, -5), -1.0f);                       // the crater's floor
     EXPECT_GT(f->HeightAt(9 + 4, -5), f->HeightAt(9 + 6, -5));  // its rim stands up
     EXPECT_LT(f->HeightAt(0, -10), -1.0f);                      // the trench
@@ -140,7 +141,8 @@ TEST_F(TerrainTest, RayCastsHitTheGroundWhereverTheObjectIsPlaced) {
         const HeightField& f = *terrain->Heights();
         for (Vector3 local : {Vector3{-8, 0, 4}, Vector3{9, 0, -5}, Vector3{3.3f, 0, -10}, Vector3{12.5f, 0, 7.7f}}) {
             Vector3 s = row.scale;
-            Vector3 expected = row.position + row.rotation * Vector3{local.x * s.x, f.HeightAt(local.x, local.z) * s.y, local.z * s.z};
+            Vector3 expected =
+                row.position + row.rotation * Vector3{local.x * s.x, f.HeightAt(local.x, local.z) * s.y, local.z * s.z};
             RaycastHit hit;
             ASSERT_TRUE(Physics::Raycast(expected + Vector3{0, 30, 0}, Vector3::Down(), &hit, 60));
             EXPECT_NEAR(hit.point.y, expected.y, 1e-3f);
@@ -189,7 +191,8 @@ TEST_F(TerrainTest, BodiesAndTheMoverStandOnTheShapeTheRaysSee) {
 
 TEST_F(TerrainTest, AHeightMapGivesTheGridAndTheCollider) {
     // Made in code the way a loaded picture is: 3 x 2 texels, white at the near left.
-    std::vector<uint8_t> px = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    std::vector<uint8_t> px = {0,   0,   0,   255, 0, 0, 0, 255, 0, 0, 0, 255,
+                               255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     GameObject* g = engine_.CreateObject("Mapped");
     g->SetActive(false);
     auto* terrain = g->AddComponent<Terrain>();
@@ -230,7 +233,8 @@ TEST_F(TerrainTest, ItsMeshHasTheFieldsTrianglesFacingUpAndLayerWeights) {
     ASSERT_EQ(mesh->TriangleCount(), 40u * 30u * 2u);
     for (size_t i = 0; i < mesh->Indices().size(); i += 3) {
         const auto& v = mesh->Vertices();
-        Vector3 a = v[mesh->Indices()[i]].position, b = v[mesh->Indices()[i + 1]].position, c = v[mesh->Indices()[i + 2]].position;
+        Vector3 a = v[mesh->Indices()[i]].position, b = v[mesh->Indices()[i + 1]].position,
+                c = v[mesh->Indices()[i + 2]].position;
         // Front faces: Cross(b - a, c - a) points into the ground.
         ASSERT_LT(Cross(b - a, c - a).y, 0) << "triangle " << i / 3;
     }
@@ -242,7 +246,9 @@ TEST_F(TerrainTest, ItsMeshHasTheFieldsTrianglesFacingUpAndLayerWeights) {
     auto nearest = [&](float x, float z) {
         const Mesh::Vertex* best = nullptr;
         for (const Mesh::Vertex& v : mesh->Vertices())
-            if (!best || Distance(v.position, {x, v.position.y, z}) < Distance(best->position, {x, best->position.y, z})) best = &v;
+            if (!best ||
+                Distance(v.position, {x, v.position.y, z}) < Distance(best->position, {x, best->position.y, z}))
+                best = &v;
         return *best;
     };
     EXPECT_GT(nearest(0, -10).color.b, 0.5f);

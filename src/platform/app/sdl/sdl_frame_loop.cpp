@@ -4,8 +4,7 @@
 namespace bh {
 
 void RunFrameLoop(std::function<bool()> frame, std::function<void()> done) {
-    while (frame()) {
-    }
+    while (frame()) {}
     if (done) done();
 }
 

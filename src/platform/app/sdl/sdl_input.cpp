@@ -84,10 +84,14 @@ bool SdlInputTranslator::KeyUp(const char* name) {
 
 int SdlInputTranslator::StickBit(SDL_Keycode key) {
     switch (key) {
-        case SDLK_w: case SDLK_UP: return 1;
-        case SDLK_s: case SDLK_DOWN: return 2;
-        case SDLK_a: case SDLK_LEFT: return 4;
-        case SDLK_d: case SDLK_RIGHT: return 8;
+        case SDLK_w:
+        case SDLK_UP: return 1;
+        case SDLK_s:
+        case SDLK_DOWN: return 2;
+        case SDLK_a:
+        case SDLK_LEFT: return 4;
+        case SDLK_d:
+        case SDLK_RIGHT: return 8;
         default: return 0;
     }
 }
@@ -134,7 +138,8 @@ bool SdlInputTranslator::Handle(const SDL_Event& event) {
             return down ? KeyDown(name) : KeyUp(name);  // a repeat of a held key finds it held
         }
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT) return KeyDown("MouseRight");
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT)
+                return KeyDown("MouseRight");
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return false;
             mousePosition_ = FromWindow(event.button.x, event.button.y);
             // A press while already down (a missed release) starts the touch afresh.
@@ -147,7 +152,8 @@ bool SdlInputTranslator::Handle(const SDL_Event& event) {
             Send(kMouseTouchId, TouchPhase::Moved, mousePosition_);
             return true;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT) return KeyUp("MouseRight");
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_RIGHT)
+                return KeyUp("MouseRight");
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
                 return false;
             mousePosition_ = FromWindow(event.button.x, event.button.y);
@@ -186,19 +192,13 @@ bool SdlInputTranslator::Handle(const SDL_Event& event) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_HIDDEN:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    CancelAll();
-                    return true;
-                default:
-                    return false;
+                case SDL_WINDOWEVENT_MINIMIZED: CancelAll(); return true;
+                default: return false;
             }
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
-        case SDL_APP_TERMINATING:
-            CancelAll();
-            return true;
-        default:
-            return false;
+        case SDL_APP_TERMINATING: CancelAll(); return true;
+        default: return false;
     }
 }
 

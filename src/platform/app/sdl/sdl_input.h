@@ -87,7 +87,7 @@ private:
     Vector2 mousePosition_;
     std::vector<Finger> fingers_;
     std::vector<HeldKey> keys_;
-    int stickBits_ = 0;        // held stick directions: 1 up, 2 down, 4 left, 8 right
+    int stickBits_ = 0;  // held stick directions: 1 up, 2 down, 4 left, 8 right
     bool stickDown_ = false;
     bool stickLanded_ = false;  // the stick touch began in the last update
     Vector2 stickAt_;

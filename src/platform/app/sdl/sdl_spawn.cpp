@@ -22,8 +22,7 @@ bool App::SpawnDetached(const std::vector<std::string>& argv) {
     // Reap the child when it ends, so no zombie is left; the game never waits for it.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/app/sdl/sdl_input.h"
-#include "platform/app/window_clock.h"
 #include "platform/app/window.h"
+#include "platform/app/window_clock.h"
 
 namespace bh {
 namespace {
@@ -31,7 +31,8 @@ public:
         // With only $DISPLAY set, X11 is the one server to try (probing for Wayland first
         // prints complaints of its own).
         if (!chosen && x && *x && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        const std::string where = x && *x ? "DISPLAY=" + std::string(x) : "WAYLAND_DISPLAY=" + std::string(wayland ? wayland : "");
+        const std::string where =
+            x && *x ? "DISPLAY=" + std::string(x) : "WAYLAND_DISPLAY=" + std::string(wayland ? wayland : "");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             *error = chosen ? std::string("cannot start SDL video: ") + SDL_GetError()
                             : "no display server answers at " + where + " (" + SDL_GetError() + ")";
@@ -51,7 +52,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+        window_ =
+            SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
         if (!window_) {
             *error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -80,22 +82,18 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT:
-                    closeRequested_ = true;
-                    break;
+                case SDL_QUIT: closeRequested_ = true; break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                         UpdateSize();
-                    else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-                        closeRequested_ = true;
+                    else if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
                     break;
                 case SDL_KEYDOWN:
                     if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
                                           (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                         SetFullscreen(!fullscreen_);
                     break;
-                default:
-                    break;
+                default: break;
             }
             translator_->Handle(e);
         }
@@ -108,7 +106,8 @@ public:
     int PixelHeight() const override { return pixelHeight_; }
 
     void SetFullscreen(bool fullscreen) override {
-        if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = fullscreen;
+        if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+            fullscreen_ = fullscreen;
         UpdateSize();
     }
     bool Fullscreen() const override { return fullscreen_; }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/app/window_clock.h"
 #include "platform/app/window.h"
+#include "platform/app/window_clock.h"
 #include "platform/input/input.h"
 
 namespace bh {

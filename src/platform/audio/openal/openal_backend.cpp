@@ -86,8 +86,8 @@ struct OpenAlBackend::Device {
         alGetError();
         alGenBuffers(1, &b.id);
         ALenum format = clip->Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        alBufferData(b.id, format, clip->Samples().data(), static_cast<ALsizei>(clip->Samples().size() * sizeof(int16_t)),
-                     clip->Frequency());
+        alBufferData(b.id, format, clip->Samples().data(),
+                     static_cast<ALsizei>(clip->Samples().size() * sizeof(int16_t)), clip->Frequency());
         if (alGetError() != AL_NO_ERROR) {
             alDeleteBuffers(1, &b.id);
             return 0;
@@ -188,9 +188,17 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::OpenLoopback(int sampleRate, std::
     }
     d->loopback = true;
     // A plain mix: no head-related filtering, no output limiter, so levels can be compared exactly.
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE,
-                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY,
+                                 sampleRate,
+                                 ALC_HRTF_SOFT,
+                                 ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT,
+                                 ALC_FALSE,
+                                 0};
     if (!MakeContext(*d, attributes, error)) return nullptr;
     return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(std::move(d)));
 #endif
@@ -301,7 +309,8 @@ float OpenAlBackend::DevicePosition(VoiceId voice) const {
     if (state == AL_STOPPED) return -1;
     ALint offset = 0;
     alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
-    return v->clip && v->clip->Frequency() > 0 ? static_cast<float>(offset) / static_cast<float>(v->clip->Frequency()) : 0;
+    return v->clip && v->clip->Frequency() > 0 ? static_cast<float>(offset) / static_cast<float>(v->clip->Frequency())
+                                               : 0;
 }
 
 bool OpenAlBackend::DevicePlaying(VoiceId voice) const {

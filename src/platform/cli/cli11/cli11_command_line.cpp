@@ -37,8 +37,8 @@ std::string ShownName(const std::string& names) {
 
 std::string DescribeBounds(NumberBounds b) {
     if (b.loIncluded && b.hiIncluded) return "from " + FormatNumber(b.lo) + " to " + FormatNumber(b.hi);
-    return std::string(b.loIncluded ? "from " : "above ") + FormatNumber(b.lo) + (b.hiIncluded ? " and at most " : " and below ") +
-           FormatNumber(b.hi);
+    return std::string(b.loIncluded ? "from " : "above ") + FormatNumber(b.lo) +
+           (b.hiIncluded ? " and at most " : " and below ") + FormatNumber(b.hi);
 }
 
 struct CommandLine::Node {
@@ -48,7 +48,7 @@ struct CommandLine::Node {
     std::vector<std::pair<std::string, std::string>> excludes, needs;
     std::vector<std::vector<std::string>> oneOf;
     bool* chosen = nullptr;
-    std::string* message = nullptr;  // the table's last refusal, in our own words
+    std::string* message = nullptr;   // the table's last refusal, in our own words
     std::unique_ptr<CLI::App> owned;  // the root only
     std::string ownMessage;           // the root only
 
@@ -188,8 +188,8 @@ Command& Command::Text(const std::string& names, std::optional<std::string>* tar
 
 Command& Command::Positional(const std::string& name, std::optional<std::string>* target, const std::string& help,
                              bool required) {
-    CLI::Option* o =
-        node_->app->add_option_function<std::string>(name, [target](const std::string& text) { *target = text; }, help);
+    CLI::Option* o = node_->app->add_option_function<std::string>(
+        name, [target](const std::string& text) { *target = text; }, help);
     if (required) o->required();
     return *this;
 }

@@ -72,7 +72,8 @@ const FontData& Data() {
         if (!IsRegularFile(path)) path = FindContentDir(ExecutableDir()) + "/" + kFontFile;
         std::ifstream in(path, std::ios::binary);
         if (in) d.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (d.bytes.empty() || !stbtt_InitFont(&d.info, d.bytes.data(), stbtt_GetFontOffsetForIndex(d.bytes.data(), 0))) {
+        if (d.bytes.empty() ||
+            !stbtt_InitFont(&d.info, d.bytes.data(), stbtt_GetFontOffsetForIndex(d.bytes.data(), 0))) {
             Log::Error(path + ": cannot read the GUI font; texts are drawn 0 wide");
             return;
         }
@@ -86,7 +87,8 @@ const FontData& Data() {
         }
         for (int a = 32; a < 128; ++a)
             for (int b = 32; b < 128; ++b)
-                d.asciiKern[a - 32][b - 32] = static_cast<int16_t>(stbtt_GetGlyphKernAdvance(&d.info, d.asciiGlyph[a], d.asciiGlyph[b]));
+                d.asciiKern[a - 32][b - 32] =
+                    static_cast<int16_t>(stbtt_GetGlyphKernAdvance(&d.info, d.asciiGlyph[a], d.asciiGlyph[b]));
     });
     return d;
 }
@@ -172,7 +174,9 @@ bool Font::Rasterize(uint32_t cp, float size, GlyphBitmap* out) {
     out->height = y1 - y0;
     out->left = x0;
     out->top = y0;
-    out->coverage.assign(static_cast<size_t>(out->width > 0 ? out->width : 0) * static_cast<size_t>(out->height > 0 ? out->height : 0), 0);
+    out->coverage.assign(
+        static_cast<size_t>(out->width > 0 ? out->width : 0) * static_cast<size_t>(out->height > 0 ? out->height : 0),
+        0);
     if (out->width > 0 && out->height > 0)
         stbtt_MakeGlyphBitmap(&d.info, out->coverage.data(), out->width, out->height, out->width, scale, scale, glyph);
     return true;

@@ -256,16 +256,21 @@ std::unique_ptr<RecastMesh> RecastMesh::Bake(const NavGeometry& g, const NavBake
     for (int t = 0; t < g.TriangleCount(); ++t) {
         float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;
         for (int k = 0; k < 3; ++k) {
-            const float* v = &g.verts[static_cast<size_t>(g.tris[static_cast<size_t>(t) * 3 + static_cast<size_t>(k)]) * 3];
+            const float* v =
+                &g.verts[static_cast<size_t>(g.tris[static_cast<size_t>(t) * 3 + static_cast<size_t>(k)]) * 3];
             minX = std::min(minX, v[0]);
             maxX = std::max(maxX, v[0]);
             minZ = std::min(minZ, v[2]);
             maxZ = std::max(maxZ, v[2]);
         }
-        int x0 = tileOf(minX - border, layout.originX, layout.tilesX), x1 = tileOf(maxX + border, layout.originX, layout.tilesX);
-        int z0 = tileOf(minZ - border, layout.originZ, layout.tilesZ), z1 = tileOf(maxZ + border, layout.originZ, layout.tilesZ);
+        int x0 = tileOf(minX - border, layout.originX, layout.tilesX),
+            x1 = tileOf(maxX + border, layout.originX, layout.tilesX);
+        int z0 = tileOf(minZ - border, layout.originZ, layout.tilesZ),
+            z1 = tileOf(maxZ + border, layout.originZ, layout.tilesZ);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) perTile[static_cast<size_t>(z) * static_cast<size_t>(layout.tilesX) + static_cast<size_t>(x)].push_back(t);
+            for (int x = x0; x <= x1; ++x)
+                perTile[static_cast<size_t>(z) * static_cast<size_t>(layout.tilesX) + static_cast<size_t>(x)].push_back(
+                    t);
     }
 
     std::vector<std::vector<int>> solidsPerTile(perTile.size());

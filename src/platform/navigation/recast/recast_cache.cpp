@@ -28,7 +28,9 @@ class Writer {
 public:
     explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
     template <class T>
-    void Value(T v) { Bytes(&v, sizeof v); }
+    void Value(T v) {
+        Bytes(&v, sizeof v);
+    }
     void Bytes(const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         out_.insert(out_.end(), b, b + n);
@@ -42,7 +44,9 @@ class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     template <class T>
-    bool Value(T* v) { return Bytes(v, sizeof *v); }
+    bool Value(T* v) {
+        return Bytes(v, sizeof *v);
+    }
     bool Bytes(void* p, size_t n) {
         if (n > size_ - at_) return false;
         std::memcpy(p, data_ + at_, n);

@@ -238,7 +238,8 @@ float RecastCrowd::RemainingDistance(int index) const {
         s.straight.data(), s.flags.data(), s.refs.data(), &n, static_cast<int>(s.flags.size()));
     if (dtStatusFailed(status) || n == 0) return dtVdist(ag->npos, ag->targetPos);
     float d = dtVdist(ag->npos, &s.straight[0]);
-    for (int i = 1; i < n; ++i) d += dtVdist(&s.straight[static_cast<size_t>(i - 1) * 3], &s.straight[static_cast<size_t>(i) * 3]);
+    for (int i = 1; i < n; ++i)
+        d += dtVdist(&s.straight[static_cast<size_t>(i - 1) * 3], &s.straight[static_cast<size_t>(i) * 3]);
     // A path longer than the corridor: the rest is at least the straight line on to the goal.
     if (ag->corridor.getLastPoly() != ag->targetRef) d += dtVdist(ag->corridor.getTarget(), ag->targetPos);
     return d;

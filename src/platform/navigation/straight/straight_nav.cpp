@@ -47,7 +47,8 @@ struct RecastCrowd::Scratch {
     std::vector<Agent> agents;
 };
 
-RecastCrowd::RecastCrowd(RecastMesh& mesh, int capacity) : mesh_(mesh), capacity_(capacity), scratch_(std::make_unique<Scratch>()) {
+RecastCrowd::RecastCrowd(RecastMesh& mesh, int capacity)
+    : mesh_(mesh), capacity_(capacity), scratch_(std::make_unique<Scratch>()) {
     scratch_->agents.resize(static_cast<size_t>(std::max(capacity, 1)));
 }
 RecastCrowd::~RecastCrowd() = default;

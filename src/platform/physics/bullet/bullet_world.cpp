@@ -39,7 +39,8 @@ bool Finite(Vector3 p, Quaternion q) {
 bool PlacementUsable(BodyRec* b, const GameObject* g, Vector3 p, Quaternion q) {
     if (Finite(p, q)) return true;
     if (!b->loggedPlacement) {
-        Log::Error("physics: " + g->Name() + " has a position or rotation that is not a finite number; its colliders stay where they were");
+        Log::Error("physics: " + g->Name() +
+                   " has a position or rotation that is not a finite number; its colliders stay where they were");
         b->loggedPlacement = true;
     }
     return false;
@@ -95,7 +96,6 @@ void EraseValue(List& v, ColliderRec* r) {
 }
 
 bool ById(const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; }
-
 
 // Solid colliders overlapping a trigger, each reported once per touching shape pair.
 struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -565,8 +565,8 @@ void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r) {
     auto* b = new BodyRec;
     b->id = nextId++;
     b->kind = r->kind == ColliderRec::Kind::Mover ? BodyRec::Kind::Mover
-              : trig                               ? BodyRec::Kind::Trigger
-                                                   : BodyRec::Kind::Static;
+              : trig                              ? BodyRec::Kind::Trigger
+                                                  : BodyRec::Kind::Static;
     b->object = std::make_unique<btCollisionObject>();
     b->object->setUserPointer(b);
     b->object->setCollisionShape(r->shape.get());
@@ -636,7 +636,8 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
         }
         mass = kMinMass;
     }
-    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    int flags =
+        body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
     if (kin) {
         body->setMassProps(0, btVector3(0, 0, 0));
         body->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -782,8 +783,9 @@ void PhysicsWorld::Impl::Step() {
         }
         WriteBack(b);
     }
-    std::sort(nestedScratch.begin(), nestedScratch.end(),
-              [](const Nested& x, const Nested& y) { return x.depth < y.depth || (x.depth == y.depth && x.body->id < y.body->id); });
+    std::sort(nestedScratch.begin(), nestedScratch.end(), [](const Nested& x, const Nested& y) {
+        return x.depth < y.depth || (x.depth == y.depth && x.body->id < y.body->id);
+    });
     for (const Nested& n : nestedScratch) WriteBack(n.body);
     FindTriggerOverlaps();
     FindContacts();
@@ -870,9 +872,8 @@ void PhysicsWorld::Impl::FindContacts() {
         touchScratch.push_back(touch);
     }
     // By pair, then by manifold: the same order every run, and no buffer to allocate.
-    std::sort(touchScratch.begin(), touchScratch.end(), [](const Touch& a, const Touch& b) {
-        return a.key < b.key || (a.key == b.key && a.order < b.order);
-    });
+    std::sort(touchScratch.begin(), touchScratch.end(),
+              [](const Touch& a, const Touch& b) { return a.key < b.key || (a.key == b.key && a.order < b.order); });
     keyScratch.clear();
     const PairKey* prevKey = nullptr;
     for (const Touch& t : touchScratch) {
@@ -967,8 +968,7 @@ void PhysicsWorld::Impl::Deliver() {
 
 // ================================================================ queries
 
-bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance,
-                                 int layerMask) {
+bool PhysicsWorld::Impl::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask) {
     Vector3 dir = direction.Normalized();
     if (dir == Vector3{} || !(maxDistance >= 0) || !Finite(origin) || !Finite(dir)) return false;
     if (lastSyncFrame != engine.FrameCount()) SyncAll();

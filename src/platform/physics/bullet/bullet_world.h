@@ -33,10 +33,10 @@ struct ColliderRec;
 
 // What a collider's shape depends on, to notice changes without rebuilding.
 struct ShapeKey {
-    Vector3 dims;    // box size; sphere (radius); capsule (radius, height, direction); mover (radius, height);
-                     // terrain (heights version)
+    Vector3 dims;  // box size; sphere (radius); capsule (radius, height, direction); mover (radius, height);
+                   // terrain (heights version)
     Vector3 center;
-    Vector3 scale;   // lossy scale of the object
+    Vector3 scale;  // lossy scale of the object
     bool operator==(const ShapeKey&) const = default;
 };
 
@@ -46,26 +46,26 @@ using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
 struct ColliderRec {
     BH_POOLED_ALLOCATION
     enum class Kind { Box, Sphere, Capsule, Mover, Terrain };
-    uint64_t id = 0;            // registration order: events and overlaps are ordered by it
+    uint64_t id = 0;  // registration order: events and overlaps are ordered by it
     Collider* collider = nullptr;
     Kind kind = Kind::Box;
-    size_t index = 0;           // position in Impl::colliders
-    bool pending = true;        // attachment to be (re)resolved at the next flush
-    bool trigger = false;       // role as built
-    BodyRec* body = nullptr;    // the Bullet object that holds the shape
-    int child = -1;             // index in the body's compound, -1 when the body holds the shape itself
+    size_t index = 0;               // position in Impl::colliders
+    bool pending = true;            // attachment to be (re)resolved at the next flush
+    bool trigger = false;           // role as built
+    BodyRec* body = nullptr;        // the Bullet object that holds the shape
+    int child = -1;                 // index in the body's compound, -1 when the body holds the shape itself
     Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
-    uintptr_t chain = 0;        // signature of the parent chain at attachment
+    uintptr_t chain = 0;            // signature of the parent chain at attachment
     ShapeKey key;
     bool hasKey = false;
-    std::unique_ptr<btCollisionShape> shape;  // convex for all but terrain
-    std::shared_ptr<const HeightField> heights;  // terrain: the field its shape reads
+    std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
+    std::shared_ptr<const HeightField> heights;      // terrain: the field its shape reads
     btTransform local = btTransform::getIdentity();  // pose in the body's frame
-    ShapeGeometry geom;         // world geometry for ray tests
+    ShapeGeometry geom;                              // world geometry for ray tests
     bool geomValid = false;
     // Overlaps: for a trigger, the solid colliders inside it; for a solid one, the triggers it is in.
     ColliderList overlaps;
-    Vector3 moverVelocity;      // movers: last Move's displacement over its frame time
+    Vector3 moverVelocity;  // movers: last Move's displacement over its frame time
 
     const ShapeGeometry& Geometry() {
         if (!geomValid) {
@@ -81,8 +81,8 @@ struct BodyRec {
     enum class Kind { Static, Trigger, Mover, Kinematic, Dynamic };
     uint64_t id = 0;
     Kind kind = Kind::Static;
-    Rigidbody* rigidbody = nullptr;  // kinematic and dynamic
-    size_t index = 0;                // position in Impl::rigidbodies (rigid bodies only)
+    Rigidbody* rigidbody = nullptr;             // kinematic and dynamic
+    size_t index = 0;                           // position in Impl::rigidbodies (rigid bodies only)
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody for rigid bodies
     std::unique_ptr<btCompoundShape> compound;
     ColliderList colliders;
@@ -90,16 +90,16 @@ struct BodyRec {
     bool shapeDirty = true;
     bool loggedMass = false;
     bool loggedPlacement = false;
-    Vector3 pos;       // the pose last taken from or written to the transform
+    Vector3 pos;  // the pose last taken from or written to the transform
     Quaternion rot;
     // rigid bodies: what the Bullet body was built with
     float mass = 0;       // as used (never below the minimum)
     float massField = 0;  // the component's field as built
     bool kinematic = false, gravity = true, continuous = false;
     bool built = false;
-    Vector3 pendingForce;       // Force and Acceleration, applied over the next step
-    Vector3 preStepVelocity;    // for the relative velocity of contacts
-    Vector3 initialVelocity;    // until the Bullet body exists
+    Vector3 pendingForce;     // Force and Acceleration, applied over the next step
+    Vector3 preStepVelocity;  // for the relative velocity of contacts
+    Vector3 initialVelocity;  // until the Bullet body exists
 
     btRigidBody* Rigid() const { return static_cast<btRigidBody*>(object.get()); }
     bool IsRigid() const { return kind == Kind::Kinematic || kind == Kind::Dynamic; }
@@ -115,8 +115,8 @@ struct BodyRec {
 struct PhysicsEvent {
     enum class Kind { Enter, Leave, Contact };
     Kind kind = Kind::Enter;
-    Ref<Collider> a, b;              // trigger and other; or the two sides of a contact
-    Ref<GameObject> aBody, bBody;    // rigid-body objects that also hear of it (null when the same object)
+    Ref<Collider> a, b;                       // trigger and other; or the two sides of a contact
+    Ref<GameObject> aBody, bBody;             // rigid-body objects that also hear of it (null when the same object)
     Vector3 point, normal, relativeVelocity;  // contacts: normal from b towards a, velocity a minus b
 };
 
@@ -140,7 +140,8 @@ public:
         lo -= margin;
         hi += margin;
         // A body flung to absurd coordinates keeps its last box instead of overflowing the tree.
-        if ((hi - lo).length2() < btScalar(1e12)) m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+        if ((hi - lo).length2() < btScalar(1e12))
+            m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
     }
 
 protected:
@@ -165,18 +166,18 @@ struct PhysicsWorld::Impl {
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     uint64_t nextId = 1;
-    std::vector<ColliderRec*> colliders;        // registered, any order
-    std::vector<ColliderRec*> triggers;         // built as triggers, by id
-    std::vector<BodyRec*> rigidbodies;          // registered rigid bodies
+    std::vector<ColliderRec*> colliders;  // registered, any order
+    std::vector<ColliderRec*> triggers;   // built as triggers, by id
+    std::vector<BodyRec*> rigidbodies;    // registered rigid bodies
     std::vector<ColliderRec*> pendingColliders;
-    bool pending = false;                       // registrations to flush
+    bool pending = false;  // registrations to flush
     uint64_t lastSyncFrame = ~0ull;
 
     double accumulator = 0;
     int stepsLastFrame = 0;
 
     std::vector<PhysicsEvent> events;
-    size_t delivering = 0;      // next event to deliver while a delivery runs
+    size_t delivering = 0;  // next event to deliver while a delivery runs
     bool inDelivery = false;
     bool syncAfterEvents = false;
 

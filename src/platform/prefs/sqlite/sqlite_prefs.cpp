@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 // nothing that was reported written once that copy has ended. Elsewhere the write is enough.
 void AfterChange() {
 #ifdef __EMSCRIPTEN__
-    EM_ASM({ if (Module["bhSyncPrefs"]) Module["bhSyncPrefs"](); });
+    EM_ASM({
+        if (Module["bhSyncPrefs"]) Module["bhSyncPrefs"]();
+    });
 #endif
 }
 
@@ -66,10 +68,8 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t* out, std::string* error) {
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     bool ok = rc == SQLITE_ROW;
-    if (ok)
-        *out = sqlite3_column_int64(st, 0);
-    else
-        *error = ErrorOf(db);
+    if (ok) *out = sqlite3_column_int64(st, 0);
+    else *error = ErrorOf(db);
     sqlite3_finalize(st);
     return ok;
 }
@@ -93,8 +93,7 @@ bool QueryText(sqlite3* db, const char* sql, std::string* out, std::string* erro
 std::string ColumnText(sqlite3_stmt* st, int column) {
     const void* data = sqlite3_column_blob(st, column);
     int size = sqlite3_column_bytes(st, column);
-    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
-                : std::string();
+    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
 // Turns one stored row into a value; false with *why when the row does not make sense.
@@ -102,8 +101,8 @@ bool DecodeRow(sqlite3_stmt* st, PrefValue* value, std::string* why) {
     const std::string kind = ColumnText(st, 1);
     if (kind == "int") {
         sqlite3_int64 v = sqlite3_column_int64(st, 2);
-        if (sqlite3_column_type(st, 2) != SQLITE_INTEGER ||
-            v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        if (sqlite3_column_type(st, 2) != SQLITE_INTEGER || v < std::numeric_limits<int32_t>::min() ||
+            v > std::numeric_limits<int32_t>::max()) {
             *why = "int_value is not a 32-bit integer";
             return false;
         }
@@ -112,8 +111,7 @@ bool DecodeRow(sqlite3_stmt* st, PrefValue* value, std::string* why) {
     }
     if (kind == "float") {
         sqlite3_int64 bits = sqlite3_column_int64(st, 3);
-        if (sqlite3_column_type(st, 3) != SQLITE_INTEGER || bits < 0 ||
-            bits > std::numeric_limits<uint32_t>::max()) {
+        if (sqlite3_column_type(st, 3) != SQLITE_INTEGER || bits < 0 || bits > std::numeric_limits<uint32_t>::max()) {
             *why = "float_bits is not a 32-bit pattern";
             return false;
         }
@@ -135,8 +133,7 @@ bool DecodeRow(sqlite3_stmt* st, PrefValue* value, std::string* why) {
 // Binds text that may be empty: an empty view may carry a null pointer, which SQLite would
 // store as NULL rather than as "".
 int BindText(sqlite3_stmt* st, int index, std::string_view text) {
-    return sqlite3_bind_text(st, index, text.data() ? text.data() : "",
-                             static_cast<int>(text.size()), SQLITE_STATIC);
+    return sqlite3_bind_text(st, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 }  // namespace
@@ -169,9 +166,9 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
 
     std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore);
     store->path_ = path.string();
-    int rc = sqlite3_open_v2(store->path_.c_str(), &store->db_,
-                             options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(store->path_.c_str(), &store->db_,
+                        options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3* db = store->db_;
     if (rc != SQLITE_OK) {
         why = ErrorOf(db);
@@ -242,10 +239,10 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
                            " (key, kind, int_value, float_value, float_bits, text_value)"
                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                            -1, SQLITE_PREPARE_PERSISTENT, &store->put_, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                           &store->delete_, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v3(db, "DELETE FROM prefs", -1, SQLITE_PREPARE_PERSISTENT,
-                           &store->deleteAll_, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &store->delete_,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db, "DELETE FROM prefs", -1, SQLITE_PREPARE_PERSISTENT, &store->deleteAll_, nullptr) !=
+            SQLITE_OK) {
         why = "not a bridgehead preferences file: " + ErrorOf(db);
         return nullptr;
     }
@@ -254,8 +251,8 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& path, s
 
 bool SqlitePrefsStore::ReadRows(std::string* why) {
     sqlite3_stmt* all = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, kind, int_value, float_bits, text_value FROM prefs", -1,
-                           &all, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "SELECT key, kind, int_value, float_bits, text_value FROM prefs", -1, &all, nullptr) !=
+        SQLITE_OK) {
         *why = "not a bridgehead preferences file: " + ErrorOf(db_);
         return false;
     }
@@ -264,12 +261,9 @@ bool SqlitePrefsStore::ReadRows(std::string* why) {
         std::string key = ColumnText(all, 0);
         PrefValue value;
         std::string bad;
-        if (sqlite3_column_type(all, 0) != SQLITE_TEXT)
-            bad = "the key is not text";
-        else if (DecodeRow(all, &value, &bad))
-            cache_.Put(key, std::move(value));
-        if (!bad.empty())
-            Log::Error("Preferences file " + path_ + ": ignoring key " + key + ": " + bad);
+        if (sqlite3_column_type(all, 0) != SQLITE_TEXT) bad = "the key is not text";
+        else if (DecodeRow(all, &value, &bad)) cache_.Put(key, std::move(value));
+        if (!bad.empty()) Log::Error("Preferences file " + path_ + ": ignoring key " + key + ": " + bad);
     }
     sqlite3_finalize(all);
     if (rc != SQLITE_DONE) {
@@ -298,9 +292,7 @@ SqlitePrefsStore::~SqlitePrefsStore() {
 
 int32_t SqlitePrefsStore::GetInt(std::string_view key) const { return cache_.GetInt(key); }
 float SqlitePrefsStore::GetFloat(std::string_view key) const { return cache_.GetFloat(key); }
-std::string SqlitePrefsStore::GetString(std::string_view key) const {
-    return cache_.GetString(key);
-}
+std::string SqlitePrefsStore::GetString(std::string_view key) const { return cache_.GetString(key); }
 bool SqlitePrefsStore::HasKey(std::string_view key) const { return cache_.HasKey(key); }
 std::vector<PrefEntry> SqlitePrefsStore::Entries() const { return cache_.Entries(); }
 std::string SqlitePrefsStore::Describe() const { return path_; }
@@ -354,8 +346,8 @@ bool SqlitePrefsStore::Run(sqlite3_stmt* statement, std::string_view what, std::
     const int rc = sqlite3_step(statement);
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
-        Log::Error("Cannot " + std::string(what) + " preference " + std::string(key) + " in " +
-                   path_ + ": " + ErrorOf(db_));
+        Log::Error("Cannot " + std::string(what) + " preference " + std::string(key) + " in " + path_ + ": " +
+                   ErrorOf(db_));
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (ok) AfterChange();

@@ -28,8 +28,7 @@ public:
     // exist or is empty. Returns null and sets *error (when given) if the path cannot be used,
     // the file is not an SQLite database, belongs to something else, or is damaged; the file is
     // left as it was.
-    static std::unique_ptr<SqlitePrefsStore> Open(const std::filesystem::path& path,
-                                                  std::string* error = nullptr,
+    static std::unique_ptr<SqlitePrefsStore> Open(const std::filesystem::path& path, std::string* error = nullptr,
                                                   SqlitePrefsOptions options = {});
     // Closes the file. Every write that returned true is already on disk.
     ~SqlitePrefsStore() override;

@@ -10,21 +10,28 @@
 
 namespace bh::gl {
 
-#define BH_GL_FUNCTIONS(X)                                                                                  \
-    X(ActiveTexture) X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer)                 \
-    X(BindRenderbuffer) X(BindSampler) X(BindTexture) X(BindVertexArray) X(BlendFuncSeparate)               \
-    X(BlitFramebuffer) X(BufferData) X(BufferSubData) X(CheckFramebufferStatus) X(Clear) X(ClearColor)      \
-    X(ColorMask) X(CompileShader) X(CreateProgram) X(CreateShader) X(CullFace) X(DeleteBuffers)             \
-    X(DeleteFramebuffers) X(DeleteProgram) X(DeleteRenderbuffers) X(DeleteSamplers) X(DeleteShader)         \
-    X(DeleteTextures) X(DeleteVertexArrays) X(DepthFunc) X(DepthMask) X(Disable) X(DrawArrays)              \
-    X(DrawBuffers) X(DrawElements) X(DrawElementsInstanced) X(Enable) X(EnableVertexAttribArray) X(Finish)                 \
-    X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(FrontFace) X(GenBuffers) X(GenFramebuffers)        \
-    X(GenRenderbuffers) X(GenSamplers) X(GenTextures) X(GenVertexArrays) X(GenerateMipmap) X(GetError)      \
-    X(GetIntegerv) X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetString)     \
-    X(GetUniformLocation) X(LinkProgram) X(PixelStorei) X(PolygonOffset) X(ReadBuffer) X(ReadPixels)                         \
-    X(RenderbufferStorage) X(RenderbufferStorageMultisample) X(SamplerParameterf) X(SamplerParameteri) X(ShaderSource)           \
-    X(TexImage2D) X(TexParameteri) X(TexSubImage2D) X(Uniform1f) X(Uniform1i) X(Uniform2f) X(Uniform3f)     \
-    X(Uniform4f) X(UniformMatrix4fv) X(UseProgram) X(VertexAttribDivisor) X(VertexAttribPointer) X(Viewport)
+#define BH_GL_FUNCTIONS(X)                                                                                            \
+    X(ActiveTexture)                                                                                                  \
+    X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindSampler)         \
+        X(BindTexture) X(BindVertexArray) X(BlendFuncSeparate) X(BlitFramebuffer) X(BufferData) X(BufferSubData)      \
+            X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(ColorMask) X(CompileShader) X(CreateProgram)           \
+                X(CreateShader) X(CullFace) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram)                   \
+                    X(DeleteRenderbuffers) X(DeleteSamplers) X(DeleteShader) X(DeleteTextures) X(DeleteVertexArrays)  \
+                        X(DepthFunc) X(DepthMask) X(Disable) X(DrawArrays) X(DrawBuffers) X(DrawElements)             \
+                            X(DrawElementsInstanced) X(Enable) X(EnableVertexAttribArray) X(Finish)                   \
+                                X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(FrontFace) X(GenBuffers)         \
+                                    X(GenFramebuffers) X(GenRenderbuffers) X(GenSamplers) X(GenTextures)              \
+                                        X(GenVertexArrays) X(GenerateMipmap) X(GetError) X(GetIntegerv)               \
+                                            X(GetProgramInfoLog) X(GetProgramiv) X(GetShaderInfoLog) X(GetShaderiv)   \
+                                                X(GetString) X(GetUniformLocation) X(LinkProgram) X(PixelStorei)      \
+                                                    X(PolygonOffset) X(ReadBuffer) X(ReadPixels)                      \
+                                                        X(RenderbufferStorage) X(RenderbufferStorageMultisample)      \
+                                                            X(SamplerParameterf) X(SamplerParameteri) X(ShaderSource) \
+                                                                X(TexImage2D) X(TexParameteri) X(TexSubImage2D)       \
+                                                                    X(Uniform1f) X(Uniform1i) X(Uniform2f)            \
+                                                                        X(Uniform3f) X(Uniform4f) X(UniformMatrix4fv) \
+                                                                            X(UseProgram) X(VertexAttribDivisor)      \
+                                                                                X(VertexAttribPointer) X(Viewport)
 
 // Which shading language the context speaks: the shaders' bodies are the same, only the first
 // line differs ("#version 330 core" or "#version 300 es").

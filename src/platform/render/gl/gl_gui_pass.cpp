@@ -103,7 +103,8 @@ const GuiPass::Glyph* GuiPass::GlyphFor(uint32_t cp, int size) {
         const Api& api = *api_;
         api.BindTexture(GL_TEXTURE_2D, atlas_);
         api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        api.TexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE, scratch_.coverage.data());
+        api.TexSubImage2D(GL_TEXTURE_2D, 0, g.x, g.y, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE,
+                          scratch_.coverage.data());
     }
     return &glyphs_.emplace(key, g).first->second;
 }
@@ -160,11 +161,12 @@ void GuiPass::Draw(const FramePacket& packet, int width, int height, TextureCach
         const Rect& r = e.rect;
         switch (e.kind) {
             case GuiElement::Kind::Solid:
-                Quad(atlas_, fontSampler_, r.x, r.y, r.x + r.width, r.y + r.height, solid, solid, solid, solid, e.color, 1);
+                Quad(atlas_, fontSampler_, r.x, r.y, r.x + r.width, r.y + r.height, solid, solid, solid, solid, e.color,
+                     1);
                 break;
             case GuiElement::Kind::Picture:
-                Quad(textures.For(e.texture, frame), pictureSampler_, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1,
-                     e.color, 0);
+                Quad(textures.For(e.texture, frame), pictureSampler_, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1,
+                     1, e.color, 0);
                 break;
             case GuiElement::Kind::Glyph: {
                 const Glyph* g = GlyphFor(e.codepoint, e.pixelSize);
@@ -179,9 +181,9 @@ void GuiPass::Draw(const FramePacket& packet, int width, int height, TextureCach
                 float x0 = r.x + static_cast<float>(g->left);
                 float y0 = r.y + static_cast<float>(g->top);
                 const float s = 1.0f / kAtlasSize;
-                Quad(atlas_, fontSampler_, x0, y0, x0 + static_cast<float>(g->width), y0 + static_cast<float>(g->height),
-                     static_cast<float>(g->x) * s, static_cast<float>(g->y) * s, static_cast<float>(g->x + g->width) * s,
-                     static_cast<float>(g->y + g->height) * s, e.color, 1);
+                Quad(atlas_, fontSampler_, x0, y0, x0 + static_cast<float>(g->width),
+                     y0 + static_cast<float>(g->height), static_cast<float>(g->x) * s, static_cast<float>(g->y) * s,
+                     static_cast<float>(g->x + g->width) * s, static_cast<float>(g->y + g->height) * s, e.color, 1);
                 break;
             }
         }

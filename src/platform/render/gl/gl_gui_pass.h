@@ -31,7 +31,8 @@ public:
     void Release();
 
     // Draws the packet's GUI into the bound target of width x height pixels.
-    void Draw(const FramePacket& packet, int width, int height, TextureCache& textures, uint64_t frame, DrawStats& stats);
+    void Draw(const FramePacket& packet, int width, int height, TextureCache& textures, uint64_t frame,
+              DrawStats& stats);
 
 private:
     struct Vertex {
@@ -50,8 +51,8 @@ private:
 
     void ResetAtlas();
     const Glyph* GlyphFor(uint32_t codepoint, int pixelSize);
-    void Quad(GLuint texture, GLuint sampler, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-              const uint8_t color[4], float mode);
+    void Quad(GLuint texture, GLuint sampler, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+              float v1, const uint8_t color[4], float mode);
     void Flush(DrawStats& stats);
 
     const Api* api_ = nullptr;

@@ -114,7 +114,9 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>* rgba, int* width, int* height)
 
 const DrawStats& GlRenderer::LastFrame() const { return impl_->stats; }
 
-void GlRenderer::SetReporter(std::function<void(const std::string&)> reporter) { impl_->reporter = std::move(reporter); }
+void GlRenderer::SetReporter(std::function<void(const std::string&)> reporter) {
+    impl_->reporter = std::move(reporter);
+}
 
 std::string GlRenderer::ContextDescription() const {
     auto text = [&](GLenum what) {

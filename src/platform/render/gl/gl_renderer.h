@@ -26,14 +26,14 @@ struct FramePacket;
 
 // What one frame cost.
 struct DrawStats {
-    int drawCalls = 0;       // every draw call of the frame (scene and GUI)
-    int sceneDrawCalls = 0;  // one per batch of renderers
-    int shadowDrawCalls = 0; // the same batches again, into the light's depth picture
-    int guiDrawCalls = 0;    // one per run of GUI elements sharing a texture
-    int renderers = 0;       // renderers drawn
-    int instancedGroups = 0; // batches that drew more than one renderer in their call
-    int triangles = 0;       // scene triangles drawn
-    int guiCommands = 0;     // GUI draw-list entries drawn
+    int drawCalls = 0;        // every draw call of the frame (scene and GUI)
+    int sceneDrawCalls = 0;   // one per batch of renderers
+    int shadowDrawCalls = 0;  // the same batches again, into the light's depth picture
+    int guiDrawCalls = 0;     // one per run of GUI elements sharing a texture
+    int renderers = 0;        // renderers drawn
+    int instancedGroups = 0;  // batches that drew more than one renderer in their call
+    int triangles = 0;        // scene triangles drawn
+    int guiCommands = 0;      // GUI draw-list entries drawn
 };
 
 class GlRenderer {

@@ -91,8 +91,7 @@ ScenePass::MeshProgram* ScenePass::MeshProgramFor(int shadows, bool layered, boo
     if (p.program) return &p;
     const Api& api = *api_;
     std::string fragment = "#define BH_SHADOWS " + std::to_string(shadows) + "\n#define BH_LAYERS " +
-                           (layered ? "1" : "0") + "\n#define BH_CUTOUT " + (cutout ? "1" : "0") + "\n" +
-                           kMeshFragment;
+                           (layered ? "1" : "0") + "\n#define BH_CUTOUT " + (cutout ? "1" : "0") + "\n" + kMeshFragment;
     p.program = LinkProgram(api, kMeshVertex, fragment.c_str(), &programError_);
     if (!p.program) return nullptr;
     GLuint g = p.program;
@@ -163,8 +162,8 @@ const ScenePass::Mesh& ScenePass::MeshFor(const bh::DrawBatch& batch, uint64_t f
     api.BindVertexArray(m.vao);
     api.GenBuffers(1, &m.vertices);
     api.BindBuffer(GL_ARRAY_BUFFER, m.vertices);
-    api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Vertices().size() * sizeof(V)), mesh->Vertices().data(),
-                   GL_STATIC_DRAW);
+    api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Vertices().size() * sizeof(V)),
+                   mesh->Vertices().data(), GL_STATIC_DRAW);
     api.GenBuffers(1, &m.indices);
     api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
     api.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Indices().size() * sizeof(uint32_t)),
@@ -399,11 +398,13 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
     constexpr GLsizei kStride = sizeof(InstanceMatrices);
     size_t base = batch.first * kStride;
     for (GLuint col = 0; col < 4; ++col)
-        api.VertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, kStride,
-                                reinterpret_cast<void*>(base + offsetof(InstanceMatrices, world) + col * 4 * sizeof(float)));
+        api.VertexAttribPointer(
+            3 + col, 4, GL_FLOAT, GL_FALSE, kStride,
+            reinterpret_cast<void*>(base + offsetof(InstanceMatrices, world) + col * 4 * sizeof(float)));
     for (GLuint col = 0; col < 3; ++col)
-        api.VertexAttribPointer(7 + col, 3, GL_FLOAT, GL_FALSE, kStride,
-                                reinterpret_cast<void*>(base + offsetof(InstanceMatrices, normal) + col * 3 * sizeof(float)));
+        api.VertexAttribPointer(
+            7 + col, 3, GL_FLOAT, GL_FALSE, kStride,
+            reinterpret_cast<void*>(base + offsetof(InstanceMatrices, normal) + col * 3 * sizeof(float)));
     api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
     if (shadowPass) {

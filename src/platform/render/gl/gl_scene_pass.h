@@ -95,7 +95,7 @@ private:
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;  // bytes
     GLuint sampler_ = 0;
-    GLuint repeatSampler_ = 0;  // meshes of their own and layers: coordinates run past 0..1
+    GLuint repeatSampler_ = 0;                         // meshes of their own and layers: coordinates run past 0..1
     std::unordered_map<uint64_t, CustomMesh> custom_;  // by Mesh::Serial
     float samplerMinLod_ = -1;
     ShadowTarget shadow_;

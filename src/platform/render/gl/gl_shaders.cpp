@@ -265,7 +265,7 @@ namespace {
 
 GLuint Compile(const Api& api, GLenum kind, const char* body, std::string* error) {
     const char* header = api.flavor == Flavor::Es30 ? "#version 300 es\nprecision highp float;\n"
-                                                     : "#version 330 core\nprecision highp float;\n";
+                                                    : "#version 330 core\nprecision highp float;\n";
     const char* sources[2] = {header, body};
     GLuint s = api.CreateShader(kind);
     api.ShaderSource(s, 2, sources, nullptr);

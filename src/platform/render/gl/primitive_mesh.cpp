@@ -5,7 +5,6 @@
 namespace bh::gl {
 namespace {
 
-
 uint16_t Add(MeshData& m, Vector3 p, Vector3 n, Vector2 uv) {
     m.vertices.push_back({p, n, uv});
     return static_cast<uint16_t>(m.vertices.size() - 1);
@@ -46,7 +45,8 @@ void Revolve(MeshData& m, const std::vector<Ring>& rings, int segments) {
             float u = static_cast<float>(s) / static_cast<float>(segments);
             float angle = u * 2 * kPi;
             float cx = std::sin(angle), cz = std::cos(angle);
-            Add(m, {cx * r.radius, r.y, cz * r.radius}, {cx * r.normalRadial, r.normalUp, cz * r.normalRadial}, {u, r.v});
+            Add(m, {cx * r.radius, r.y, cz * r.radius}, {cx * r.normalRadial, r.normalUp, cz * r.normalRadial},
+                {u, r.v});
         }
     int row = segments + 1;
     for (size_t i = 0; i + 1 < rings.size(); ++i)
@@ -71,7 +71,8 @@ void Disc(MeshData& m, float y, float radius, float normalUp, int segments) {
 
 // Rings of a half sphere of radius r centred at height y0, from the pole to the equator
 // (up = +1 for the top half, -1 for the bottom one).
-void HalfSphereRings(std::vector<Ring>& rings, float y0, float r, float up, int steps, float v0, float v1, bool fromPole) {
+void HalfSphereRings(std::vector<Ring>& rings, float y0, float r, float up, int steps, float v0, float v1,
+                     bool fromPole) {
     for (int i = 0; i <= steps; ++i) {
         int k = fromPole ? i : steps - i;
         float phi = static_cast<float>(k) / static_cast<float>(steps) * 0.5f * kPi;  // 0 at the pole
@@ -119,12 +120,8 @@ MeshData BuildPrimitiveMesh(PrimitiveMesh mesh) {
             Disc(m, -1, 0.5f, -1, kSegments);
             break;
         }
-        case PrimitiveMesh::Plane:
-            Face(m, {0, 0, 0}, {0, 1, 0}, {5, 0, 0}, {0, 0, 5});
-            break;
-        case PrimitiveMesh::Quad:
-            Face(m, {0, 0, 0}, {0, 0, -1}, {0.5f, 0, 0}, {0, 0.5f, 0});
-            break;
+        case PrimitiveMesh::Plane: Face(m, {0, 0, 0}, {0, 1, 0}, {5, 0, 0}, {0, 0, 5}); break;
+        case PrimitiveMesh::Quad: Face(m, {0, 0, 0}, {0, 0, -1}, {0.5f, 0, 0}, {0, 0.5f, 0}); break;
     }
     return m;
 }

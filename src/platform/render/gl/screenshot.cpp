@@ -8,10 +8,10 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/render/quality.h"
 #include "platform/render/gl/gl_targets.h"
 #include "platform/render/gl/offscreen_context.h"
 #include "platform/render/gl/png_writer.h"
+#include "platform/render/quality.h"
 
 namespace bh {
 
@@ -20,14 +20,16 @@ Screenshotter::~Screenshotter() {
     context_.reset();
 }
 
-std::unique_ptr<Screenshotter> Screenshotter::Create(std::string* error, std::function<void(const std::string&)> reporter) {
+std::unique_ptr<Screenshotter> Screenshotter::Create(std::string* error,
+                                                     std::function<void(const std::string&)> reporter) {
     // The same pictures on every machine: Mesa's software rasteriser, unless the caller chose.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     std::unique_ptr<Screenshotter> s(new Screenshotter());
     s->context_ = OffscreenContext::Create(error);
     if (!s->context_) return nullptr;
     OffscreenContext* context = s->context_.get();
-    s->renderer_ = GlRenderer::Create([context](const char* name) { return context->GetProcAddress(name); }, true, error);
+    s->renderer_ =
+        GlRenderer::Create([context](const char* name) { return context->GetProcAddress(name); }, true, error);
     if (!s->renderer_) return nullptr;
     // The renderer's own complaints about the frame target or the driver mean the picture is
     // not the frame: the capture that saw them fails.
@@ -67,10 +69,12 @@ bool Screenshotter::CanDraw(int width, int height, std::string* error) const {
     GLint renderbuffer = 0, viewport[2] = {0, 0};
     getIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
     getIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-    const int most = std::min({static_cast<int>(renderbuffer), static_cast<int>(viewport[0]), static_cast<int>(viewport[1])});
+    const int most =
+        std::min({static_cast<int>(renderbuffer), static_cast<int>(viewport[0]), static_cast<int>(viewport[1])});
     if (most > 0 && (width > most || height > most)) {
-        *error = "a " + std::to_string(width) + "x" + std::to_string(height) + " screenshot is larger than the driver's " +
-                 std::to_string(most) + "x" + std::to_string(most) + " limit";
+        *error = "a " + std::to_string(width) + "x" + std::to_string(height) +
+                 " screenshot is larger than the driver's " + std::to_string(most) + "x" + std::to_string(most) +
+                 " limit";
         return false;
     }
     // Within the limits the driver may still not hold the frame (memory): make the frame's
@@ -87,7 +91,8 @@ bool Screenshotter::CanDraw(int width, int height, std::string* error) const {
     probe.Release();
     DrainErrors(*context_);
     if (!held) {
-        *error = "the driver cannot hold a " + std::to_string(width) + "x" + std::to_string(height) + " frame (" + problem + ")";
+        *error = "the driver cannot hold a " + std::to_string(width) + "x" + std::to_string(height) + " frame (" +
+                 problem + ")";
         return false;
     }
     return true;
@@ -108,14 +113,15 @@ bool Screenshotter::Capture(Engine& engine, const std::string& path, std::string
         return false;
     }
     if (driverFailed_) {
-        *error = "the driver could not draw a " + std::to_string(w) + "x" + std::to_string(h) + " frame (" + driverFailure_ + ")";
+        *error = "the driver could not draw a " + std::to_string(w) + "x" + std::to_string(h) + " frame (" +
+                 driverFailure_ + ")";
         return false;
     }
     if (GLenum e = DrainErrors(*context_); e != GL_NO_ERROR) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(e));
-        *error = "the driver failed to draw the " + std::to_string(w) + "x" + std::to_string(h) + " frame (GL error " + code +
-                 (e == GL_OUT_OF_MEMORY ? ", out of memory)" : ")");
+        *error = "the driver failed to draw the " + std::to_string(w) + "x" + std::to_string(h) + " frame (GL error " +
+                 code + (e == GL_OUT_OF_MEMORY ? ", out of memory)" : ")");
         return false;
     }
     return WritePng(path, w, h, pixels, error);

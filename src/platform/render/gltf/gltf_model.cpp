@@ -30,8 +30,8 @@ namespace tg = tinygltf;
 // ------------------------------------------------------------------ file access
 
 struct FileGuard {
-    fs::path root;           // the content folder, absolute and normalised
-    std::string refused;     // the first path refused for leaving it
+    fs::path root;        // the content folder, absolute and normalised
+    std::string refused;  // the first path refused for leaving it
 };
 
 // True when `p` lies inside the content folder once "." and ".." are taken out.
@@ -178,8 +178,8 @@ private:
 
     // Reads accessor `index` as floats (normalised integers become 0..1; plain integers keep
     // their value), `width` components an element, at most `maxCount` elements.
-    bool Floats(int index, const std::string& what, int minWidth, int maxWidth, size_t maxCount, std::vector<float>* out,
-                int* width) {
+    bool Floats(int index, const std::string& what, int minWidth, int maxWidth, size_t maxCount,
+                std::vector<float>* out, int* width) {
         if (index < 0 || static_cast<size_t>(index) >= m_.accessors.size())
             return Fail(what + " names accessor " + std::to_string(index) + ", which does not exist");
         const tg::Accessor& a = m_.accessors[static_cast<size_t>(index)];
@@ -189,7 +189,8 @@ private:
         size_t cbytes = ComponentBytes(a.componentType);
         if (comps < minWidth || comps > maxWidth || cbytes == 0) return Fail(where + ": unexpected element type");
         if (a.count > maxCount)
-            return Fail(where + ": " + std::to_string(a.count) + " elements is more than the " + std::to_string(maxCount) + " allowed");
+            return Fail(where + ": " + std::to_string(a.count) + " elements is more than the " +
+                        std::to_string(maxCount) + " allowed");
         if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m_.bufferViews.size())
             return Fail(where + ": buffer view " + std::to_string(a.bufferView) + " does not exist");
         const tg::BufferView& v = m_.bufferViews[static_cast<size_t>(a.bufferView)];
@@ -201,7 +202,8 @@ private:
         if (stride < elem) return Fail(where + ": its stride is shorter than an element");
         // All in 64 bits against overflow: the buffer view inside its buffer, the elements inside the view.
         uint64_t viewEnd = static_cast<uint64_t>(v.byteOffset) + v.byteLength;
-        if (viewEnd > data.size()) return Fail(where + ": its buffer view runs past the end of buffer " + std::to_string(v.buffer));
+        if (viewEnd > data.size())
+            return Fail(where + ": its buffer view runs past the end of buffer " + std::to_string(v.buffer));
         if (a.count > 0) {
             uint64_t need = static_cast<uint64_t>(a.byteOffset) + static_cast<uint64_t>(stride) * (a.count - 1) + elem;
             if (need > v.byteLength) return Fail(where + ": its elements run past the end of their buffer view");
@@ -214,13 +216,43 @@ private:
                 const unsigned char* p = base + i * stride + static_cast<size_t>(k) * cbytes;
                 double value = 0;
                 switch (a.componentType) {
-                    case TINYGLTF_COMPONENT_TYPE_FLOAT: { float f; std::memcpy(&f, p, 4); value = f; break; }
+                    case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                        float f;
+                        std::memcpy(&f, p, 4);
+                        value = f;
+                        break;
+                    }
                     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: value = *p / (a.normalized ? 255.0 : 1.0); break;
-                    case TINYGLTF_COMPONENT_TYPE_BYTE: { int8_t b; std::memcpy(&b, p, 1); value = a.normalized ? std::max(b / 127.0, -1.0) : b; break; }
-                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: { uint16_t s; std::memcpy(&s, p, 2); value = s / (a.normalized ? 65535.0 : 1.0); break; }
-                    case TINYGLTF_COMPONENT_TYPE_SHORT: { int16_t s; std::memcpy(&s, p, 2); value = a.normalized ? std::max(s / 32767.0, -1.0) : s; break; }
-                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: { uint32_t u; std::memcpy(&u, p, 4); value = u; break; }
-                    case TINYGLTF_COMPONENT_TYPE_INT: { int32_t s; std::memcpy(&s, p, 4); value = s; break; }
+                    case TINYGLTF_COMPONENT_TYPE_BYTE: {
+                        int8_t b;
+                        std::memcpy(&b, p, 1);
+                        value = a.normalized ? std::max(b / 127.0, -1.0) : b;
+                        break;
+                    }
+                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                        uint16_t s;
+                        std::memcpy(&s, p, 2);
+                        value = s / (a.normalized ? 65535.0 : 1.0);
+                        break;
+                    }
+                    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                        int16_t s;
+                        std::memcpy(&s, p, 2);
+                        value = a.normalized ? std::max(s / 32767.0, -1.0) : s;
+                        break;
+                    }
+                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                        uint32_t u;
+                        std::memcpy(&u, p, 4);
+                        value = u;
+                        break;
+                    }
+                    case TINYGLTF_COMPONENT_TYPE_INT: {
+                        int32_t s;
+                        std::memcpy(&s, p, 4);
+                        value = s;
+                        break;
+                    }
                 }
                 if (!Finite(value)) return Fail(where + ": holds a value that is not a finite number");
                 (*out)[i * static_cast<size_t>(comps) + static_cast<size_t>(k)] = static_cast<float>(value);
@@ -236,7 +268,8 @@ private:
         }
         int source = m_.textures[static_cast<size_t>(textureIndex)].source;
         if (source < 0 || static_cast<size_t>(source) >= m_.images.size()) {
-            Fail("texture " + std::to_string(textureIndex) + " names picture " + std::to_string(source) + ", which does not exist");
+            Fail("texture " + std::to_string(textureIndex) + " names picture " + std::to_string(source) +
+                 ", which does not exist");
             return {};
         }
         auto found = pictures_.find(source);
@@ -247,7 +280,10 @@ private:
             Fail("picture " + std::to_string(source) + " could not be read");
             return {};
         }
-        std::string name = !im.name.empty() ? im.name : (!im.uri.empty() && im.uri.rfind("data:", 0) != 0 ? fs::path(im.uri).stem().string() : "picture " + std::to_string(source));
+        std::string name =
+            !im.name.empty() ? im.name
+                             : (!im.uri.empty() && im.uri.rfind("data:", 0) != 0 ? fs::path(im.uri).stem().string()
+                                                                                 : "picture " + std::to_string(source));
         AssetRef<Texture> t(Texture::Create(name, im.width, im.height, im.image));
         pictures_.emplace(source, t);
         return t;
@@ -259,8 +295,10 @@ private:
             auto mat = std::make_shared<Material>(src.name.empty() ? "material " + std::to_string(i) : src.name);
             const auto& c = src.pbrMetallicRoughness.baseColorFactor;
             if (c.size() == 4 && Finite(c[0]) && Finite(c[1]) && Finite(c[2]) && Finite(c[3]))
-                mat->SetColor({static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), static_cast<float>(c[3])});
-            AssetRef<Texture> tex = TextureOf(src.pbrMetallicRoughness.baseColorTexture.index, "material " + std::to_string(i));
+                mat->SetColor({static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                               static_cast<float>(c[3])});
+            AssetRef<Texture> tex =
+                TextureOf(src.pbrMetallicRoughness.baseColorTexture.index, "material " + std::to_string(i));
             if (!why_.empty()) return false;
             if (tex) mat->SetMainTexture(tex);
             if (src.alphaMode == "MASK") {
@@ -279,10 +317,12 @@ private:
             Model::MeshGroup group;
             group.name = src.name.empty() ? "mesh " + std::to_string(mi) : src.name;
             for (size_t pi = 0; pi < src.primitives.size(); ++pi) {
-                if (++parts > Model::kMaxParts) return Fail("more than " + std::to_string(Model::kMaxParts) + " mesh parts");
+                if (++parts > Model::kMaxParts)
+                    return Fail("more than " + std::to_string(Model::kMaxParts) + " mesh parts");
                 const tg::Primitive& prim = src.primitives[pi];
                 std::string what = "mesh " + std::to_string(mi) + " part " + std::to_string(pi);
-                if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) return Fail(what + ": only triangles are drawn");
+                if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1)
+                    return Fail(what + ": only triangles are drawn");
                 auto attr = [&](const char* name) {
                     auto it = prim.attributes.find(name);
                     return it == prim.attributes.end() ? -2 : it->second;
@@ -294,17 +334,27 @@ private:
                 if (!Floats(posAt, what + " POSITION", 3, 3, Mesh::kMaxVertices, &pos, &pw)) return false;
                 size_t n = pos.size() / 3;
                 auto sameCount = [&](const std::vector<float>& v, int w, const char* name) {
-                    return v.size() / static_cast<size_t>(w) == n ? true : Fail(what + " " + name + " has another count than POSITION");
+                    return v.size() / static_cast<size_t>(w) == n
+                               ? true
+                               : Fail(what + " " + name + " has another count than POSITION");
                 };
-                if (attr("NORMAL") != -2 && (!Floats(attr("NORMAL"), what + " NORMAL", 3, 3, n, &nrm, &nw) || !sameCount(nrm, nw, "NORMAL"))) return false;
-                if (attr("TEXCOORD_0") != -2 && (!Floats(attr("TEXCOORD_0"), what + " TEXCOORD_0", 2, 2, n, &uv, &uw) || !sameCount(uv, uw, "TEXCOORD_0"))) return false;
-                if (attr("COLOR_0") != -2 && (!Floats(attr("COLOR_0"), what + " COLOR_0", 3, 4, n, &col, &cw) || !sameCount(col, cw, "COLOR_0"))) return false;
+                if (attr("NORMAL") != -2 &&
+                    (!Floats(attr("NORMAL"), what + " NORMAL", 3, 3, n, &nrm, &nw) || !sameCount(nrm, nw, "NORMAL")))
+                    return false;
+                if (attr("TEXCOORD_0") != -2 && (!Floats(attr("TEXCOORD_0"), what + " TEXCOORD_0", 2, 2, n, &uv, &uw) ||
+                                                 !sameCount(uv, uw, "TEXCOORD_0")))
+                    return false;
+                if (attr("COLOR_0") != -2 &&
+                    (!Floats(attr("COLOR_0"), what + " COLOR_0", 3, 4, n, &col, &cw) || !sameCount(col, cw, "COLOR_0")))
+                    return false;
                 std::vector<uint32_t> indices;
                 if (prim.indices >= 0) {
                     if (!Floats(prim.indices, what + " indices", 1, 1, Mesh::kMaxVertices * 3, &idx, &iw)) return false;
                     indices.reserve(idx.size());
                     for (float f : idx) {
-                        if (f < 0 || f >= static_cast<float>(n)) return Fail(what + ": an index names vertex " + std::to_string(static_cast<long long>(f)) + " of " + std::to_string(n));
+                        if (f < 0 || f >= static_cast<float>(n))
+                            return Fail(what + ": an index names vertex " + std::to_string(static_cast<long long>(f)) +
+                                        " of " + std::to_string(n));
                         indices.push_back(static_cast<uint32_t>(f));
                     }
                 } else {
@@ -314,7 +364,8 @@ private:
                 std::vector<Mesh::Vertex> verts(n);
                 for (size_t i = 0; i < n; ++i) {
                     verts[i].position = Mirror(Vector3{pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]});
-                    if (!nrm.empty()) verts[i].normal = Mirror(Vector3{nrm[3 * i], nrm[3 * i + 1], nrm[3 * i + 2]}).Normalized();
+                    if (!nrm.empty())
+                        verts[i].normal = Mirror(Vector3{nrm[3 * i], nrm[3 * i + 1], nrm[3 * i + 2]}).Normalized();
                     // glTF's texture rows start at the top.
                     if (!uv.empty()) verts[i].uv = {uv[2 * i], 1 - uv[2 * i + 1]};
                     if (!col.empty()) {
@@ -326,17 +377,20 @@ private:
                     // No normals: each vertex takes the sum of its faces' (as drawn, Cross
                     // points into the surface after mirroring).
                     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-                        Vector3 a = verts[indices[t]].position, b = verts[indices[t + 1]].position, c = verts[indices[t + 2]].position;
+                        Vector3 a = verts[indices[t]].position, b = verts[indices[t + 1]].position,
+                                c = verts[indices[t + 2]].position;
                         Vector3 face = -Cross(b - a, c - a);
                         for (int k = 0; k < 3; ++k) verts[indices[t + static_cast<size_t>(k)]].normal += face;
                     }
                     for (auto& v : verts) v.normal = v.normal.Normalized();
                 }
                 Model::Part part;
-                part.mesh = std::make_shared<Mesh>(group.name + "#" + std::to_string(pi), std::move(verts), std::move(indices));
+                part.mesh =
+                    std::make_shared<Mesh>(group.name + "#" + std::to_string(pi), std::move(verts), std::move(indices));
                 if (prim.material >= 0) {
                     if (static_cast<size_t>(prim.material) >= materials_.size())
-                        return Fail(what + " names material " + std::to_string(prim.material) + ", which does not exist");
+                        return Fail(what + " names material " + std::to_string(prim.material) +
+                                    ", which does not exist");
                     part.material = materials_[static_cast<size_t>(prim.material)];
                 }
                 group.parts.push_back(std::move(part));
@@ -354,12 +408,15 @@ private:
     }
 
     bool Nodes(std::vector<Model::Node>* out) {
-        if (m_.nodes.size() > Model::kMaxNodes) return Fail(std::to_string(m_.nodes.size()) + " nodes is more than the " + std::to_string(Model::kMaxNodes) + " allowed");
+        if (m_.nodes.size() > Model::kMaxNodes)
+            return Fail(std::to_string(m_.nodes.size()) + " nodes is more than the " +
+                        std::to_string(Model::kMaxNodes) + " allowed");
         std::vector<int> parentOf(m_.nodes.size(), -1);
         for (size_t i = 0; i < m_.nodes.size(); ++i)
             for (int c : m_.nodes[i].children) {
                 if (c < 0 || static_cast<size_t>(c) >= m_.nodes.size())
-                    return Fail("node " + std::to_string(i) + " names child " + std::to_string(c) + ", which does not exist");
+                    return Fail("node " + std::to_string(i) + " names child " + std::to_string(c) +
+                                ", which does not exist");
                 if (parentOf[static_cast<size_t>(c)] >= 0 || static_cast<size_t>(c) == i)
                     return Fail("node " + std::to_string(c) + " has more than one parent");
                 parentOf[static_cast<size_t>(c)] = static_cast<int>(i);
@@ -373,10 +430,13 @@ private:
         std::vector<int> roots;
         int sceneIndex = m_.defaultScene >= 0 ? m_.defaultScene : (m_.scenes.empty() ? -1 : 0);
         if (sceneIndex >= 0) {
-            if (static_cast<size_t>(sceneIndex) >= m_.scenes.size()) return Fail("the default scene " + std::to_string(sceneIndex) + " does not exist");
+            if (static_cast<size_t>(sceneIndex) >= m_.scenes.size())
+                return Fail("the default scene " + std::to_string(sceneIndex) + " does not exist");
             for (int r : m_.scenes[static_cast<size_t>(sceneIndex)].nodes) {
-                if (r < 0 || static_cast<size_t>(r) >= m_.nodes.size()) return Fail("the scene names node " + std::to_string(r) + ", which does not exist");
-                if (parentOf[static_cast<size_t>(r)] >= 0) return Fail("the scene names node " + std::to_string(r) + ", which is another node's child");
+                if (r < 0 || static_cast<size_t>(r) >= m_.nodes.size())
+                    return Fail("the scene names node " + std::to_string(r) + ", which does not exist");
+                if (parentOf[static_cast<size_t>(r)] >= 0)
+                    return Fail("the scene names node " + std::to_string(r) + ", which is another node's child");
                 roots.push_back(r);
             }
         } else {
@@ -391,7 +451,8 @@ private:
         while (!stack.empty()) {
             auto [fileNode, parent] = stack.back();
             stack.pop_back();
-            if (index_[static_cast<size_t>(fileNode)] >= 0) return Fail("node " + std::to_string(fileNode) + " is reached twice");
+            if (index_[static_cast<size_t>(fileNode)] >= 0)
+                return Fail("node " + std::to_string(fileNode) + " is reached twice");
             const tg::Node& src = m_.nodes[static_cast<size_t>(fileNode)];
             Model::Node n;
             n.name = CleanName(src.name, static_cast<size_t>(fileNode));
@@ -400,9 +461,13 @@ private:
             if (src.matrix.size() == 16) {
                 const auto& mm = src.matrix;  // column by column
                 for (double v : mm)
-                    if (!Finite(v)) return Fail("node " + std::to_string(fileNode) + " has a matrix that is not finite");
+                    if (!Finite(v))
+                        return Fail("node " + std::to_string(fileNode) + " has a matrix that is not finite");
                 Vector3 cols[3];
-                for (int c = 0; c < 3; ++c) cols[c] = {static_cast<float>(mm[static_cast<size_t>(c * 4)]), static_cast<float>(mm[static_cast<size_t>(c * 4 + 1)]), static_cast<float>(mm[static_cast<size_t>(c * 4 + 2)])};
+                for (int c = 0; c < 3; ++c)
+                    cols[c] = {static_cast<float>(mm[static_cast<size_t>(c * 4)]),
+                               static_cast<float>(mm[static_cast<size_t>(c * 4 + 1)]),
+                               static_cast<float>(mm[static_cast<size_t>(c * 4 + 2)])};
                 Vector3 s{cols[0].Magnitude(), cols[1].Magnitude(), cols[2].Magnitude()};
                 if (Dot(Cross(cols[0], cols[1]), cols[2]) < 0) s.x = -s.x;
                 float r[3][3];
@@ -413,7 +478,8 @@ private:
                     r[1][c] = col.y;
                     r[2][c] = col.z;
                 }
-                n.position = Mirror(Vector3{static_cast<float>(mm[12]), static_cast<float>(mm[13]), static_cast<float>(mm[14])});
+                n.position =
+                    Mirror(Vector3{static_cast<float>(mm[12]), static_cast<float>(mm[13]), static_cast<float>(mm[14])});
                 n.rotation = Mirror(FromMatrix(r));
                 n.scale = s;
             } else {
@@ -425,13 +491,20 @@ private:
                         if (!Finite(d)) return false;
                     return true;
                 };
-                if (!finite(t) || !finite(q) || !finite(s)) return Fail("node " + std::to_string(fileNode) + " has a placement that is not finite");
-                if (t.size() == 3) n.position = Mirror(Vector3{static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2])});
-                if (q.size() == 4) n.rotation = Mirror(Quaternion{static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3])});
-                if (s.size() == 3) n.scale = {static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])};
+                if (!finite(t) || !finite(q) || !finite(s))
+                    return Fail("node " + std::to_string(fileNode) + " has a placement that is not finite");
+                if (t.size() == 3)
+                    n.position =
+                        Mirror(Vector3{static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2])});
+                if (q.size() == 4)
+                    n.rotation = Mirror(Quaternion{static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                                   static_cast<float>(q[2]), static_cast<float>(q[3])});
+                if (s.size() == 3)
+                    n.scale = {static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])};
             }
             if (src.mesh >= 0 && static_cast<size_t>(src.mesh) >= m_.meshes.size())
-                return Fail("node " + std::to_string(fileNode) + " names mesh " + std::to_string(src.mesh) + ", which does not exist");
+                return Fail("node " + std::to_string(fileNode) + " names mesh " + std::to_string(src.mesh) +
+                            ", which does not exist");
             n.mesh = src.mesh;
             int at = static_cast<int>(out->size());
             index_[static_cast<size_t>(fileNode)] = at;
@@ -469,29 +542,37 @@ private:
                 if (!Floats(sm.input, cw + " times", 1, 1, Model::kMaxKeys, &times, &tw)) return false;
                 bool cubic = sm.interpolation == "CUBICSPLINE";
                 size_t per = cubic ? 3 : 1;
-                if (!Floats(sm.output, cw + " values", rotation ? 4 : 3, rotation ? 4 : 3, Model::kMaxKeys * 3, &values, &vw)) return false;
-                if (values.size() != times.size() * per * static_cast<size_t>(vw)) return Fail(cw + ": the values do not match the times");
+                if (!Floats(sm.output, cw + " values", rotation ? 4 : 3, rotation ? 4 : 3, Model::kMaxKeys * 3, &values,
+                            &vw))
+                    return false;
+                if (values.size() != times.size() * per * static_cast<size_t>(vw))
+                    return Fail(cw + ": the values do not match the times");
                 keys += times.size();
                 if (keys > Model::kMaxKeys) return Fail("more than " + std::to_string(Model::kMaxKeys) + " keyframes");
                 AnimationTrack& track = tracks[node];
                 track.path = nodes[static_cast<size_t>(node)].path;
-                std::vector<AnimationKey>& list = rotation ? track.rotation : (ch.target_path == "scale" ? track.scale : track.position);
+                std::vector<AnimationKey>& list =
+                    rotation ? track.rotation : (ch.target_path == "scale" ? track.scale : track.position);
                 list.clear();
                 Vector3 last;
                 for (size_t k = 0; k < times.size(); ++k) {
-                    if (times[k] < 0 || (k > 0 && times[k] < times[k - 1])) return Fail(cw + ": key times must rise from 0");
+                    if (times[k] < 0 || (k > 0 && times[k] < times[k - 1]))
+                        return Fail(cw + ": key times must rise from 0");
                     const float* v = &values[(k * per + (cubic ? 1 : 0)) * static_cast<size_t>(vw)];
                     Vector3 value;
                     if (rotation) {
                         value = Mirror(Quaternion{v[0], v[1], v[2], v[3]}).EulerAngles();
                         // Keys interpolate angle by angle: take the turn nearest the last key.
-                        if (k > 0) value = {last.x + DeltaAngle(last.x, value.x), last.y + DeltaAngle(last.y, value.y), last.z + DeltaAngle(last.z, value.z)};
+                        if (k > 0)
+                            value = {last.x + DeltaAngle(last.x, value.x), last.y + DeltaAngle(last.y, value.y),
+                                     last.z + DeltaAngle(last.z, value.z)};
                     } else if (ch.target_path == "scale") {
                         value = {v[0], v[1], v[2]};
                     } else {
                         value = Mirror(Vector3{v[0], v[1], v[2]});
                     }
-                    if (sm.interpolation == "STEP" && k > 0) list.push_back({std::max(times[k - 1], times[k] - 1e-4f), last});
+                    if (sm.interpolation == "STEP" && k > 0)
+                        list.push_back({std::max(times[k - 1], times[k] - 1e-4f), last});
                     list.push_back({times[k], value});
                     last = value;
                     clip->length = std::max(clip->length, times[k]);
@@ -517,7 +598,8 @@ private:
         std::vector<Model::MeshGroup> meshes;
         std::vector<std::shared_ptr<AnimationClip>> clips;
         if (!Materials() || !Meshes(&meshes) || !Nodes(&nodes) || !Animations(nodes, &clips)) return false;
-        *result = std::make_shared<Model>(fs::path(file_).stem().string(), std::move(nodes), std::move(meshes), std::move(clips));
+        *result = std::make_shared<Model>(fs::path(file_).stem().string(), std::move(nodes), std::move(meshes),
+                                          std::move(clips));
         return true;
     }
 
@@ -558,7 +640,8 @@ std::shared_ptr<Model> LoadModelFile(const std::string& fullPath, const std::str
         *error = path + ": too large";
         return nullptr;
     }
-    bool ok = binary ? loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()), base)
+    bool ok = binary ? loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(),
+                                                   static_cast<unsigned int>(bytes.size()), base)
                      : loader.LoadASCIIFromString(&m, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
                                                   static_cast<unsigned int>(bytes.size()), base);
     if (!guard.refused.empty()) {

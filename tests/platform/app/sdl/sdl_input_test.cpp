@@ -168,8 +168,9 @@ TEST_P(SdlCancelTest, LosingFocusCancelsEveryTouch) {
 
 INSTANTIATE_TEST_SUITE_P(Events, SdlCancelTest,
                          ::testing::Values(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_HIDDEN),
-                                           WindowEvent(SDL_WINDOWEVENT_MINIMIZED), AppEvent(SDL_APP_WILLENTERBACKGROUND),
-                                           AppEvent(SDL_APP_DIDENTERBACKGROUND), AppEvent(SDL_APP_TERMINATING)));
+                                           WindowEvent(SDL_WINDOWEVENT_MINIMIZED),
+                                           AppEvent(SDL_APP_WILLENTERBACKGROUND), AppEvent(SDL_APP_DIDENTERBACKGROUND),
+                                           AppEvent(SDL_APP_TERMINATING)));
 
 }  // namespace
 }  // namespace bh
@@ -203,7 +204,7 @@ TEST_F(SdlKeysTest, NamedKeysHoldATouchWhereTheGameAskedAndOthersDoNothing) {
     input.SetKeyTouch("MouseRight", {750, 100});
     EXPECT_TRUE(translator.Handle(Key(SDL_KEYDOWN, SDLK_SPACE)));
     EXPECT_TRUE(translator.Handle(Key(SDL_KEYDOWN, SDLK_SPACE, true)));  // held: no second touch
-    EXPECT_FALSE(translator.Handle(Key(SDL_KEYDOWN, SDLK_x)));            // no point named
+    EXPECT_FALSE(translator.Handle(Key(SDL_KEYDOWN, SDLK_x)));           // no point named
     EXPECT_TRUE(translator.Handle(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT)));
     auto t = UpdateAndFrame();
     ASSERT_EQ(t.size(), 2u);

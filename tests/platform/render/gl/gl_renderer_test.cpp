@@ -82,7 +82,8 @@ public:
         if (overflow) {
             GuiStyle huge = big;
             huge.fontSize = 240;
-            GUI::Label(Rect(-20000, 10, 19000, 300), "ABCDEFGHIJKLNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz0123456789", huge);
+            GUI::Label(Rect(-20000, 10, 19000, 300), "ABCDEFGHIJKLNOPQRSTUVXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                       huge);
         }
         GUI::Label(Rect(170, 10, 140, 140), last, big);
     }
@@ -152,13 +153,15 @@ protected:
         AddLight();
         Shape("Ground", PrimitiveMesh::Plane, Solid("Grass", {0.35f, 0.55f, 0.25f}), {0, 0, 4}, {3, 1, 3});
         auto red = Solid("Red", {0.8f, 0.15f, 0.1f});
-        for (int i = 0; i < 3; ++i) Shape("Crate", PrimitiveMesh::Box, red, {-2.4f, 0.5f, 1.5f * static_cast<float>(i)});
+        for (int i = 0; i < 3; ++i)
+            Shape("Crate", PrimitiveMesh::Box, red, {-2.4f, 0.5f, 1.5f * static_cast<float>(i)});
         Shape("Ball", PrimitiveMesh::Sphere, Solid("Blue", {0.2f, 0.3f, 0.9f}), {0, 0.5f, 1});
         Shape("Drum", PrimitiveMesh::Cylinder, Solid("Yellow", {0.9f, 0.8f, 0.2f}), {2.2f, 0.5f, 2}, {1, 0.5f, 1});
-        mirrored = Shape("Mirrored", PrimitiveMesh::Box, Solid("Orange", {1, 0.5f, 0}), {1.6f, 0.4f, -2}, {-0.8f, 0.8f, 0.8f},
-                         Quaternion::Euler(0, 20, 0));
+        mirrored = Shape("Mirrored", PrimitiveMesh::Box, Solid("Orange", {1, 0.5f, 0}), {1.6f, 0.4f, -2},
+                         {-0.8f, 0.8f, 0.8f}, Quaternion::Euler(0, 20, 0));
         std::vector<uint8_t> ramp;
-        for (int i = 0; i < 8; ++i) ramp.insert(ramp.end(), {255, 255, 255, static_cast<uint8_t>((2 * i + 1) * 255 / 16)});
+        for (int i = 0; i < 8; ++i)
+            ramp.insert(ramp.end(), {255, 255, 255, static_cast<uint8_t>((2 * i + 1) * 255 / 16)});
         auto rampTexture = Texture::Create("ramp", 8, 1, ramp);
         for (float cutoff : {0.3f, 0.7f}) {
             auto m = std::make_shared<Material>(cutoff < 0.5f ? "Low cut" : "High cut");
@@ -166,7 +169,8 @@ protected:
             m->SetMainTexture(AssetRef<Texture>(rampTexture));
             m->SetCutout(true);
             m->SetFloat(Material::kCutoff, cutoff);
-            quads.push_back(Shape("Bar", PrimitiveMesh::Quad, m, {cutoff < 0.5f ? -1.1f : 1.1f, 1.6f, -2}, {2, 0.5f, 1}));
+            quads.push_back(
+                Shape("Bar", PrimitiveMesh::Quad, m, {cutoff < 0.5f ? -1.1f : 1.1f, 1.6f, -2}, {2, 0.5f, 1}));
         }
         engine.CreateObject("HUD")->AddComponent<GlTestHud>();
     }
@@ -236,7 +240,9 @@ TEST_F(GlRendererTest, CutOutTexelsBelowTheCutoffAreNotDrawn) {
     BuildScene();
     Draw();
     // Along each bar the opacity runs from 1/32 on the left to 31/32 on the right.
-    auto along = [&](int bar, float u) { return AtWorld(quads[bar]->transform()->Position() + Vector3{(u - 0.5f) * 2, 0, 0}); };
+    auto along = [&](int bar, float u) {
+        return AtWorld(quads[bar]->transform()->Position() + Vector3{(u - 0.5f) * 2, 0, 0});
+    };
     for (int bar = 0; bar < 2; ++bar) {
         EXPECT_FALSE(Magenta(along(bar, 0.05f))) << "bar " << bar << " is drawn where it is almost clear";
         EXPECT_TRUE(Magenta(along(bar, 0.95f))) << "bar " << bar << " is hidden where it is almost opaque";

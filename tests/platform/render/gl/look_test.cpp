@@ -48,7 +48,9 @@ std::shared_ptr<Texture> Plain(const char* name, uint8_t r, uint8_t g, uint8_t b
 
 class LookTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { shooter_ = Screenshotter::Create(&error_, [](const std::string&) {}); }
+    static void SetUpTestSuite() {
+        shooter_ = Screenshotter::Create(&error_, [](const std::string&) {});
+    }
     static void TearDownTestSuite() { shooter_.reset(); }
 
     void SetUp() override {
@@ -82,15 +84,17 @@ protected:
         GameObject* ground = engine.CreateObject("Ground");
         ground->SetActive(false);
         terrain = ground->AddComponent<Terrain>();
-        terrain->layers = {AssetRef<Texture>(Plain("grass", 70, 130, 40)), AssetRef<Texture>(Plain("sand", 200, 180, 120)),
-                           AssetRef<Texture>(Plain("mud", 110, 70, 40)), AssetRef<Texture>(Plain("stone", 128, 128, 128))};
+        terrain->layers = {
+            AssetRef<Texture>(Plain("grass", 70, 130, 40)), AssetRef<Texture>(Plain("sand", 200, 180, 120)),
+            AssetRef<Texture>(Plain("mud", 110, 70, 40)), AssetRef<Texture>(Plain("stone", 128, 128, 128))};
         auto field = std::make_shared<HeightField>(41, 61, 40, 60);
         field->AddCrater(-3, 4, 3.5f, 0.8f);
         terrain->SetHeights(field);
         ground->SetActive(true);
 
         std::string error;
-        auto model = LoadModelFile(std::string(BH_CONTENT_DIR) + "/models/soldier_ally.glb", "models/soldier_ally.glb", &error);
+        auto model =
+            LoadModelFile(std::string(BH_CONTENT_DIR) + "/models/soldier_ally.glb", "models/soldier_ally.glb", &error);
         ASSERT_TRUE(model) << error;
         soldier = engine.CreateObject("Soldier");
         soldier->transform()->SetPosition({1.5f, 0, 0});
@@ -156,7 +160,8 @@ TEST_F(LookTest, TheLookSceneMatchesItsPicture) {
     if (off > 0) {
         fs::path actual = fs::temp_directory_path() / "bh_gl_look_actual.png";
         WritePng(actual.string(), width, height, pixels, &error);
-        ADD_FAILURE() << off << " channel values differ by more than " << kTolerance << "; this run's picture: " << actual.string();
+        ADD_FAILURE() << off << " channel values differ by more than " << kTolerance
+                      << "; this run's picture: " << actual.string();
     }
 }
 

@@ -47,7 +47,8 @@ protected:
 };
 
 TEST_F(ScreenshotTest, AScreenshotLeavesTheSnapshotByteForByteTheSame) {
-    ASSERT_EQ(Run({"--seconds", "1", "--width", "320", "--height", "180", "--snapshot", (dir / "plain.json").string()}), 0)
+    ASSERT_EQ(Run({"--seconds", "1", "--width", "320", "--height", "180", "--snapshot", (dir / "plain.json").string()}),
+              0)
         << err.str();
     ASSERT_EQ(Run({"--seconds", "1", "--width", "320", "--height", "180", "--snapshot", (dir / "shot.json").string(),
                    "--screenshot", (dir / "shot.png").string(), "--screenshot-at", "0.5"}),
@@ -68,8 +69,8 @@ TEST_F(ScreenshotTest, TheChosenFrameIsTheOneDrawn) {
     // The turntable turns 90 degrees a second: half a second and a second show different pictures,
     // and the default (the last frame) is the one-second picture.
     auto shoot = [&](const char* name, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--seconds", "1", "--width", "160", "--height", "90", "--screenshot",
-                                          (dir / name).string()};
+        std::vector<std::string> args = {"--seconds", "1",  "--width",      "160",
+                                         "--height",  "90", "--screenshot", (dir / name).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         EXPECT_EQ(Run(args), 0) << err.str();
         return Bytes(dir / name);
@@ -89,8 +90,7 @@ TEST_F(ScreenshotTest, BadScreenshotRequestsAreReported) {
     EXPECT_EQ(Run({"--screenshot", (dir / "x.png").string(), "--screenshot-at", "soon"}), 2);
     // A picture that cannot be written fails the run, but the snapshot is still written.
     EXPECT_EQ(Run({"--frames", "2", "--width", "160", "--height", "90", "--screenshot",
-                   (dir / "no" / "such" / "x.png").string(), "--snapshot",
-                   (dir / "s.json").string()}),
+                   (dir / "no" / "such" / "x.png").string(), "--snapshot", (dir / "s.json").string()}),
               1);
     EXPECT_NE(err.str().find("no screenshot"), std::string::npos) << err.str();
     EXPECT_TRUE(fs::exists(dir / "s.json"));
