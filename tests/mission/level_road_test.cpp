@@ -65,6 +65,8 @@ TEST_F(LevelRoadTest, LevelOneFromTheRideToTheVictoryCeremony) {
     ASSERT_TRUE(rifleman);
     test::StepSeconds(engine, 1.1);  // the troops' movement pass picks the new first objective
     EXPECT_EQ(rifleman->nextObjective.Get(), Named("Objective Dunes")->transform());
+    ObjectiveBase* taken = rifleman->CurrentObjective();  // what the troop reads its pose from
+    EXPECT_EQ(taken, Named("Objective Dunes")->GetComponent<Objective>());
 
     Enter("Objective Dunes");
     test::StepSeconds(engine, 3.2);

@@ -131,8 +131,9 @@ class PickupTest : public PlayerTest {
 protected:
     // The pickup dropped where the player stands; the trigger sees the player's mover.
     void Drop(const char* stem) {
-        engine.Spawn(test::LoadStored(std::string("templates/player/") + stem + ".json"),
-                     player->transform()->Position());
+        GameObject* pickup = engine.Spawn(test::LoadStored(std::string("templates/player/") + stem + ".json"),
+                                          player->transform()->Position());
+        EXPECT_TRUE(pickup && pickup->GetComponent<GunPickup>()) << stem;
         Step(3);
     }
     int Count(const std::string& name) { return test::CountNamed(engine, name); }
