@@ -31,23 +31,11 @@ CREAM = (238, 228, 196, 255)
 make_mission.GLYPHS.setdefault("F", ["11111", "10000", "10000", "11110", "10000", "10000", "10000"])
 
 
-def tri(ax, ay, bx, by, cx, cy):
-    """Signed distance to a triangle, negative inside (approximate outside), either winding."""
-    def edge(px, py, qx, qy, u, v):
-        ex, ey = qx - px, qy - py
-        return ((u - px) * ey - (v - py) * ex) / math.hypot(ex, ey)
-    s = -1 if (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) < 0 else 1
-
-    def f(u, v):
-        return max(s * edge(ax, ay, bx, by, u, v), s * edge(bx, by, cx, cy, u, v), s * edge(cx, cy, ax, ay, u, v))
-    return f
-
-
 def pictures():
     t = "textures/tank/"
     disc, ring, union = make_player.disc, make_player.ring, make_player.union
-    arrows = union(tri(-0.14, -0.62, 0.14, -0.62, 0, -0.84), tri(-0.14, 0.62, 0.14, 0.62, 0, 0.84),
-                   tri(-0.62, -0.14, -0.62, 0.14, -0.84, 0), tri(0.62, -0.14, 0.62, 0.14, 0.84, 0))
+    arrows = union(make_player.tri(-0.14, -0.62, 0.14, -0.62, 0, -0.84), make_player.tri(-0.14, 0.62, 0.14, 0.62, 0, 0.84),
+                   make_player.tri(-0.62, -0.14, -0.62, 0.14, -0.84, 0), make_player.tri(0.62, -0.14, 0.62, 0.14, 0.84, 0))
     make_player.icon(t + "stick_base.png", 128, [(disc(0, 0, 0.96), (20, 24, 20, 110)),
                                                 (ring(0, 0, 0.92, 0.06), (240, 240, 230, 220)),
                                                 (arrows, (240, 240, 230, 230))])
