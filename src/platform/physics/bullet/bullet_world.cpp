@@ -394,7 +394,7 @@ PhysicsWorld::Impl::~Impl() {
     for (ColliderRec* r : colliders) delete r;
 }
 
-ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r) const {
+ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r, bool moved) const {
     ShapeKey k;
     const Collider* c = r->collider;
     switch (r->kind) {
@@ -415,7 +415,7 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r) const {
             break;
     }
     k.center = c->center;
-    k.scale = c->transform()->LossyScale();
+    k.scale = moved || !r->shape ? c->transform()->LossyScale() : r->key.scale;
     return k;
 }
 
@@ -507,9 +507,9 @@ void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
     }
 }
 
-void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
-    ShapeKey key = KeyOf(r);
-    if (r->shape && key == r->key) return;
+bool PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r, bool moved) {
+    ShapeKey key = KeyOf(r, moved);
+    if (r->shape && key == r->key) return false;
     r->key = key;
     r->geomValid = false;
     std::unique_ptr<btCollisionShape> old = std::move(r->shape);
@@ -518,23 +518,26 @@ void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
     r->shape = MakeShape(r->Geometry());
     r->shape->setUserPointer(r);
     BodyRec* b = r->body;
-    if (!b) return;
+    if (!b) return true;
     if (b->IsRigid()) {
         b->shapeDirty = true;
         RebuildRigid(b);  // before `old` goes
-        return;
+        return true;
     }
     bool was = b->inWorld;
     RemoveFromWorld(b);
     b->object->setCollisionShape(r->shape.get());
     if (was) AddToWorld(b);
+    return true;
 }
 
-void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r) {
+void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r, bool moved) {
     Collider* c = r->collider;
     // Movers and terrain are always solid, and terrain never rides on a rigid body.
     bool solidOnly = r->kind == ColliderRec::Kind::Mover || r->kind == ColliderRec::Kind::Terrain;
     bool trig = !solidOnly && c->isTrigger;
+    // A new parent anywhere up the chain changes the chain's stamp.
+    if (!moved && !r->pending && r->body && trig == r->trigger) return;
     uintptr_t chain = ChainSignature(c->transform());
     if (!r->pending && r->body && trig == r->trigger && chain == r->chain) return;
     r->pending = false;
@@ -713,23 +716,35 @@ void PhysicsWorld::Impl::Flush() {
 
 void PhysicsWorld::Impl::SyncAll() {
     Flush();
+    // Only what moved is read again: a transform's chain stamp changes with every change of
+    // placement on it or an ancestor (game code, animation, agents, re-parenting). Fields are
+    // plain members, so they are compared every time; that is cheap.
     for (BodyRec* b : rigidbodies) {
         const Rigidbody* rb = b->rigidbody;
         bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
         if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
-            !sameMass)
+            !sameMass) {
             b->shapeDirty = true;
-        else SyncRigidPose(b);
+            continue;
+        }
+        uint64_t stamp = rb->transform()->ChainStamp();
+        if (stamp == b->stamp) continue;
+        b->stamp = stamp;
+        SyncRigidPose(b);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRec* r = colliders[i];
-        ResolveCollider(r);
-        UpdateColliderShape(r);
+        const Transform* t = r->collider->transform();
+        uint64_t stamp = t->ChainStamp();
+        bool moved = stamp != r->stamp;
+        r->stamp = stamp;
+        ResolveCollider(r, moved);
+        bool reshaped = UpdateColliderShape(r, moved);
         BodyRec* b = r->body;
-        if (!b) continue;
+        if (!b || !(moved || reshaped)) continue;
         if (!b->IsRigid()) {
             UpdateOwnPose(r);
-        } else if (!b->shapeDirty && r->collider->transform() != b->rigidbody->transform()) {
+        } else if (!b->shapeDirty && t != b->rigidbody->transform()) {
             // A collider on a child object may have moved within the body (animated parts).
             r->geomValid = false;
             const ShapeGeometry& g = r->Geometry();
@@ -804,6 +819,7 @@ void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     // What the transform reads back, so that rounding is not taken for a teleport.
     b->pos = t->Position();
     b->rot = t->Rotation();
+    b->stamp = t->ChainStamp();
     for (ColliderRec* c : b->colliders) c->geomValid = false;
     // The step refreshed the box before moving the body; queries after it need the new one.
     world.RefreshAabb(body);
@@ -813,7 +829,9 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
     for (size_t i = 0; i < triggers.size(); ++i) {
         ColliderRec* t = triggers[i];
         if (!t->body) continue;
-        UpdateOwnPose(t);  // it may ride on a body that just moved
+        // It may ride on a body that just moved. Its stamp stays for the sync, which also
+        // checks the parent chain.
+        if (t->collider->transform()->ChainStamp() != t->stamp) UpdateOwnPose(t);
         overlapScratch.clear();
         TriggerOverlapCallback cb(t, overlapScratch);
         world.contactTest(t->body->object.get(), cb);

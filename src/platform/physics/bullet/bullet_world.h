@@ -56,6 +56,7 @@ struct ColliderRec {
     int child = -1;                 // index in the body's compound, -1 when the body holds the shape itself
     Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
     uintptr_t chain = 0;            // signature of the parent chain at attachment
+    uint64_t stamp = ~0ull;         // the transform's chain stamp when the sync last looked at it
     ShapeKey key;
     bool hasKey = false;
     std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
@@ -92,6 +93,7 @@ struct BodyRec {
     bool loggedPlacement = false;
     Vector3 pos;  // the pose last taken from or written to the transform
     Quaternion rot;
+    uint64_t stamp = ~0ull;  // rigid bodies: the transform's chain stamp at that moment
     // rigid bodies: what the Bullet body was built with
     float mass = 0;       // as used (never below the minimum)
     float massField = 0;  // the component's field as built
@@ -210,8 +212,11 @@ struct PhysicsWorld::Impl {
     // ----- registration and sync (bullet_world.cpp) -----
     void Flush();
     void SyncAll();
-    void ResolveCollider(ColliderRec* r);
-    void UpdateColliderShape(ColliderRec* r);
+    // `moved`: the collider's transform chain may have changed since it was last resolved.
+    void ResolveCollider(ColliderRec* r, bool moved = true);
+    // Rebuilds the shape when its fields or scale changed; says whether it did. Without
+    // `moved` the scale is taken as it was.
+    bool UpdateColliderShape(ColliderRec* r, bool moved = true);
     void UpdateOwnPose(ColliderRec* r);
     void Detach(ColliderRec* r);
     void RebuildRigid(BodyRec* b);
@@ -219,7 +224,7 @@ struct PhysicsWorld::Impl {
     void AddToWorld(BodyRec* b);
     void RemoveFromWorld(BodyRec* b);
     void DropOverlaps(ColliderRec* r);
-    ShapeKey KeyOf(const ColliderRec* r) const;
+    ShapeKey KeyOf(const ColliderRec* r, bool moved = true) const;
     // ----- stepping and events -----
     void Step();
     void WriteBack(BodyRec* b);
