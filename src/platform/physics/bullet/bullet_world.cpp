@@ -814,13 +814,20 @@ void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     btRigidBody* body = b->Rigid();
     const btTransform& tr = body->getWorldTransform();
     Transform* t = b->rigidbody->transform();
+    // The records the sync is up to date with stay so after this move, which the body made
+    // itself: the next sync has nothing to read again for it.
+    bool bodyFresh = b->stamp == t->ChainStamp();
+    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->collider->transform()->ChainStamp();
     t->SetPosition(FromBt(tr.getOrigin()));
     t->SetRotation(FromBt(tr.getRotation()));
     // What the transform reads back, so that rounding is not taken for a teleport.
     b->pos = t->Position();
     b->rot = t->Rotation();
-    b->stamp = t->ChainStamp();
-    for (ColliderRec* c : b->colliders) c->geomValid = false;
+    if (bodyFresh) b->stamp = t->ChainStamp();
+    for (ColliderRec* c : b->colliders) {
+        c->geomValid = false;
+        if (c->fresh) c->stamp = c->collider->transform()->ChainStamp();
+    }
     // The step refreshed the box before moving the body; queries after it need the new one.
     world.RefreshAabb(body);
 }

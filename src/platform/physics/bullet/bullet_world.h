@@ -57,6 +57,7 @@ struct ColliderRec {
     Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
     uintptr_t chain = 0;            // signature of the parent chain at attachment
     uint64_t stamp = ~0ull;         // the transform's chain stamp when the sync last looked at it
+    bool fresh = false;             // scratch of the write-back: `stamp` was up to date before it
     ShapeKey key;
     bool hasKey = false;
     std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
