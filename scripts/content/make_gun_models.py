@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the guns the player holds in first person (models/guns/) and the hands that hold them
-(models/hands/), in the soldiers' low-poly style.
+(models/hands/), in the soldiers' low-poly style, and the troops' weapons made from the same
+guns (models/troops/: each placed so its muzzle is the troop gun's fire point; the sword).
 
 Every gun is modelled from its grip (the origin, where the trigger hand closes) forward along +z,
 y up, metres; GUNS gives each one's file, its bore height and where its muzzle ends, so the
@@ -52,7 +53,7 @@ def one(name, mesh, comment):
     write_glb(GUNS[name]["file"], [{"name": name, "mesh": mesh}], comment)
 
 
-def garand():
+def garand_mesh():
     g = Mesh()
     g.box((0, -0.035, -0.3), (0.046, 0.12, 0.3), WOOD, rot=(-6, 0, 0))      # butt stock
     g.box((0, -0.06, -0.45), (0.05, 0.15, 0.02), WOOD_DARK, rot=(-6, 0, 0))  # butt plate
@@ -67,11 +68,16 @@ def garand():
     g.tube((0, 0.055, 0.17), (0, 0.055, 0.98), 0.012, STEEL, sides=6)          # barrel
     g.box((0, 0.036, 0.9), (0.026, 0.024, 0.12), STEEL)                       # gas cylinder
     g.box((0, 0.082, 0.95), (0.008, 0.03, 0.012), STEEL)                      # front sight
+    return g
+
+
+def garand():
+    g = garand_mesh()
     one("M1 Garand", g, "M1 Garand: long wooden stock, brass clip in the receiver, gas cylinder under the muzzle. "
                         "Grip at the origin, muzzle at z = 0.98.")
 
 
-def m1911():
+def m1911_mesh():
     g = Mesh()
     g.box((0, 0.06, 0.055), (0.03, 0.032, 0.22), BLUED)                       # slide
     for z in (-0.03, -0.018, -0.006):
@@ -82,10 +88,15 @@ def m1911():
     g.box((0, 0.072, -0.06), (0.012, 0.025, 0.014), STEEL, rot=(30, 0, 0))   # hammer
     g.box((0, 0.08, 0.15), (0.006, 0.012, 0.012), STEEL)                      # front sight
     g.box((0, 0.08, -0.035), (0.022, 0.012, 0.01), STEEL)                     # rear sight
+    return g
+
+
+def m1911():
+    g = m1911_mesh()
     one("M1911", g, "M1911 pistol: slide, hammer and a wooden grip. Grip at the origin, muzzle at z = 0.165.")
 
 
-def thompson():
+def thompson_mesh():
     g = Mesh()
     g.box((0, 0.035, 0.08), (0.05, 0.065, 0.3), STEEL)                        # receiver
     g.box((0, 0.075, 0.06), (0.016, 0.018, 0.03), STEEL_LIGHT)                # cocking knob
@@ -100,11 +111,16 @@ def thompson():
     g.box((0, -0.035, -0.03), (0.03, 0.09, 0.045), WOOD, rot=(12, 0, 0))     # pistol grip
     g.box((0, -0.012, 0.02), (0.01, 0.03, 0.04), STEEL)                       # trigger guard
     g.box((0, -0.015, -0.24), (0.042, 0.1, 0.3), WOOD, rot=(-8, 0, 0))       # stock
+    return g
+
+
+def thompson():
+    g = thompson_mesh()
     one("Thompson", g, "Thompson: drum magazine, finned barrel, vertical fore grip and a wooden stock. Grip at the "
                        "origin, muzzle at z = 0.56.")
 
 
-def jap_machine():
+def jap_machine_mesh():
     g = Mesh()
     g.box((0, 0.035, 0.1), (0.06, 0.08, 0.42), STEEL)                         # receiver
     g.box((0, 0.105, 0.14), (0.024, 0.07, 0.075), STEEL_LIGHT, rot=(-20, 0, 0))  # curved top magazine
@@ -119,11 +135,16 @@ def jap_machine():
     g.tube((-0.01, 0.02, 0.72), (-0.09, -0.2, 0.84), 0.008, STEEL, sides=5)
     g.box((0, -0.035, -0.02), (0.03, 0.09, 0.045), WOOD_DARK, rot=(14, 0, 0))  # pistol grip
     g.box((0, -0.005, -0.27), (0.045, 0.11, 0.3), WOOD_DARK, rot=(-8, 0, 0))  # stock
+    return g
+
+
+def jap_machine():
+    g = jap_machine_mesh()
     one("Jap Machine", g, "A light machine gun: curved top magazine, finned barrel, carrying handle and bipod. Grip "
                           "at the origin, muzzle at z = 1.02.")
 
 
-def type_2():
+def type_2_mesh():
     g = Mesh()
     g.box((0, -0.035, -0.3), (0.044, 0.115, 0.32), WOOD_DARK, rot=(-7, 0, 0))  # butt stock
     g.box((0, 0.0, -0.06), (0.04, 0.065, 0.16), WOOD_DARK)                       # wrist
@@ -138,6 +159,11 @@ def type_2():
     g.tube((0, 0.06, 0.14), (0, 0.06, 1.06), 0.011, STEEL, sides=6)              # barrel
     g.box((0, 0.085, 1.02), (0.008, 0.028, 0.012), STEEL)                       # front sight
     g.box((0, 0.09, 0.2), (0.026, 0.018, 0.05), STEEL)                          # rear sight
+    return g
+
+
+def type_2():
+    g = type_2_mesh()
     one("Type 2", g, "A long bolt-action rifle: bolt handle, barrel bands, dark wooden stock. Grip at the origin, "
                      "muzzle at z = 1.06.")
 
@@ -211,7 +237,83 @@ def hands():
               "The left hand on the Thompson's vertical fore grip (the Thompson's own; origin at the gun's grip).")
 
 
+# ---------------------------------------------------------------- the troops' weapons
+
+# A troop's gun turns its aim point towards its target and fires from a point a fixed way ahead
+# of it (0.65 m for long guns, 0.325 m for the pistol); each model is placed in the aim point's
+# frame so that its muzzle is that point. Long guns are drawn at 0.7 of the player's size, so
+# that from the muzzle back their grip lands in the soldier model's hands.
+TROOP_SCALE = 0.7
+TROOP_MUZZLE = {"long": 0.65, "pistol": 0.325}
+TROOP_WEAPONS = {
+    "rifle_ally": "models/troops/rifle_ally.glb",
+    "rifle_enemy": "models/troops/rifle_enemy.glb",
+    "rifle_bayonet": "models/troops/rifle_bayonet.glb",
+    "pistol": "models/troops/pistol.glb",
+    "machine_gun": "models/troops/machine_gun.glb",
+    "sword": "models/troops/sword.glb",
+}
+
+
+def placed(mesh, scale, offset):
+    """A copy of `mesh` scaled about its origin, then moved by `offset`."""
+    m = Mesh()
+    m.positions = [tuple(round(p[i] * scale + offset[i], 5) for i in range(3)) for p in mesh.positions]
+    m.normals, m.colors, m.indices = list(mesh.normals), list(mesh.colors), list(mesh.indices)
+    return m
+
+
+def at_muzzle(mesh, gun, scale, muzzle):
+    g = GUNS[gun]
+    return placed(mesh, scale, (0, -g["bore"] * scale, muzzle - g["muzzle"] * scale))
+
+
+def bayonet(m, muzzle_z, bore):
+    """A bayonet fixed under the muzzle, its blade reaching forward."""
+    m.box((0, bore - 0.022, muzzle_z - 0.03), (0.016, 0.022, 0.06), STEEL)
+    m.box((0, bore - 0.022, muzzle_z + 0.17), (0.006, 0.02, 0.34), STEEL_LIGHT, taper=0.5)
+
+
+def sword_mesh(length):
+    """A curved sword held forward, its hilt at z = -length / 2 (the blade's trigger centred on it)."""
+    m = Mesh()
+    back = -length / 2
+    m.box((0, 0, back + 0.12), (0.03, 0.035, 0.24), (0.12, 0.09, 0.07, 1))         # wrapped hilt
+    m.cylinder((0, 0, back + 0.25), 0.045, 0.012, BRASS, sides=8, rot=(90, 0, 0))  # guard
+    blade = length - 0.27
+    m.box((0, 0.0, back + 0.26 + blade * 0.3), (0.008, 0.032, blade * 0.6), STEEL_LIGHT)
+    m.box((0, 0.012, back + 0.26 + blade * 0.78), (0.008, 0.028, blade * 0.44), STEEL_LIGHT, rot=(-5, 0, 0),
+          taper=0.6)
+    m.box((0, 0, back + 0.26 + blade * 0.3), (0.012, 0.012, blade * 0.6), STEEL)   # the back of the blade
+    return m
+
+
+def troop_weapons():
+    long_z = TROOP_MUZZLE["long"]
+    write_glb(TROOP_WEAPONS["rifle_ally"], [{"name": "Rifle", "mesh": at_muzzle(garand_mesh(), "M1 Garand",
+                                                                                 TROOP_SCALE, long_z)}],
+              "An allied soldier's M1 Garand, its muzzle 0.65 m ahead of the origin (the gun's aim point).")
+    write_glb(TROOP_WEAPONS["rifle_enemy"], [{"name": "Rifle", "mesh": at_muzzle(type_2_mesh(), "Type 2",
+                                                                                  TROOP_SCALE, long_z)}],
+              "An enemy soldier's bolt-action rifle, its muzzle 0.65 m ahead of the origin.")
+    fixed = type_2_mesh()
+    bayonet(fixed, GUNS["Type 2"]["muzzle"], GUNS["Type 2"]["bore"])
+    write_glb(TROOP_WEAPONS["rifle_bayonet"], [{"name": "Rifle", "mesh": at_muzzle(fixed, "Type 2", TROOP_SCALE,
+                                                                                    long_z)}],
+              "An enemy charger's bolt-action rifle with its bayonet fixed, its muzzle 0.65 m ahead of the origin.")
+    write_glb(TROOP_WEAPONS["pistol"], [{"name": "Pistol", "mesh": at_muzzle(m1911_mesh(), "M1911", 1.0,
+                                                                              TROOP_MUZZLE["pistol"])}],
+              "A medic's pistol, its muzzle 0.325 m ahead of the origin.")
+    write_glb(TROOP_WEAPONS["machine_gun"], [{"name": "Machine Gun", "mesh": at_muzzle(jap_machine_mesh(),
+                                                                                        "Jap Machine", TROOP_SCALE,
+                                                                                        long_z)}],
+              "A machine gunner's light machine gun, its muzzle 0.65 m ahead of the origin.")
+    write_glb(TROOP_WEAPONS["sword"], [{"name": "Sword", "mesh": sword_mesh(1.1)}],
+              "A sword charger's sword, 1.1 m from the hilt's end to the point, centred on the origin.")
+
+
 def main():
+    troop_weapons()
     garand()
     m1911()
     thompson()
