@@ -6,8 +6,9 @@
 // given health enough not to die, so the count stays as asked.
 //
 //   build/bh_bench --benchmark_filter=BM_Battle
-//   BH_BATTLE_FRAMES=60 valgrind --tool=callgrind --toggle-collect='bh::(anonymous namespace)::BattleFrame*' \
-//       build/bh_bench --benchmark_filter=BM_Battle/200/     (instructions of 60 steady frames)
+// Instructions of 60 steady frames:
+//   BH_BATTLE_FRAMES=60 valgrind --tool=callgrind --toggle-collect='bh::(anonymous namespace)::BattleFrame*'
+//       build/bh_bench --benchmark_filter=BM_Battle/200/
 //
 // Counters: per_troop (the frame's cost over the troop count, seconds), bullets (in flight in an
 // average frame), falls (none: nobody's health runs out).
