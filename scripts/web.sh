@@ -5,14 +5,16 @@
 #                             folder, then the game into build-web/
 #   scripts/web.sh --deps     only the libraries
 #   scripts/web.sh --serve    builds, then serves build-web/ on http://localhost:8080/
-#   scripts/web.sh --test     builds, then loads the page in headless Chromium (scripts/web/test.mjs)
+#   scripts/web.sh --test [--quick]
+#                             builds, then plays the page in headless Chromium (scripts/web/test.py;
+#                             --quick leaves out the round of every registered scene)
 #
 #   BH_WEB_CACHE   the libraries' cache folder (default .web-cache/ in the checkout)
 #   BH_WEB_BUILD   the build folder (default build-web/)
 #   BH_JOBS        parallel build jobs (default: every core)
 #
-# Nothing is downloaded at build time but Debian's source packages (through apt-get source,
-# from a deb-src entry this script adds for itself) and, for --test, puppeteer-core from npm.
+# Nothing is downloaded at build time but Debian's packages and source packages (through
+# apt-get source, from a deb-src entry this script adds for itself).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${BH_WEB_CACHE:-"$root/.web-cache"}
@@ -116,18 +118,13 @@ case "$mode" in
     --serve)
         exec python3 "$root/scripts/web/serve.py" "$build" "${2:-8080}" ;;
     --test)
-        # puppeteer-core from npm, once, into the cache; Debian's chromium is its browser.
-        if [ ! -d "$cache/node/node_modules/puppeteer-core" ]; then
-            mkdir -p "$cache/node"
-            cp "$root/scripts/web/package.json" "$cache/node/"
-            (cd "$cache/node" && npm install --silent --no-audit --no-fund >/dev/null)
-        fi
-        cp "$root/scripts/web/test.mjs" "$cache/node/"
+        # Debian's chromium driven from Python over its DevTools pipe (scripts/web/test.py).
         port=${BH_WEB_PORT:-8765}
         python3 "$root/scripts/web/serve.py" "$build" "$port" >/dev/null &
         server=$!
         trap 'kill $server 2>/dev/null' EXIT
         sleep 1
-        NODE_PATH="$cache/node/node_modules" node "$cache/node/test.mjs" "http://127.0.0.1:$port/index.html" "$build/screenshot.png"
+        shift
+        python3 "$root/scripts/web/test.py" "http://127.0.0.1:$port/index.html" "$build" "$@"
         ;;
 esac
