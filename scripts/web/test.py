@@ -10,6 +10,7 @@ modules, no port of its own). With touch emulation on, it checks that:
   - a tap reaches the game (the picture changes) and the setting the menus store survives a reload;
   - the overlays' "Next" turns the sky;
   - the player on foot plays content/input/proving_ground.json: moves, and hits the dummy;
+  - the skirmish's troops walk on the navigation mesh;
   - every registered scene loads and runs frames without a console error (not with --quick);
 and prints the frame times (the page's whole frame, and the game's logic and drawing apart).
 Exit status 0 when every check passed, 1 otherwise (each failure is one line "web test: FAIL ...").
@@ -329,6 +330,33 @@ class Test:
                  f" game time; page frame median {page[len(page) // 2]:.1f} ms")
         self.check_errors("the proving ground")
 
+    # The skirmish's troops walk on Recast/Detour's mesh (or the straight-line stand-in, where
+    # the web cache has no Recast): the mesh is made and the agents move.
+    def troops(self):
+        b = self.browser
+        self.screen(480, 270, 1)
+        if not self.open("?scene=Skirmish&dt=0.05"):
+            self.screen(960, 540, 2)
+            return
+        agents = "(() => { const s = bhSnapshot(); const at = {};" \
+                 " s.objects.filter((g) => g.components.some((c) => c.type === 'NavAgent'))" \
+                 "   .forEach((g) => { at[g.id] = g.world.position; });" \
+                 " return { at: at, navigation: s.navigation, time: s.realTime }; })()"
+        start = b.evaluate(agents)
+        b.wait_for("(Module.bhFrameTimes || []).reduce((s, f) => s + f[0], 0) > 6000", 120, poll=0.5)
+        end = b.evaluate(agents)
+        moved = sum(sum((a - z) ** 2 for a, z in zip(end["at"][k], start["at"][k])) ** 0.5
+                    for k in start["at"] if k in end["at"])
+        nav = end["navigation"]
+        self.say(f"skirmish: {nav.get('agents')} agents on a mesh of {nav.get('polygons')} polygons in"
+                 f" {nav.get('tiles')} tiles walked {moved:.1f} m in all from {start['time']:.1f} to {end['time']:.1f} s")
+        if not nav.get("agents") or not start["at"]:
+            self.fail(f"the skirmish has no navigation agents: {nav}")
+        elif moved < 5:
+            self.fail(f"the skirmish's troops walked only {moved:.1f} m in all")
+        self.check_errors("the skirmish")
+        self.screen(960, 540, 2)
+
     # Every registered scene loads and runs in the page (a small screen: SwiftShader draws slowly).
     def every_scene(self, content):
         with open(os.path.join(content, "scenes", "registry.json")) as f:
@@ -364,6 +392,7 @@ def main():
         test.front()
         test.overlays()
         test.proving_ground()
+        test.troops()
         if not quick:
             test.every_scene(content)
     except (BrowserGone, TimeoutError, RuntimeError) as e:
