@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the guns the player holds in first person (models/guns/) and the hands that hold them
-(models/hands/), in the soldiers' low-poly style, and the troops' weapons made from the same
-guns (models/troops/: each placed so its muzzle is the troop gun's fire point; the sword).
+(models/hands/), in the soldiers' low-poly style, and the troops' weapons: the same guns in a
+few boxes each (models/troops/: each placed so its muzzle is the troop gun's fire point; the
+sword).
 
 Every gun is modelled from its grip (the origin, where the trigger hand closes) forward along +z,
 y up, metres; GUNS gives each one's file, its bore height and where its muzzle ends, so the
@@ -240,10 +241,11 @@ def hands():
 # ---------------------------------------------------------------- the troops' weapons
 
 # A troop's gun turns its aim point towards its target and fires from a point a fixed way ahead
-# of it (0.65 m for long guns, 0.325 m for the pistol); each model is placed in the aim point's
-# frame so that its muzzle is that point. Long guns are drawn at 0.7 of the player's size, so
-# that from the muzzle back their grip lands in the soldier model's hands.
-TROOP_SCALE = 0.7
+# of it (0.65 m for long guns, 0.325 m for the pistol); each model is made in the aim point's
+# frame, its bore on the z axis and its muzzle at that point. Seen from tens of metres among
+# dozens of troops, they keep each gun's outline in a few boxes (a tenth of the triangles of the
+# player's), and long guns are drawn at 0.7 of the player's size so that from the muzzle back
+# their grip lands in the soldier model's hands.
 TROOP_MUZZLE = {"long": 0.65, "pistol": 0.325}
 TROOP_WEAPONS = {
     "rifle_ally": "models/troops/rifle_ally.glb",
@@ -255,59 +257,58 @@ TROOP_WEAPONS = {
 }
 
 
-def placed(mesh, scale, offset):
-    """A copy of `mesh` scaled about its origin, then moved by `offset`."""
-    m = Mesh()
-    m.positions = [tuple(round(p[i] * scale + offset[i], 5) for i in range(3)) for p in mesh.positions]
-    m.normals, m.colors, m.indices = list(mesh.normals), list(mesh.colors), list(mesh.indices)
-    return m
-
-
-def at_muzzle(mesh, gun, scale, muzzle):
-    g = GUNS[gun]
-    return placed(mesh, scale, (0, -g["bore"] * scale, muzzle - g["muzzle"] * scale))
-
-
-def bayonet(m, muzzle_z, bore):
-    """A bayonet fixed under the muzzle, its blade reaching forward."""
-    m.box((0, bore - 0.022, muzzle_z - 0.03), (0.016, 0.022, 0.06), STEEL)
-    m.box((0, bore - 0.022, muzzle_z + 0.17), (0.006, 0.02, 0.34), STEEL_LIGHT, taper=0.5)
+def troop_rifle(m, wood, muzzle, length):
+    """Stock, fore-end, receiver and barrel, the muzzle at z = `muzzle`, the butt `length` behind it."""
+    butt = muzzle - length
+    m.box((0, -0.03, butt + 0.12), (0.032, 0.075, 0.24), wood, rot=(-6, 0, 0))            # butt stock
+    m.box((0, -0.012, butt + 0.24 + (length - 0.42) / 2), (0.034, 0.036, length - 0.42), wood)  # fore-end
+    m.box((0, 0.0, butt + 0.33), (0.034, 0.04, 0.17), STEEL)                              # receiver
+    m.box((0, 0, muzzle - 0.13), (0.016, 0.016, 0.26), STEEL)                             # barrel
 
 
 def sword_mesh(length):
-    """A curved sword held forward, its hilt at z = -length / 2 (the blade's trigger centred on it)."""
+    """A sword held forward, its hilt at z = -length / 2 (the blade's trigger centred on it)."""
     m = Mesh()
     back = -length / 2
-    m.box((0, 0, back + 0.12), (0.03, 0.035, 0.24), (0.12, 0.09, 0.07, 1))         # wrapped hilt
-    m.cylinder((0, 0, back + 0.25), 0.045, 0.012, BRASS, sides=8, rot=(90, 0, 0))  # guard
-    blade = length - 0.27
-    m.box((0, 0.0, back + 0.26 + blade * 0.3), (0.008, 0.032, blade * 0.6), STEEL_LIGHT)
-    m.box((0, 0.012, back + 0.26 + blade * 0.78), (0.008, 0.028, blade * 0.44), STEEL_LIGHT, rot=(-5, 0, 0),
-          taper=0.6)
-    m.box((0, 0, back + 0.26 + blade * 0.3), (0.012, 0.012, blade * 0.6), STEEL)   # the back of the blade
+    m.box((0, 0, back + 0.12), (0.03, 0.035, 0.24), (0.12, 0.09, 0.07, 1))  # wrapped hilt
+    m.box((0, 0, back + 0.25), (0.08, 0.08, 0.014), BRASS)                  # guard
+    blade = length - 0.26
+    m.box((0, 0.006, back + 0.26 + blade / 2), (0.01, 0.032, blade), STEEL_LIGHT, taper=0.7)
     return m
 
 
 def troop_weapons():
-    long_z = TROOP_MUZZLE["long"]
-    write_glb(TROOP_WEAPONS["rifle_ally"], [{"name": "Rifle", "mesh": at_muzzle(garand_mesh(), "M1 Garand",
-                                                                                 TROOP_SCALE, long_z)}],
-              "An allied soldier's M1 Garand, its muzzle 0.65 m ahead of the origin (the gun's aim point).")
-    write_glb(TROOP_WEAPONS["rifle_enemy"], [{"name": "Rifle", "mesh": at_muzzle(type_2_mesh(), "Type 2",
-                                                                                  TROOP_SCALE, long_z)}],
-              "An enemy soldier's bolt-action rifle, its muzzle 0.65 m ahead of the origin.")
-    fixed = type_2_mesh()
-    bayonet(fixed, GUNS["Type 2"]["muzzle"], GUNS["Type 2"]["bore"])
-    write_glb(TROOP_WEAPONS["rifle_bayonet"], [{"name": "Rifle", "mesh": at_muzzle(fixed, "Type 2", TROOP_SCALE,
-                                                                                    long_z)}],
-              "An enemy charger's bolt-action rifle with its bayonet fixed, its muzzle 0.65 m ahead of the origin.")
-    write_glb(TROOP_WEAPONS["pistol"], [{"name": "Pistol", "mesh": at_muzzle(m1911_mesh(), "M1911", 1.0,
-                                                                              TROOP_MUZZLE["pistol"])}],
+    z = TROOP_MUZZLE["long"]
+    rifle = Mesh()
+    troop_rifle(rifle, WOOD, z, 0.78)
+    write_glb(TROOP_WEAPONS["rifle_ally"], [{"name": "Rifle", "mesh": rifle}],
+              "An allied soldier's rifle (the M1 Garand's outline), its muzzle 0.65 m ahead of the origin (the gun's "
+              "aim point).")
+    rifle = Mesh()
+    troop_rifle(rifle, WOOD_DARK, z, 0.86)
+    write_glb(TROOP_WEAPONS["rifle_enemy"], [{"name": "Rifle", "mesh": rifle}],
+              "An enemy soldier's long bolt-action rifle, its muzzle 0.65 m ahead of the origin.")
+    rifle = Mesh()
+    troop_rifle(rifle, WOOD_DARK, z, 0.86)
+    rifle.box((0, -0.02, z + 0.12), (0.006, 0.018, 0.26), STEEL_LIGHT, taper=0.5)  # the bayonet
+    write_glb(TROOP_WEAPONS["rifle_bayonet"], [{"name": "Rifle", "mesh": rifle}],
+              "An enemy charger's rifle with its bayonet fixed, its muzzle 0.65 m ahead of the origin.")
+    pistol = Mesh()
+    pz = TROOP_MUZZLE["pistol"]
+    pistol.box((0, 0, pz - 0.1), (0.03, 0.032, 0.2), BLUED)                                # slide
+    pistol.box((0, -0.07, pz - 0.17), (0.03, 0.11, 0.045), WALNUT, rot=(14, 0, 0))        # grip
+    write_glb(TROOP_WEAPONS["pistol"], [{"name": "Pistol", "mesh": pistol}],
               "A medic's pistol, its muzzle 0.325 m ahead of the origin.")
-    write_glb(TROOP_WEAPONS["machine_gun"], [{"name": "Machine Gun", "mesh": at_muzzle(jap_machine_mesh(),
-                                                                                        "Jap Machine", TROOP_SCALE,
-                                                                                        long_z)}],
-              "A machine gunner's light machine gun, its muzzle 0.65 m ahead of the origin.")
+    mg = Mesh()
+    mg.box((0, -0.005, z - 0.62), (0.04, 0.075, 0.22), WOOD_DARK, rot=(-8, 0, 0))         # stock
+    mg.box((0, 0, z - 0.38), (0.045, 0.055, 0.28), STEEL)                                 # receiver
+    mg.box((0, 0.07, z - 0.38), (0.02, 0.08, 0.06), STEEL_LIGHT, rot=(-25, 0, 0))         # top magazine
+    mg.box((0, 0, z - 0.16), (0.042, 0.042, 0.18), STEEL_LIGHT)                           # finned jacket
+    mg.box((0, 0, z - 0.04), (0.014, 0.014, 0.08), STEEL)                                 # barrel
+    mg.box((0, -0.08, z - 0.12), (0.09, 0.14, 0.008), STEEL, taper=0.15)                  # bipod
+    write_glb(TROOP_WEAPONS["machine_gun"], [{"name": "Machine Gun", "mesh": mg}],
+              "A machine gunner's light machine gun (top magazine, finned barrel, bipod), its muzzle 0.65 m ahead of "
+              "the origin.")
     write_glb(TROOP_WEAPONS["sword"], [{"name": "Sword", "mesh": sword_mesh(1.1)}],
               "A sword charger's sword, 1.1 m from the hilt's end to the point, centred on the origin.")
 
