@@ -233,6 +233,8 @@ void PhysicsWorld::RunFrame() {
     w.stepsLastFrame = 0;
     w.Deliver();
     w.accumulator += engine_.DeltaTimeExact();
+    // A frame without a step (one in six at 60 Hz) syncs nothing here: its first query does.
+    if (w.accumulator + 1e-9 < kFixedStep) return;
     w.SyncAll();
     w.syncAfterEvents = false;
     while (w.accumulator + 1e-9 >= kFixedStep && w.stepsLastFrame < kMaxStepsPerFrame) {
