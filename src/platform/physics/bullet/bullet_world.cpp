@@ -690,6 +690,7 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     }
     body->setWorldTransform(bodyTr);
     body->setInterpolationWorldTransform(bodyTr);
+    b->stillSaved = false;
     if (first && !kin) body->setLinearVelocity(ToBt(b->initialVelocity));
     b->kind = kin ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
     b->mass = kin ? 0 : mass;
@@ -712,6 +713,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
     b->rot = q;
     btRigidBody* body = b->Rigid();
     body->setWorldTransform(ToBt(p, q));
+    b->stillSaved = false;
     // A kinematic body keeps its previous pose for the step to turn the move into velocity;
     // a dynamic one is teleported.
     if (b->kind == BodyRec::Kind::Dynamic) {
