@@ -1,10 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the props and guns of content/models/ in the soldiers' low-poly style: sandbags, a crate,
+"""Writes the props of content/models/ in the soldiers' low-poly style: sandbags, a crate,
 barbed wire, a ruined house, trees and bushes, a truck, a vehicle with a turret (nodes "Hull" and
-"Turret"), and the player's guns in first person (models/guns/), each in its own shape:
-the long wooden M1 Garand, the M1911 pistol, the Thompson with its drum and fore grip, the
-"Jap Machine" (a light machine gun with a top magazine and a bipod) and the "Type 2" (a short
-sub-machine gun with a side magazine). Metres; guns point along +z from their grip."""
+"Turret"). Metres. The player's guns and hands are make_gun_models.py's."""
 import math
 
 from content_files import run
@@ -142,45 +139,6 @@ def tank():
               "it can be the turret itself. Its gun is the turret's own.")
 
 
-def guns():
-    # Each from the grip (origin) forward along +z.
-    g = Mesh()  # M1 Garand: long wooden stock, long barrel
-    g.box((0, -0.02, -0.28), (0.045, 0.11, 0.36), WOOD, rot=(-8, 0, 0))
-    g.box((0, 0.02, 0.2), (0.05, 0.06, 0.7), WOOD)
-    g.box((0, 0.05, 0.05), (0.04, 0.05, 0.3), STEEL)
-    g.box((0, 0.055, 0.75), (0.022, 0.022, 0.45), STEEL)
-    g.box((0, 0.08, 0.93), (0.01, 0.03, 0.01), STEEL)
-    one("models/guns/m1_garand.glb", "M1 Garand", g, "M1 Garand, 1.1 m, grip at the origin.")
-    g = Mesh()  # M1911: short slide, grip down
-    g.box((0, 0.05, 0.06), (0.03, 0.035, 0.2), STEEL)
-    g.box((0, -0.03, -0.01), (0.028, 0.12, 0.045), WOOD_DARK, rot=(-15, 0, 0))
-    g.box((0, 0.0, 0.04), (0.012, 0.03, 0.05), STEEL)
-    one("models/guns/m1911.glb", "M1911", g, "M1911 pistol.")
-    g = Mesh()  # Thompson: drum, fore grip, wooden stock
-    g.box((0, 0.03, 0.08), (0.05, 0.07, 0.3), STEEL)
-    g.box((0, 0.035, 0.38), (0.03, 0.03, 0.3), STEEL)
-    g.cylinder((0, -0.04, 0.1), 0.085, 0.05, STEEL, sides=10, rot=(0, 0, 90))
-    g.box((0, -0.04, 0.3), (0.03, 0.09, 0.035), WOOD)
-    g.box((0, -0.03, -0.2), (0.04, 0.1, 0.3), WOOD, rot=(-6, 0, 0))
-    g.box((0, -0.04, -0.02), (0.03, 0.09, 0.04), WOOD)
-    one("models/guns/thompson.glb", "Thompson", g, "Thompson with its drum magazine.")
-    g = Mesh()  # Jap Machine: light machine gun, top magazine, bipod, finned barrel
-    g.box((0, 0.03, 0.1), (0.06, 0.08, 0.45), STEEL)
-    g.cylinder((0, 0.035, 0.55), 0.03, 0.35, STEEL_LIGHT, sides=8, rot=(90, 0, 0))
-    g.box((0, 0.035, 0.85), (0.018, 0.018, 0.3), STEEL)
-    g.box((0, 0.1, 0.12), (0.03, 0.1, 0.14), STEEL_LIGHT, rot=(20, 0, 0))
-    g.box((0.04, -0.06, 0.75), (0.012, 0.18, 0.012), STEEL, rot=(-20, 0, 15))
-    g.box((-0.04, -0.06, 0.75), (0.012, 0.18, 0.012), STEEL, rot=(-20, 0, -15))
-    g.box((0, -0.02, -0.25), (0.045, 0.1, 0.3), WOOD_DARK, rot=(-8, 0, 0))
-    one("models/guns/jap_machine.glb", "Jap Machine", g, "A light machine gun with top magazine and bipod.")
-    g = Mesh()  # Type 2: short SMG, side magazine
-    g.box((0, 0.03, 0.1), (0.045, 0.06, 0.34), STEEL)
-    g.box((0, 0.03, 0.36), (0.025, 0.025, 0.2), STEEL)
-    g.box((0.07, 0.02, 0.12), (0.09, 0.03, 0.04), STEEL_LIGHT)
-    g.box((0, -0.02, -0.2), (0.04, 0.09, 0.28), WOOD, rot=(-6, 0, 0))
-    one("models/guns/type_2.glb", "Type 2", g, "A short sub-machine gun with a side magazine.")
-
-
 def main():
     sandbags()
     crate()
@@ -191,7 +149,6 @@ def main():
     bush()
     truck()
     tank()
-    guns()
 
 
 if __name__ == "__main__":
