@@ -62,4 +62,4 @@ target_link_options(bridgehead PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/scripts/web/pre.js"
   -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=callMain -sFORCE_FILESYSTEM=1)
+  -sEXPORTED_RUNTIME_METHODS=callMain,ccall -sFORCE_FILESYSTEM=1)

@@ -113,6 +113,17 @@ class Mesh:
                 self.tri(at((0, h, 0)), d, c, color, up)
                 self.tri(at((0, -h, 0)), b, a, color, (-up[0], -up[1], -up[2]))
 
+    def tube(self, a, b, radius, color, end_radius=None, sides=7, caps=True):
+        """A prism from point `a` to point `b` (a limb, a barrel), `radius` at a, `end_radius` at b."""
+        d = sub(b, a)
+        horiz = math.hypot(d[0], d[2])
+        length = math.sqrt(dot(d, d))
+        pitch = math.degrees(math.atan2(-d[1], horiz)) + 90
+        yaw = math.degrees(math.atan2(d[0], d[2]))
+        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2)
+        self.cylinder(mid, radius, length, color, sides=sides, rot=(pitch, yaw, 0),
+                      top_radius=radius if end_radius is None else end_radius, caps=caps)
+
     def dome(self, center, radius, height, color, sides=10, rings=3, brim=0.0, squash_back=0.0):
         """A rounded cap (a helmet): rings from its rim up to its top; `brim` widens the rim."""
         def ring_at(k):

@@ -20,6 +20,8 @@ import os
 import struct
 import zlib
 
+from make_gun_models import FORE_GRIP_HAND, GUNS as GUN_MODELS, HANDS as HANDS_MODEL
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.normpath(os.path.join(HERE, "..", "..", "content"))
 OUT = CONTENT
@@ -242,7 +244,7 @@ def ev(time, call, value=None):
 
 
 HOLD = [0, 0, 0]
-AIM_POS = [-0.17, 0.06, -0.05]  # the arms move in so the sights meet the screen centre
+AIM_POS = [-0.13, 0.035, -0.03]  # the arms bring the gun in and up, its sights just under the crosshair
 
 
 def hands_controller(m1):
@@ -418,27 +420,30 @@ class Objects:
             {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "mesh": mesh, "material": material}])
 
 
-# Per gun: magazine, reserve cap, starting reserve, shots a minute, damage, spread, model (length,
-# height), the hand that holds it, and whether the gun plays its own shot.
+# Per gun: magazine, reserve cap, starting reserve, shots a minute, damage, and whether the gun
+# plays its own shot.
 GUN_DATA = {
-    "M1 Garand": dict(mag=8, cap=80, left=80, rate=120, damage=6, length=0.9, height=0.06, own_sound=False),
-    "M1911": dict(mag=7, cap=70, left=70, rate=240, damage=3, length=0.22, height=0.1, own_sound=True),
-    "Thompson": dict(mag=30, cap=180, left=60, rate=700, damage=2, length=0.7, height=0.08, own_sound=True),
-    "Jap Machine": dict(mag=30, cap=150, left=30, rate=550, damage=2, length=0.75, height=0.07, own_sound=True),
-    "Type 2": dict(mag=5, cap=40, left=20, rate=50, damage=10, length=1.0, height=0.06, own_sound=True),
+    "M1 Garand": dict(mag=8, cap=80, left=80, rate=120, damage=6, own_sound=False),
+    "M1911": dict(mag=7, cap=70, left=70, rate=240, damage=3, own_sound=True),
+    "Thompson": dict(mag=30, cap=180, left=60, rate=700, damage=2, own_sound=True),
+    "Jap Machine": dict(mag=30, cap=150, left=30, rate=550, damage=2, own_sound=True),
+    "Type 2": dict(mag=5, cap=40, left=20, rate=50, damage=10, own_sound=True),
 }
 
 
+LONG_GRIP = [0.2, -0.2, 0.45]  # where the long guns' grip and the hands round it sit in the arms
+PISTOL_GRIP = [0.16, -0.2, 0.42]
+
+
 def gun(o, parent, name, active):
+    """A gun in the hands: its model (make_gun_models.py) from the grip forward, the aim point on
+    its bore and the fire point at its muzzle."""
     d = GUN_DATA[name]
-    pistol = name == "M1911"
-    g = o.add(name, parent, position=[0.2 if not pistol else 0.16, -0.2, 0.45 if not pistol else 0.42],
-              active=active)
-    o.mesh("Model", g, [0, 0, d["length"] * 0.25], [0.035, d["height"] * 0.7, d["length"]],
-           "materials/metal.json" if pistol else "materials/wood.json")
-    aim = o.add("Aim", g, position=[0, 0.03, 0])
-    muzzle = o.add("Muzzle", aim, position=[0, 0, d["length"] * 0.75 + 0.02])
-    ejector = o.add("Ejector", g, position=[0.04, 0.04, 0.1])
+    m = GUN_MODELS[name]
+    g = o.add(name, parent, position=PISTOL_GRIP if name == "M1911" else LONG_GRIP, active=active)
+    aim = o.add("Aim", g, position=[0, m["bore"], 0])
+    muzzle = o.add("Muzzle", aim, position=[0, 0, m["muzzle"]])
+    ejector = o.add("Ejector", g, position=[0.04, m["bore"], 0.06])
     comp = {"type": "Gun", "aimPoint": {"ref": aim}, "firePoints": [{"ref": muzzle}], "bullet": "templates/bullet.json",
             "bulletDamage": d["damage"], "shotsPerMinute": d["rate"], "ammoPerMag": d["mag"], "totalBullets": d["cap"],
             "totalBulletsLeft": d["left"], "shellEjectionPoint": {"ref": ejector}, "shell": "templates/player/shell.json",
@@ -446,6 +451,10 @@ def gun(o, parent, name, active):
     o.component(g, comp)
     if d["own_sound"]:
         o.component(g, {"type": "AudioSource", "clip": "sounds/shot.wav", "volume": 0.6})
+    o.component(g, {"type": "ModelInstance", "model": m["file"]})
+    if name == "Thompson":
+        # The sub-machine gun holds its own left hand, on its fore grip.
+        o.add("Fore Grip", g, components=[{"type": "ModelInstance", "model": FORE_GRIP_HAND}])
     return g
 
 
@@ -455,12 +464,12 @@ def player_objects():
     cam = o.add("Camera", root, position=STAND_CAM, components=[
         {"type": "Camera", "fieldOfView": 60, "nearClip": 0.05, "farClip": 500}])
     hands = o.add("Hands", cam)
-    arms = o.add("Arms", hands)
-    left = o.mesh("Left Hand", arms, [0.19, -0.24, 0.62], [0.06, 0.05, 0.1], "materials/troop_skin.json", skinned=True)
-    right = o.mesh("Right Hand", arms, [0.16, -0.24, 0.38], [0.05, 0.06, 0.09], "materials/troop_skin.json",
-                   skinned=True)
-    o.objects[right - 1]["active"] = False
-    o.mesh("Sleeve", arms, [0.22, -0.3, 0.2], [0.08, 0.08, 0.3], "materials/troop_olive.json")
+    # The hands' model dresses the two hand objects written here (found by their names): the
+    # hands of every long gun round their grip and the pistol's, each hand's skinned mesh its own.
+    arms = o.add("Arms", hands, components=[{"type": "ModelInstance", "model": HANDS_MODEL}])
+    left = o.add("Left Hand", arms, position=LONG_GRIP, components=[{"type": "SkinnedMeshRenderer"}])
+    right = o.add("Right Hand", arms, position=PISTOL_GRIP, active=False,
+                  components=[{"type": "SkinnedMeshRenderer"}])
     guns = [gun(o, arms, name, i == 0) for i, name in enumerate(GUNS)]
     o.component(hands, {"type": "Animator", "controller": "controllers/player/hands_m1.json"})
     o.component(hands, {"type": "HandAnimEvents",
@@ -499,14 +508,20 @@ def player_objects():
     return o
 
 
-def pickup_objects(name, weapon, model_length, material):
+def pickup_objects(name, weapon):
+    """A gun lying on a low crate: the gun's own model on its side, or a plain box for a name that
+    is no gun of the player's."""
     o = Objects()
     root = o.add(name, components=[
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 1.2, 1.2], "center": [0, 0.6, 0]},
         {"type": "GunPickup", "weaponName": weapon, "boi": "templates/player/pickup_effect.json"}])
     o.mesh("Crate", root, [0, 0.15, 0], [0.8, 0.3, 0.5], "materials/cover_grey.json")
-    o.mesh("Gun", root, [0, 0.34, 0], [0.07, 0.08, model_length], material, rotation=[0, 30, 0])
+    if weapon in GUN_MODELS:
+        o.add("Gun", root, position=[-0.2, 0.33, -0.25], rotation=[0, 30, 90],
+              components=[{"type": "ModelInstance", "model": GUN_MODELS[weapon]["file"]}])
+    else:
+        o.mesh("Gun", root, [0, 0.34, 0], [0.07, 0.08, 1.2], "materials/troop_olive.json", rotation=[0, 30, 0])
     return o
 
 
@@ -748,9 +763,9 @@ def main():
                    "health bar and the compass. Written by scripts/content/make_player.py.",
         "objects": player.objects})
     pickups = {
-        "pickup_garand": pickup_objects("M1 Garand Pickup", "M1 Garand", 0.9, "materials/wood.json"),
-        "pickup_thompson": pickup_objects("Thompson Pickup", "Thompson", 0.7, "materials/metal.json"),
-        "pickup_unknown": pickup_objects("Bazooka Pickup", "Bazooka", 1.2, "materials/troop_olive.json"),
+        "pickup_garand": pickup_objects("M1 Garand Pickup", "M1 Garand"),
+        "pickup_thompson": pickup_objects("Thompson Pickup", "Thompson"),
+        "pickup_unknown": pickup_objects("Bazooka Pickup", "Bazooka"),
     }
     comments = {"pickup_garand": "a gun the player starts with (one more magazine for it)",
                 "pickup_thompson": "a gun the player does not own yet",

@@ -1,10 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the props and guns of content/models/ in the soldiers' low-poly style: sandbags, a crate,
+"""Writes the props of content/models/ in the soldiers' low-poly style: sandbags, a crate,
 barbed wire, a ruined house, trees and bushes, a truck, a vehicle with a turret (nodes "Hull" and
-"Turret"), and the player's guns in first person (models/guns/), each in its own shape:
-the long wooden M1 Garand, the M1911 pistol, the Thompson with its drum and fore grip, the
-"Jap Machine" (a light machine gun with a top magazine and a bipod) and the "Type 2" (a short
-sub-machine gun with a side magazine). Metres; guns point along +z from their grip."""
+"Turret"). Metres. The player's guns and hands are make_gun_models.py's."""
 import math
 
 from content_files import run
@@ -25,6 +22,7 @@ OLIVE = (0.30, 0.34, 0.20, 1)
 OLIVE_DARK = (0.22, 0.25, 0.15, 1)
 TYRE = (0.10, 0.10, 0.10, 1)
 TAN = (0.58, 0.52, 0.36, 1)
+WHITE = (0.92, 0.92, 0.88, 1)
 
 
 def one(rel, name, mesh, comment):
@@ -124,7 +122,7 @@ def truck():
     one("models/truck.glb", "Truck", m, "A canvas-covered army truck 6 m long, facing +z.")
 
 
-def tank():
+def tank_hull():
     hull = Mesh()
     hull.box((0, 0.75, 0), (2.8, 0.8, 5.2), OLIVE, taper=0.9)
     hull.box((0, 1.2, 0.3), (2.2, 0.3, 3.2), OLIVE_DARK)
@@ -132,53 +130,51 @@ def tank():
         hull.box((x, 0.5, 0), (0.55, 0.9, 5.4), TYRE)
         for z in (-1.8, -0.6, 0.6, 1.8):
             hull.cylinder((x, 0.45, z), 0.38, 0.57, STEEL, sides=8, rot=(0, 0, 90))
+    return hull
+
+
+def tank_turret():
     turret = Mesh()
     turret.cylinder((0, 0.3, 0), 1.0, 0.6, OLIVE_DARK, sides=8, top_radius=0.8)
     turret.box((0, 0.3, 0.95), (0.45, 0.4, 0.5), OLIVE)
     turret.cylinder((0.3, 0.7, -0.2), 0.25, 0.2, STEEL, sides=6)
-    write_glb("models/vehicle.glb", [{"name": "Hull", "mesh": hull},
-                                     {"name": "Turret", "translation": (0, 1.35, 0.3), "mesh": turret}],
+    return turret
+
+
+def star(m, centre, right, up, out, radius, color):
+    """A five-pointed star on a face: `right` and `up` span the face (unit), `out` its outward normal."""
+    def at(a, r):
+        x, y = math.sin(a) * r, math.cos(a) * r
+        return tuple(centre[i] + right[i] * x + up[i] * y for i in range(3))
+    inner = radius * 0.38
+    for k in range(5):
+        a = 2 * math.pi * k / 5
+        m.tri(at(a, radius), at(a + math.pi / 5, inner), at(a - math.pi / 5, inner), color, out)
+        m.tri(centre, at(a + math.pi / 5, inner), at(a - math.pi / 5, inner), color, out)
+
+
+def tank():
+    write_glb("models/vehicle.glb", [{"name": "Hull", "mesh": tank_hull()},
+                                     {"name": "Turret", "translation": (0, 1.35, 0.3), "mesh": tank_turret()}],
               "A light tank 5 m long; its turret a node of its own beside the hull, so that the object that turns "
               "it can be the turret itself. Its gun is the turret's own.")
-
-
-def guns():
-    # Each from the grip (origin) forward along +z.
-    g = Mesh()  # M1 Garand: long wooden stock, long barrel
-    g.box((0, -0.02, -0.28), (0.045, 0.11, 0.36), WOOD, rot=(-8, 0, 0))
-    g.box((0, 0.02, 0.2), (0.05, 0.06, 0.7), WOOD)
-    g.box((0, 0.05, 0.05), (0.04, 0.05, 0.3), STEEL)
-    g.box((0, 0.055, 0.75), (0.022, 0.022, 0.45), STEEL)
-    g.box((0, 0.08, 0.93), (0.01, 0.03, 0.01), STEEL)
-    one("models/guns/m1_garand.glb", "M1 Garand", g, "M1 Garand, 1.1 m, grip at the origin.")
-    g = Mesh()  # M1911: short slide, grip down
-    g.box((0, 0.05, 0.06), (0.03, 0.035, 0.2), STEEL)
-    g.box((0, -0.03, -0.01), (0.028, 0.12, 0.045), WOOD_DARK, rot=(-15, 0, 0))
-    g.box((0, 0.0, 0.04), (0.012, 0.03, 0.05), STEEL)
-    one("models/guns/m1911.glb", "M1911", g, "M1911 pistol.")
-    g = Mesh()  # Thompson: drum, fore grip, wooden stock
-    g.box((0, 0.03, 0.08), (0.05, 0.07, 0.3), STEEL)
-    g.box((0, 0.035, 0.38), (0.03, 0.03, 0.3), STEEL)
-    g.cylinder((0, -0.04, 0.1), 0.085, 0.05, STEEL, sides=10, rot=(0, 0, 90))
-    g.box((0, -0.04, 0.3), (0.03, 0.09, 0.035), WOOD)
-    g.box((0, -0.03, -0.2), (0.04, 0.1, 0.3), WOOD, rot=(-6, 0, 0))
-    g.box((0, -0.04, -0.02), (0.03, 0.09, 0.04), WOOD)
-    one("models/guns/thompson.glb", "Thompson", g, "Thompson with its drum magazine.")
-    g = Mesh()  # Jap Machine: light machine gun, top magazine, bipod, finned barrel
-    g.box((0, 0.03, 0.1), (0.06, 0.08, 0.45), STEEL)
-    g.cylinder((0, 0.035, 0.55), 0.03, 0.35, STEEL_LIGHT, sides=8, rot=(90, 0, 0))
-    g.box((0, 0.035, 0.85), (0.018, 0.018, 0.3), STEEL)
-    g.box((0, 0.1, 0.12), (0.03, 0.1, 0.14), STEEL_LIGHT, rot=(20, 0, 0))
-    g.box((0.04, -0.06, 0.75), (0.012, 0.18, 0.012), STEEL, rot=(-20, 0, 15))
-    g.box((-0.04, -0.06, 0.75), (0.012, 0.18, 0.012), STEEL, rot=(-20, 0, -15))
-    g.box((0, -0.02, -0.25), (0.045, 0.1, 0.3), WOOD_DARK, rot=(-8, 0, 0))
-    one("models/guns/jap_machine.glb", "Jap Machine", g, "A light machine gun with top magazine and bipod.")
-    g = Mesh()  # Type 2: short SMG, side magazine
-    g.box((0, 0.03, 0.1), (0.045, 0.06, 0.34), STEEL)
-    g.box((0, 0.03, 0.36), (0.025, 0.025, 0.2), STEEL)
-    g.box((0.07, 0.02, 0.12), (0.09, 0.03, 0.04), STEEL_LIGHT)
-    g.box((0, -0.02, -0.2), (0.04, 0.09, 0.28), WOOD, rot=(-6, 0, 0))
-    one("models/guns/type_2.glb", "Type 2", g, "A short sub-machine gun with a side magazine.")
+    # The player's own tank: the same tank with the allies' white stars, its turret where the
+    # player's tank template turns it (a ring under it meets the deck), the gun the template's.
+    hull = tank_hull()
+    lean = math.atan2(0.13, 0.8)  # the glacis leans back with the hull's taper
+    star(hull, (0, 0.75, 2.472), (1, 0, 0), (0, math.cos(lean), -math.sin(lean)), (0, math.sin(lean), math.cos(lean)),
+         0.3, WHITE)
+    star(hull, (0, 1.152, -1.82), (1, 0, 0), (0, 0, 1), (0, 1, 0), 0.4, WHITE)  # on the engine deck
+    turret = tank_turret()
+    turret.cylinder((0, -0.1, 0), 0.85, 0.22, OLIVE_DARK, sides=8)
+    lean = math.atan2(0.185, 0.6)
+    for side in (-1, 1):
+        star(turret, (side * 0.838, 0.3, 0), (0, 0, -side), (-side * math.sin(lean), math.cos(lean), 0),
+             (side * math.cos(lean), math.sin(lean), 0), 0.2, WHITE)
+    write_glb("models/player_tank.glb", [{"name": "Hull", "mesh": hull},
+                                         {"name": "Turret", "translation": (0, 1.55, -0.2), "mesh": turret}],
+              "The player's tank: the light tank with the allies' white stars on hull and turret, its turret node at "
+              "the player tank's turning turret.")
 
 
 def main():
@@ -191,7 +187,6 @@ def main():
     bush()
     truck()
     tank()
-    guns()
 
 
 if __name__ == "__main__":

@@ -111,13 +111,9 @@ def mesh(o, name, parent, position, scale, material, shape="Box", rotation=None)
 def tank_objects():
     o = Objects()
     root = o.add("Player Tank", tag="Ally", layer=TANK_LAYER)
-    mesh(o, "Hull", root, [0, 0.85, 0], [2.6, 0.8, 4.6], "troop_olive")
-    mesh(o, "Glacis", root, [0, 0.95, 2.35], [2.4, 0.5, 0.5], "troop_olive", rotation=[-30, 0, 0])
-    for side, x in (("Left", -1.35), ("Right", 1.35)):
-        mesh(o, "%s Track" % side, root, [x, 0.5, 0], [0.55, 0.9, 4.9], "troop_steel")
+    # The tank's model (scripts/content/make_prop_models.py) gives the hull and dresses the
+    # turret written here, found by its name; the cannon is the template's own.
     turret = o.add("Turret", root, position=[0, 1.55, -0.2])
-    mesh(o, "Turret Body", turret, [0, 0.35, 0], [1.8, 0.7, 2.2], "troop_olive")
-    mesh(o, "Hatch", turret, [0.3, 0.75, -0.3], [0.6, 0.1, 0.6], "troop_steel", shape="Cylinder")
     cannon = o.add("Cannon", turret, position=[0, 0.35, 1.1])
     mesh(o, "Barrel", cannon, [0, 0, 1.2], [0.18, 0.18, 2.4], "metal")
     muzzle = o.add("Muzzle", cannon, position=[0, 0, 2.55])
@@ -134,6 +130,7 @@ def tank_objects():
     o.add("FadeGUI", root, components=[
         {"type": "FadeGUI", "skin": "skins/fade_gui.json", "loadSkin": "skins/loading.json", "pT": {"ref": root}}])
     o.objects[root - 1]["components"] = [
+        {"type": "ModelInstance", "model": "models/player_tank.glb"},
         {"type": "CharacterMover", "radius": 1.3, "height": 2.6, "slopeLimit": 30, "stepOffset": 0.4,
          "center": [0, 1.3, 0]},
         {"type": "PlayerTank", "maxHealth": 40, "deathPrefab": "templates/player/tank_wreck.json",

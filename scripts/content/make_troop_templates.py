@@ -3,6 +3,7 @@
 dropped rifle, the troop round, the vehicle and its wreck, the explosion) and the spawner's GUI
 skin (skins/spawner.json)."""
 from content_files import run, write
+from make_gun_models import TROOP_MUZZLE, TROOP_WEAPONS
 from troop_model import LYING, MODEL_SCALE, MODELS, ROOT_SCALE, Template, box
 
 
@@ -20,14 +21,13 @@ def soldier_model(t, root, look):
     return model, body
 
 
-def rifle(t, parent, name="Rifle", damage=2.0, rate=50.0, mag=8, spread=1.2, pistol=False, flash=False):
-    """A troop gun under the body, at the right shoulder, its aim point turned by the gun itself."""
+def rifle(t, parent, name="Rifle", damage=2.0, rate=50.0, mag=8, spread=1.2, pistol=False, flash=False,
+          model="rifle_ally"):
+    """A troop gun under the body, at the right shoulder. Its aim point, which the gun turns towards
+    the target, holds the weapon's model, placed so that the model's muzzle is the fire point."""
     gun = t.add(name, parent, position=[0.22, 1.3, 0.25])
-    # The aim point is the barrel itself (turned by the gun towards the target), the muzzle at its end.
-    length = 0.25 if pistol else 0.9
-    aim = t.add("Aim", gun, scale=[0.05, 0.08, length], components=[
-        {"type": "MeshRenderer", "mesh": "Box", "material": "materials/%s.json" % ("metal" if pistol else "wood")}])
-    muzzle = t.add("Muzzle", aim, position=[0, 0, 0.5 + 0.2 / length])
+    aim = t.add("Aim", gun, components=[{"type": "ModelInstance", "model": TROOP_WEAPONS[model]}])
+    muzzle = t.add("Muzzle", aim, position=[0, 0, TROOP_MUZZLE["pistol" if pistol else "long"]])
     comps = {"type": "Gun", "aimPoint": {"ref": aim}, "firePoints": [{"ref": muzzle}],
              "bullet": "templates/troops/troop_bullet.json", "bulletDamage": damage, "shotsPerMinute": rate,
              "ammoPerMag": mag, "bulletSpread": spread}
@@ -37,14 +37,14 @@ def rifle(t, parent, name="Rifle", damage=2.0, rate=50.0, mag=8, spread=1.2, pis
     return gun
 
 
-def blade(t, parent, damage, length):
-    """A charger's blade: a trigger in front of the troop that hurts what it runs into (not its own side)."""
-    b = t.add("Blade", parent, position=[0.15, 1.1, 0.35 + length / 2], components=[
-        {"type": "BoxCollider", "isTrigger": True, "size": [0.5, 1.2, length]},
-        {"type": "DamageOther", "damage": damage},
-    ])
-    box("troop_steel", [0, 0, 0], [0.04, 0.08, length], "Edge", t, b)
-    return b
+def blade(t, parent, damage, length, sword=False):
+    """A charger's blade: a trigger in front of the troop that hurts what it runs into (not its own
+    side). The sword charger's holds the sword; the bayonet charger's is the bayonet on its rifle."""
+    comps = [{"type": "BoxCollider", "isTrigger": True, "size": [0.5, 1.2, length]},
+             {"type": "DamageOther", "damage": damage}]
+    if sword:
+        comps.append({"type": "ModelInstance", "model": TROOP_WEAPONS["sword"]})
+    return t.add("Blade", parent, position=[0.15, 1.1, 0.35 + length / 2], components=comps)
 
 
 def troop(name, tag, target_tag, kind, look, comment, file, medic=False, gun=None, charger=None,
@@ -57,7 +57,7 @@ def troop(name, tag, target_tag, kind, look, comment, file, medic=False, gun=Non
     if gun is not None:
         guns.append(rifle(t, body, **gun))
     if charger:
-        blade(t, body, *charger)
+        blade(t, body, *charger, sword=gun is None)
     ai = {"type": "AI", "targetTag": target_tag, "troopType": kind, "agent": {"ref": root},
           "maxHealth": health, "runSpeed": run_speed, "stopDistance": stop_distance, "attackRange": attack_range,
           "healRange": heal_range,
@@ -89,8 +89,8 @@ def fallen(file, look, comment):
 def pickup():
     t = Template()
     root = t.add("Dropped Rifle", components=[{"type": "DestroyByTime", "lifetime": 60}])
-    box("metal", [0, 0.04, 0], [0.05, 0.07, 0.9], "Barrel", t, root, rotation=[0, 30, 0])
-    box("wood", [0.05, 0.04, -0.05], [0.06, 0.09, 0.4], "Stock", t, root, rotation=[0, 30, 0])
+    t.add("Rifle", root, position=[0, 0.03, 0], rotation=[0, 30, 90],
+          components=[{"type": "ModelInstance", "model": TROOP_WEAPONS["rifle_ally"]}])
     write("templates/troops/weapon_pickup.json", t.data(
         "What a fallen troop leaves behind (AI.gunToSpawn): a rifle on the ground, gone after a minute. A stand-in "
         "until the player's gun pickups exist."))
@@ -171,20 +171,22 @@ def main():
     troop("Allied Medic", "Ally", "Enemy", "Medic", "ally_medic",
           "An allied medic (AI of type Medic and the Medic marker): heals the injured (walking to those within 40 m), "
           "fights with a pistol while free.",
-          "allied_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True},
+          "allied_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True,
+                                     "model": "pistol"},
           drop=False, heal_range=40)
     troop("Enemy Rifleman", "Enemy", "Ally", "Soldier", "enemy",
           "An enemy rifleman: fights the nearest \"Ally\" (troops and the player) within 30 m.",
-          "enemy_rifleman", gun={})
+          "enemy_rifleman", gun={"model": "rifle_enemy"})
     troop("Enemy Medic", "Enemy", "Ally", "Medic", "enemy_medic",
           "An enemy medic: heals injured enemies.",
-          "enemy_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True},
+          "enemy_medic", medic=True, gun={"name": "Pistol", "damage": 1.5, "rate": 40, "mag": 7, "pistol": True,
+                                     "model": "pistol"},
           drop=False, heal_range=40)
     troop("Enemy Machine Gunner", "Enemy", "Ally", "Static", "enemy_gunner",
           "A static machine gunner: never walks; once engaged it crouches and stands in turn every 3 to 5 s and "
           "fires only standing.",
           "enemy_machine_gunner", gun={"name": "Machine Gun", "damage": 1, "rate": 360, "mag": 30, "spread": 3.5,
-                                         "flash": True},
+                                         "flash": True, "model": "machine_gun"},
           attack_range=40, health=14)
     troop("Enemy Sword Charger", "Enemy", "Ally", "SwordGuy", "enemy_officer",
           "A sword charger: heads for its target every second from any range and cuts what its blade runs into. "
@@ -192,7 +194,7 @@ def main():
           "enemy_sword_charger", charger=(6, 1.1), run_speed=5.5, stop_distance=0.5, drop=False)
     troop("Enemy Bayonet Charger", "Enemy", "Ally", "BayonetteGuy", "enemy",
           "A bayonet charger: charges like the sword charger, firing its rifle on the run.",
-          "enemy_bayonet_charger", gun={}, charger=(4, 0.5), run_speed=5, stop_distance=0.5)
+          "enemy_bayonet_charger", gun={"model": "rifle_bayonet"}, charger=(4, 0.5), run_speed=5, stop_distance=0.5)
     fallen("fallen_ally", "ally", "A fallen allied soldier (AI.deathPrefab).")
     fallen("fallen_enemy", "enemy", "A fallen enemy soldier (AI.deathPrefab).")
     pickup()

@@ -56,7 +56,10 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
 
     CommandLine::Command play = root.Sub("play", "Plays a scene in a window (default: the first scene)", &c->play);
     AddSessionOptions(play, &c->playOptions, false);
-    play.Flag("--fullscreen", &c->playOptions.fullscreen, "Full screen (F11 or Alt+Enter switches)");
+    play.Flag("--fullscreen", &c->playOptions.fullscreen, "Full screen (F11 or Alt+Enter switches)")
+        .Text("--input", &c->playOptions.input, "FILE", "Touches over time to play, beside the real ones")
+        .Number("--dt", &c->playOptions.dt, {0, 10, false, true},
+                "Steps the game by this many seconds each frame, whatever the real time between frames");
 
     PrefsOptions& p = c->prefsOptions;
     CommandLine::Command prefs = root.Sub("prefs", "Reads and writes the preferences store", &c->prefs);

@@ -41,6 +41,8 @@ struct RunOptions : SessionOptions {
 
 struct PlayOptions : SessionOptions {
     bool fullscreen = false;
+    std::optional<std::string> input;  // an input script played over the real touches
+    std::optional<double> dt;          // a fixed step per frame instead of the real time between frames
 };
 
 struct PrefsOptions {

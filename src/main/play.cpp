@@ -1,6 +1,7 @@
 #include "main/play.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/core/asset.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/snapshot.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/gl/gl_renderer.h"
@@ -79,7 +81,9 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     std::string error;
     ScenePick pick;
-    if (!PickScene(o.scene.value_or(""), &pick, &error) || (o.prefs && !args::PrefsFolderExists(*o.prefs, &error))) {
+    std::vector<TouchEvent> script;
+    if (!PickScene(o.scene.value_or(""), &pick, &error) || (o.prefs && !args::PrefsFolderExists(*o.prefs, &error)) ||
+        (o.input && !Input::ReadScript(*o.input, &script, &error))) {
         err << "bridgehead play: " << EscapeControls(error) << "\n";
         return 2;
     }
@@ -120,13 +124,16 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         Input* input = nullptr;
         double last = 0, began = 0;
         std::optional<double> seconds;
+        std::optional<double> fixedStep;
         std::vector<std::function<void()>> deferred;  // scene reads waiting for the next frame
     };
     auto session = std::make_shared<Session>();
     session->window = std::move(window);
     session->renderer = std::move(renderer);
     session->seconds = o.seconds;
+    session->fixedStep = o.dt;
     auto teardown = [](Session& s) {
+        SetSnapshotHook({});
         s.engine.reset();
         s.renderer.reset();
         s.window.reset();
@@ -137,6 +144,9 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     Engine& engine = *session->engine;
     engine.SetScreenSize(win->PixelWidth(), win->PixelHeight());
     session->input = &AddStandardServices(engine).input;
+    // A script's touches are timed from the start of the game and come beside the screen's own
+    // (give them ids the fingers will not take, such as 10 and up, to keep them apart).
+    session->input->SetScript(std::move(script));
     InstallDeviceAudio(engine);
     auto& scenes = engine.Get<SceneManager>();
     // Without threads a background scene load reads its file on the game thread, at the start
@@ -153,6 +163,9 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
     out << "bridgehead: playing \"" << scenes.ActiveSceneName() << "\" (" << session->renderer->ContextDescription()
         << ")\n";
+    SetSnapshotHook([raw = session.get()](const std::string& path) {
+        return raw->engine && Snapshot::Write(*raw->engine, raw->engine->Get<SceneManager>().ActiveSceneName(), path);
+    });
     session->last = session->began = win->Seconds();
     auto frame = [session]() {
         Session& s = *session;
@@ -163,7 +176,8 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         reads.swap(s.deferred);
         for (auto& read : reads) read();
         double now = window.Seconds();
-        double step = ClampFrameTime(now - s.last);
+        // A fixed step plays a script as the headless runner does, however slowly the frames come.
+        double step = s.fixedStep ? *s.fixedStep : ClampFrameTime(now - s.last);
         s.last = now;
         if (s.seconds && now - s.began >= *s.seconds) return false;
         // A minimised or hidden window stops the game: no frame is stepped, and the
@@ -172,11 +186,16 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
             window.WaitForEvents(0.05);
             return true;
         }
+        using Clock = std::chrono::steady_clock;
         s.engine->SetScreenSize(window.PixelWidth(), window.PixelHeight());
+        const Clock::time_point began = Clock::now();
         s.engine->Step(step);
+        const Clock::time_point stepped = Clock::now();
         s.renderer->DrawFrame(*s.engine, s.engine->ScreenWidth(), s.engine->ScreenHeight());
         s.renderer->PresentTo(0);
         window.SwapBuffers();
+        PublishFrameTimes({step, std::chrono::duration<double>(stepped - began).count(),
+                           std::chrono::duration<double>(Clock::now() - stepped).count()});
         return true;
     };
     RunFrameLoop(frame, [session, teardown] { teardown(*session); });

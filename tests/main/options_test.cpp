@@ -61,6 +61,8 @@ TEST(CommandLine, RefusalsAreOneLineWithStatusTwoAndNameTheBounds) {
          "bridgehead run: --width needs a whole number from 1 to 16384, not 65536 (see bridgehead run --help)"},
         {{"play", "--seconds", "-1"},
          "bridgehead play: --seconds needs a number from 0 to 1000000, not -1 (see bridgehead play --help)"},
+        {{"play", "--dt", "0"},
+         "bridgehead play: --dt needs a number above 0 and at most 10, not 0 (see bridgehead play --help)"},
         {{"prefs", "set", "K", "--int", "1", "--text", "a"},
          "bridgehead prefs set: give one of --int, --float, --text or --bools (see bridgehead prefs set --help)"},
         {{"prefs", "set", "K", "--int", "2147483648"},
@@ -97,17 +99,20 @@ TEST(CommandLine, FailedRunsExitOne) {
     Log::SetEcho(true);
 }
 
-TEST(CommandLine, SceneChecksComeBeforeAnyWindow) {
-    // With a display that cannot answer, an unknown scene is still the error (status 2), not
-    // the missing window (status 1).
+TEST(CommandLine, SceneAndScriptChecksComeBeforeAnyWindow) {
+    // With a display that cannot answer, an unknown scene or an unreadable input script is still
+    // the error (status 2), not the missing window (status 1).
     const char* before = std::getenv("DISPLAY");
     const std::string saved = before ? before : "";
     setenv("DISPLAY", ":97", 1);
-    const Result r = Cli({"play", "nosuch"});
+    const Result scene = Cli({"play", "nosuch"});
+    const Result script = Cli({"play", "range", "--input", "/nonexistent/touches.json"});
     if (before) setenv("DISPLAY", saved.c_str(), 1);
     else unsetenv("DISPLAY");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "bridgehead play: unknown scene \"nosuch\"\n");
+    EXPECT_EQ(scene.status, 2);
+    EXPECT_EQ(scene.err, "bridgehead play: unknown scene \"nosuch\"\n");
+    EXPECT_EQ(script.status, 2);
+    EXPECT_EQ(script.err, "bridgehead play: /nonexistent/touches.json: cannot read the input file\n");
 }
 
 TEST(CommandLine, ARelativeScenePathIsAlsoLookedUpInTheContentFolder) {

@@ -296,5 +296,27 @@ TEST_F(Runner, LintReportsAGunWithoutFirePoints) {
               "it never fires\n");
 }
 
+TEST_F(Runner, LintReportsAControllerNamingAModelsMissingClip) {
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "controllers");
+    fs::create_directories(dir / "models");
+    std::ofstream(dir / "scenes/registry.json") << R"({"first": "Lit", "scenes": {"Lit": "scenes/lit.json"}})";
+    std::ofstream(dir / "scenes/lit.json")
+        << R"({"name": "Lit", "objects": [{"id": 1, "components": [{"type": "Camera"}]}]})";
+    fs::copy_file(fs::path(BH_CONTENT_DIR) / "models/crate.glb", dir / "models/crate.glb");
+    std::ofstream(dir / "controllers/crate.json")
+        << R"({"states": [{"name": "Open", "id": 0, "clip": "models/crate.glb#Open"}]})";
+    const std::string before = ContentDir();
+    SetContentDir(dir.string());
+    SceneRegistry::Load();
+    std::ostringstream out, err;
+    const int status = RunLint(out, err);
+    SetContentDir(before);
+    SceneRegistry::Load();
+    Assets::Clear();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "controllers/crate.json: /states/0/clip: models/crate.glb has no animation named \"Open\"\n");
+}
+
 }  // namespace
 }  // namespace bh

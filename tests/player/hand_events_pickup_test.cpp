@@ -2,10 +2,16 @@
 // trigger volumes, and the compass.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/prefs/bool_prefs.h"
 #include "platform/render/camera.h"
+#include "platform/render/model.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "player/compass.h"
@@ -107,6 +113,86 @@ TEST_F(HandsTest, SetGunDressesTheHandsAQuarterSecondLater) {
     EXPECT_FLOAT_EQ(Hands()->Speed(), 1);
     ev->Deactivate();
     EXPECT_FALSE(right->ActiveSelf());
+}
+
+// What the first-person view draws: the names of the model nodes whose meshes are visible below
+// the hands, from the gun models and the hands' models.
+std::set<std::string> ShownModels(GameObject* hands) {
+    const char* files[] = {"models/guns/m1_garand.glb", "models/guns/m1911.glb", "models/guns/thompson.glb",
+                           "models/guns/jap_machine.glb", "models/guns/type_2.glb", "models/hands/first_person.glb",
+                           "models/hands/fore_grip.glb"};
+    std::map<const Mesh*, std::string> meshes;
+    for (const char* file : files) {
+        AssetRef<Model> m = Assets::Get<Model>(file);
+        EXPECT_TRUE(m) << file;
+        if (!m) continue;
+        for (const Model::Node& n : m->Nodes())
+            if (n.mesh >= 0)
+                for (const Model::Part& part : m->Meshes()[static_cast<size_t>(n.mesh)].parts)
+                    meshes[part.mesh.get()] = std::string(file) + "#" + n.name;
+    }
+    std::vector<Renderer*> renderers;
+    hands->GetComponentsInChildren<Renderer>(renderers, true);
+    std::set<std::string> shown;
+    for (Renderer* r : renderers)
+        if (r->IsVisible() && meshes.count(r->CustomMesh())) shown.insert(meshes[r->CustomMesh()]);
+    return shown;
+}
+
+// The weapon change as the HUD asks for it, through the hands' change clip: the model of the gun
+// in use is the one drawn, with its own hands, and its fire point is the model's muzzle.
+TEST_F(HandsTest, TheHandsHoldTheModelOfTheGunInUseAndShotsLeaveItsMuzzle) {
+    SpawnPlayer();
+    Step();
+    player->gunsToUse.assign(player->possibleGuns.size(), true);
+    const std::string hands = "models/hands/first_person.glb#";
+    const std::string longHands[] = {hands + "Left Hand", hands + "Trigger Hand"};
+    struct Row {
+        const char* gun;
+        const char* file;
+        std::set<std::string> hands;
+    } rows[] = {
+        {"M1 Garand", "models/guns/m1_garand.glb", {longHands[0], longHands[1]}},
+        {"M1911", "models/guns/m1911.glb", {hands + "Right Hand"}},
+        {"Thompson", "models/guns/thompson.glb", {longHands[1], "models/hands/fore_grip.glb#Fore Grip Hand"}},
+        {"Jap Machine", "models/guns/jap_machine.glb", {longHands[0], longHands[1]}},
+        {"Type 2", "models/guns/type_2.glb", {longHands[0], longHands[1]}},
+        {"M1 Garand", "models/guns/m1_garand.glb", {longHands[0], longHands[1]}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.gun);
+        Gun* gun = GunNamed(r.gun);
+        ASSERT_TRUE(gun);
+        if (player->currentGun.Get() != gun) {
+            int index = 0;
+            while (player->possibleGuns[static_cast<size_t>(index)].Get() != gun) ++index;
+            player->weaponToActivate = index;
+            Hands()->SetTrigger("ChangeWeapon");
+            Step(60);  // the change clip: the old gun goes, SetGun, the new one shows 0.25 s later
+        }
+        ASSERT_EQ(player->currentGun.Get(), gun);
+        std::set<std::string> want = r.hands;
+        want.insert(std::string(r.file) + "#" + r.gun);
+        EXPECT_EQ(ShownModels(Hands()->gameObject()), want);
+
+        // The fire point sits at the end of the model's barrel, on its bore.
+        const Bounds b = Assets::Get<Model>(r.file)->Meshes()[0].parts[0].mesh->LocalBounds();
+        ASSERT_FALSE(gun->firePoints.empty());
+        const Vector3 muzzle = gun->transform()->InverseTransformPoint(gun->firePoints[0]->Position());
+        EXPECT_NEAR(muzzle.z, b.Max().z, 0.02f);
+        EXPECT_NEAR(muzzle.x, 0, 1e-4f);
+        EXPECT_GT(muzzle.y, b.Min().y);
+        EXPECT_LT(muzzle.y, b.Max().y);
+    }
+    // A shot leaves from there.
+    Gun* garand = player->currentGun.Get();
+    const size_t before = engine.Objects().size();
+    player->Shoot();
+    GameObject* bullet = nullptr;
+    for (size_t i = before; i < engine.Objects().size(); ++i)
+        if (engine.Objects()[i]->Name() == "Bullet") bullet = engine.Objects()[i];
+    ASSERT_TRUE(bullet);
+    EXPECT_NEAR(Distance(bullet->transform()->Position(), garand->firePoints[0]->Position()), 0, 1e-4f);
 }
 
 TEST_F(HandsTest, ChangeCamFovMovesAtFortyDegreesASecondAndANewChangeReplacesTheOld) {
@@ -276,6 +362,10 @@ TEST_F(PlayerTest, TheProvingGroundScriptWalksPicksUpSwitchesAndHits) {
     EXPECT_TRUE(listOpened);
     EXPECT_GT(garandHit, 0);
     EXPECT_EQ(player->currentGun->gameObject()->Name(), "Thompson");
+    // The picked-up gun is the one in the hands, held on its fore grip.
+    EXPECT_EQ(ShownModels(player->handAnim->gameObject()),
+              (std::set<std::string>{"models/guns/thompson.glb#Thompson", "models/hands/first_person.glb#Trigger Hand",
+                                     "models/hands/fore_grip.glb#Fore Grip Hand"}));
     EXPECT_TRUE(player->gunsToUse[2]);
     EXPECT_GT(dummy->maxHealth - dummy->health, garandHit);  // the Thompson hit it too
     EXPECT_FALSE(player->aiming);

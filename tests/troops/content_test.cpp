@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/animation/animator_controller.h"
+#include "combat/damage_other.h"
 #include "platform/data/snapshot_json.h"
+#include "platform/render/model.h"
+#include "platform/render/renderer.h"
 #include "troop_test_util.h"
 #include "troops/ai_anim_events.h"
 #include "troops/random_spawner.h"
@@ -80,6 +83,21 @@ TEST_F(TroopContentTest, EveryTroopTemplateIsAWholeTroop) {
             EXPECT_TRUE(gun->aimPoint);
             EXPECT_EQ(gun->firePoints.size(), 1u);
             EXPECT_TRUE(gun->bullet);
+            // The gun's model turns with the aim point, its muzzle where the shots leave.
+            auto* model = gun->aimPoint->gameObject()->GetComponentInChildren<MeshRenderer>();
+            ASSERT_TRUE(model && model->CustomMesh());
+            const Bounds b = model->CustomMesh()->LocalBounds();
+            const Vector3 muzzle = gun->aimPoint->InverseTransformPoint(gun->firePoints[0]->Position());
+            EXPECT_NEAR(muzzle.x, 0, 1e-4f);
+            EXPECT_GT(muzzle.y, b.Min().y);
+            EXPECT_LT(muzzle.y, b.Max().y);
+            EXPECT_GT(muzzle.z, b.Max().z - (ai->troopType == TroopType::BayonetteGuy ? 0.3f : 0.02f));
+            EXPECT_LT(muzzle.z, b.Max().z + 0.02f);
+        }
+        if (charger) {  // the sword is on the blade
+            auto* blade = g->GetComponentInChildren<DamageOther>(true);
+            ASSERT_TRUE(blade);
+            EXPECT_TRUE(blade->gameObject()->GetComponent<ModelInstance>());
         }
         EXPECT_EQ(g->GetComponent<Medic>() != nullptr, ai->troopType == TroopType::Medic);
         // Heights as the sample scale has them: a standing troop 1.76 m tall.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace bh {
 
@@ -50,6 +54,39 @@ bool ReadEvent(const DataValue& e, float length, AnimationEvent* event) {
     return true;
 }
 
+bool ReadEvents(const DataValue& events, AnimationClip* out) {
+    if (!events.ExpectArray(0, "an array of events")) return false;
+    bool ok = events.EachElement([&](size_t, const DataValue& e) {
+        AnimationEvent event;
+        if (!ReadEvent(e, out->length, &event)) return false;
+        out->events.push_back(std::move(event));
+        return true;
+    });
+    if (!ok) return false;
+    std::stable_sort(out->events.begin(), out->events.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    return true;
+}
+
+struct ClipSourceTypes {
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::string>> byExtension;  // extension, asset type
+};
+
+ClipSourceTypes& SourceTypes() {
+    static ClipSourceTypes types;
+    return types;
+}
+
+// The asset type files of that name load as, or "" when no type holds clips.
+std::string SourceTypeOf(std::string_view file) {
+    ClipSourceTypes& t = SourceTypes();
+    std::lock_guard<std::mutex> hold(t.lock);
+    for (const auto& [extension, type] : t.byExtension)
+        if (file.size() > extension.size() && file.ends_with(extension)) return type;
+    return {};
+}
+
 bool ReadTrack(const DataValue& t, float length, AnimationTrack* track) {
     if (!t.ExpectObject({"path", "position", "rotation", "scale"}, "a track") || !t.Get("path", &track->path))
         return false;
@@ -80,19 +117,7 @@ bool ReadAnimationClip(const DataValue& v, AnimationClip* out) {
         return false;
     if (out->length <= 0) return v["length"].Fail("a clip's length must be more than 0 seconds");
     if (!v.Get("loop", &out->loop)) return false;
-    if (v.Has("events")) {
-        DataValue events = v["events"];
-        if (!events.ExpectArray(0, "an array of events")) return false;
-        bool ok = events.EachElement([&](size_t, const DataValue& e) {
-            AnimationEvent event;
-            if (!ReadEvent(e, out->length, &event)) return false;
-            out->events.push_back(std::move(event));
-            return true;
-        });
-        if (!ok) return false;
-        std::stable_sort(out->events.begin(), out->events.end(),
-                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
-    }
+    if (v.Has("events") && !ReadEvents(v["events"], out)) return false;
     if (v.Has("tracks")) {
         DataValue tracks = v["tracks"];
         if (!tracks.ExpectArray(0, "an array of tracks")) return false;
@@ -104,6 +129,53 @@ bool ReadAnimationClip(const DataValue& v, AnimationClip* out) {
         });
     }
     return true;
+}
+
+bool IsClipSourceReference(std::string_view name) { return name.find('#') != std::string_view::npos; }
+
+bool ResolveClipSourceReference(const DataValue& v, std::shared_ptr<const AnimationClip>* out) {
+    std::string text;
+    if (!v.Read(&text)) return false;
+    const size_t hash = text.rfind('#');
+    if (hash == std::string::npos) return v.Fail("\"" + text + "\" names no model's clip (\"FILE#CLIP\")");
+    const std::string file = text.substr(0, hash), name = text.substr(hash + 1);
+    if (file.empty() || name.empty()) return v.Fail("\"" + text + "\" needs a file and a clip: \"FILE#CLIP\"");
+    const std::string type = SourceTypeOf(file);
+    if (type.empty()) return v.Fail("\"" + file + "\" is not a kind of file that holds clips (a model: .glb, .gltf)");
+    std::string error;
+    std::shared_ptr<Asset> asset = Assets::Load(type, file, &error);
+    if (!asset) return v.Fail("cannot load the model: " + (error.empty() ? file : error));
+    const auto* source = dynamic_cast<const ClipSource*>(asset.get());
+    if (!source) return v.Fail("\"" + file + "\" holds no clips");
+    std::shared_ptr<const AnimationClip> clip = source->FindClip(name);
+    if (!clip) return v.Fail(file + " has no animation named \"" + name + "\"");
+    *out = std::move(clip);
+    return true;
+}
+
+bool ReadDerivedClip(const DataValue& v, AnimationClip* out) {
+    if (!v.ExpectObject({"from", "loop", "events"}, "a clip taken from a model") || !v.Require("from", "a clip"))
+        return false;
+    std::shared_ptr<const AnimationClip> source;
+    if (!ResolveClipSourceReference(v["from"], &source)) return false;
+    out->length = source->length;
+    out->tracks = source->tracks;
+    out->events = source->events;
+    out->loop = false;
+    if (!v.Get("loop", &out->loop)) return false;
+    if (v.Has("events") && !ReadEvents(v["events"], out)) return false;
+    return true;
+}
+
+void RegisterClipSourceType(std::string_view extension, std::string_view assetType) {
+    ClipSourceTypes& t = SourceTypes();
+    std::lock_guard<std::mutex> hold(t.lock);
+    for (auto& [e, type] : t.byExtension)
+        if (e == extension) {
+            type = assetType;
+            return;
+        }
+    t.byExtension.emplace_back(std::string(extension), std::string(assetType));
 }
 
 bool ParseAnimationClip(const std::string& text, const std::string& file, AnimationClip* out, DataError* error) {

@@ -177,8 +177,10 @@ bool ReadState(const DataValue& v, const AnimatorController& ctl,
         state->clip = it->second;
         return true;
     }
+    if (IsClipSourceReference(name)) return ResolveClipSourceReference(c, &state->clip);
     if (!std::string_view(name).ends_with(kClipSuffix))
-        return c.Fail("no clip named \"" + name + "\" in \"clips\" (clip files end in .clip.json)");
+        return c.Fail("no clip named \"" + name + "\" in \"clips\" (clip files end in .clip.json, a model's clips "
+                      "are \"FILE#CLIP\")");
     std::string e;
     auto a = Assets::Load(AnimationClip::kAssetType, name, &e);
     if (!a) return c.Fail("cannot load the clip file: " + e);
@@ -249,7 +251,9 @@ bool ReadController(const DataValue& doc, AnimatorController* out) {
             if (name == "comment") return true;
             auto clip = std::make_shared<AnimationClip>();
             clip->name = name;
-            if (!ReadAnimationClip(v, clip.get())) return false;
+            // A model's clip with events of its own, or a clip written out here.
+            const bool derived = v.IsObject() && v.Has("from");
+            if (!(derived ? ReadDerivedClip(v, clip.get()) : ReadAnimationClip(v, clip.get()))) return false;
             clips.emplace(name, std::move(clip));
             return true;
         });

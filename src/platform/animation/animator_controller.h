@@ -79,6 +79,20 @@ struct AnimatorTransition {
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
+// An asset that holds clips of its own (a model file's node animations). A controller names one
+// of its clips as "FILE#CLIP" ("models/soldier.glb#Run"), as a state's clip or as the "from" of
+// a clip in "clips" that adds its own events; the file loads as the asset type registered for
+// its extension.
+class ClipSource {
+public:
+    virtual ~ClipSource() = default;
+    // The clip with that name; null when there is none.
+    virtual std::shared_ptr<const AnimationClip> FindClip(std::string_view name) const = 0;
+};
+// Files ending in `extension` (".glb") load as `assetType` when a controller names a clip in
+// them; the asset must be a ClipSource. Registered by the module that owns the type.
+void RegisterClipSourceType(std::string_view extension, std::string_view assetType);
+
 struct AnimatorState {
     std::string name;
     int id = 0;

@@ -13,9 +13,10 @@ GameObject* Child(Transform* parent, const std::string& name) {
     return nullptr;
 }
 
-// The object for one mesh part: found or made, with its renderer given the part.
+// The object for one mesh part: found or made, with its renderer given the part. A renderer the
+// object already has (a template's SkinnedMeshRenderer for the hands) is the one dressed.
 void Dress(GameObject* g, const Model::Part& part) {
-    auto* r = g->GetComponent<MeshRenderer>();
+    Renderer* r = g->GetComponent<Renderer>();
     if (!r) r = g->AddComponent<MeshRenderer>();
     r->SetMesh(part.mesh);
     if (!r->SharedMaterial()) r->SetSharedMaterial(part.material);
@@ -72,6 +73,15 @@ GameObject* Model::Instantiate(Engine& engine, Vector3 position, Quaternion rota
     Build(engine, root->transform());
     return root;
 }
+
+namespace {
+// Controllers may name a model's clips ("models/soldier.glb#Run").
+[[maybe_unused]] const bool kClipSourcesRegistered = [] {
+    RegisterClipSourceType(".glb", Model::kAssetType);
+    RegisterClipSourceType(".gltf", Model::kAssetType);
+    return true;
+}();
+}  // namespace
 
 BH_REGISTER(ModelInstance)
 void ModelInstance::Reflect(TypeBuilder<ModelInstance>& t) { t.Field("model", &ModelInstance::model); }

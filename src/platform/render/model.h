@@ -31,7 +31,7 @@
 
 namespace bh {
 
-class Model final : public Asset, public Template {
+class Model final : public Asset, public Template, public ClipSource {
 public:
     static constexpr const char* kAssetType = "Model";
     // Limits on what a file may ask for.
@@ -67,8 +67,9 @@ public:
     const std::vector<Node>& Nodes() const { return nodes_; }
     const std::vector<MeshGroup>& Meshes() const { return meshes_; }
     const std::vector<std::shared_ptr<AnimationClip>>& Clips() const { return clips_; }
-    // The clip of the animation with that name; null when there is none.
-    std::shared_ptr<const AnimationClip> FindClip(std::string_view name) const;
+    // The clip of the animation with that name; null when there is none. Controllers name it as
+    // "models/x.glb#NAME".
+    std::shared_ptr<const AnimationClip> FindClip(std::string_view name) const override;
 
     // Makes (or finds, for a copy that already has them) the node objects under `parent` and
     // gives their renderers the model's meshes. Returns the node objects in node order.

@@ -19,6 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Records the animation events that reach it.
+class ModelClipProbe : public Component {
+    BH_COMPONENT(ModelClipProbe, Component)
+public:
+    std::vector<std::string> calls;
+    void Waved() { calls.push_back("Waved"); }
+};
+BH_REGISTER(ModelClipProbe)
+void ModelClipProbe::Reflect(TypeBuilder<ModelClipProbe>& t) { t.Method("Waved", &ModelClipProbe::Waved); }
+
 // A small model: "Body" (moved, turned a quarter right-handed about y) holding "Arm" (scaled 2),
 // whose mesh "Plate" is one quad in two parts (a khaki material; a cut-out one with a picture),
 // and an animation "Wave" sliding the arm and turning the body. Buffers in fixture.bin.
@@ -226,6 +236,88 @@ TEST_F(ModelTest, PlacedInASceneItBuildsItsNodesAndItsClipMovesThem) {
     GameObject* copiedArm = copy->transform()->Children()[0]->Children()[0]->gameObject();
     EXPECT_EQ(copiedArm->GetComponent<MeshRenderer>()->CustomMesh(), r->CustomMesh());
     EXPECT_EQ(copiedArm->transform()->Children().size(), 1u);
+}
+
+// A controller names the model's clip as a state's clip, and takes it with events of its own;
+// an animator on the placed model plays both.
+TEST_F(ModelTest, AControllerNamesTheModelsClipsAndAddsEventsToThem) {
+    std::string error;
+    ASSERT_TRUE(Load(kFixture, &error)) << error;
+    fs::create_directories(dir_ / "content" / "controllers");
+    std::ofstream(dir_ / "content" / "controllers" / "wave.json") << R"({
+      "parameters": [ { "name": "Go", "kind": "trigger" } ],
+      "clips": { "wave": { "from": "models/fixture.gltf#Wave", "loop": true,
+                           "events": [ { "time": 0.25, "call": "Waved" } ] } },
+      "states": [ { "name": "Still", "id": 0, "clip": "models/fixture.gltf#Wave" },
+                  { "name": "Waving", "id": 1, "clip": "wave" } ],
+      "entry": "Still",
+      "transitions": [ { "from": "Still", "to": "Waving", "conditions": [ { "parameter": "Go" } ] } ] })";
+    AssetRef<AnimatorController> controller = Assets::Get<AnimatorController>("controllers/wave.json", &error);
+    ASSERT_TRUE(controller) << error;
+    AssetRef<Model> model = Assets::Get<Model>("models/fixture.gltf");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(controller->states[0].clip, model->FindClip("Wave"));  // the model's own clip
+    EXPECT_FALSE(controller->states[0].Loops());
+    const AnimationClip& wave = *controller->states[1].clip;
+    EXPECT_TRUE(wave.loop);
+    EXPECT_FLOAT_EQ(wave.length, 0.5f);
+    EXPECT_EQ(wave.tracks.size(), 2u);
+    ASSERT_EQ(wave.events.size(), 1u);
+    EXPECT_TRUE(model->FindClip("Wave")->events.empty()) << "the model's clip is left as it was";
+
+    GameObject* holder = engine_.CreateObject("Waver");
+    holder->SetActive(false);
+    holder->AddComponent<ModelInstance>()->model = model;
+    auto* probe = holder->AddComponent<ModelClipProbe>();
+    auto* animator = holder->AddComponent<Animator>();
+    animator->controller = controller;
+    holder->SetActive(true);
+    GameObject* arm = holder->transform()->Children()[0]->Children()[0]->gameObject();
+    animator->SetTrigger("Go");
+    for (int i = 0; i < 66; ++i) engine_.Step(1.0 / 60);  // 1.1 s: round the looping clip twice
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Waved", "Waved"}));
+    EXPECT_LT(arm->transform()->LocalPosition().x, 0);  // the model's track moves the arm
+    EXPECT_GT(arm->transform()->LocalPosition().x, -1);
+}
+
+TEST_F(ModelTest, AMissingModelOrClipInAControllerIsAnErrorNamingTheControllerAndThePlace) {
+    std::string error;
+    ASSERT_TRUE(Load(kFixture, &error)) << error;
+    std::ofstream(dir_ / "content" / "models" / "notes.txt") << "no clips here";
+    struct Row {
+        const char* what;
+        const char* clip;  // a state's clip
+        const char* pointer;
+        const char* says;
+    } rows[] = {
+        {"no such model", R"("models/none.glb#Wave")", "/states/0/clip", "cannot load the model: models/none.glb"},
+        {"no such clip", R"("models/fixture.gltf#Run")", "/states/0/clip",
+         "models/fixture.gltf has no animation named \"Run\""},
+        {"no clip named", R"("models/fixture.gltf#")", "/states/0/clip", "needs a file and a clip"},
+        {"a file that holds no clips", R"("models/notes.txt#Wave")", "/states/0/clip", "holds clips"},
+        {"a taken clip from a missing model", R"({ "from": "models/gone.gltf#Wave" })", "/states/0/clip/from",
+         "cannot load the model"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string text = std::string(R"({ "states": [ { "name": "S", "id": 0, "clip": )") + r.clip + " } ] }";
+        bool taken = r.clip[0] == '{';
+        if (taken) text = std::string(R"({ "clips": { "c": )") + r.clip + R"( }, "states": [ { "name": "S", "id": 0, "clip": "c" } ] })";
+        AnimatorController controller;
+        DataError e;
+        EXPECT_FALSE(ParseAnimatorController(text, "controllers/troop.json", &controller, &e));
+        EXPECT_EQ(e.file, "controllers/troop.json");
+        EXPECT_EQ(e.pointer, taken ? std::string("/clips/c/from") : std::string(r.pointer));
+        EXPECT_NE(e.message.find(r.says), std::string::npos) << e.message;
+    }
+    // An event past the model clip's end is the controller's error too.
+    AnimatorController controller;
+    DataError e;
+    EXPECT_FALSE(ParseAnimatorController(
+        R"({ "clips": { "c": { "from": "models/fixture.gltf#Wave", "events": [ { "time": 0.75, "call": "Waved" } ] } },
+             "states": [ { "name": "S", "id": 0, "clip": "c" } ] })",
+        "controllers/troop.json", &controller, &e));
+    EXPECT_EQ(e.pointer, "/clips/c/events/0/time");
 }
 
 TEST_F(ModelTest, ABrokenOrHostileFileGivesOneErrorNamingItAndNoModel) {

@@ -12,4 +12,8 @@ bool BackgroundThreadsAvailable() { return true; }
 
 bool FrameLoopReturnsAtOnce() { return false; }
 
+void PublishFrameTimes(const FrameTimes&) {}
+
+void SetSnapshotHook(std::function<bool(const std::string&)>) {}
+
 }  // namespace bh

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/app/frame_loop.h"
 
@@ -15,6 +16,7 @@ struct Loop {
 };
 
 Loop* gLoop = nullptr;
+std::function<bool(const std::string&)> gSnapshot;
 
 void OneFrame() {
     if (!gLoop) return;
@@ -38,4 +40,22 @@ bool BackgroundThreadsAvailable() { return false; }
 
 bool FrameLoopReturnsAtOnce() { return true; }
 
+// The page's Module.bhFrameTimes: [step, logic, draw] of the latest frames, in milliseconds.
+void PublishFrameTimes(const FrameTimes& t) {
+    EM_ASM(
+        {
+            var f = Module["bhFrameTimes"] || (Module["bhFrameTimes"] = []);
+            f.push([ $0, $1, $2 ]);
+            if (f.length > 1200) f.splice(0, f.length - 1200);
+        },
+        t.step * 1000, t.logic * 1000, t.draw * 1000);
+}
+
+void SetSnapshotHook(std::function<bool(const std::string&)> write) { gSnapshot = std::move(write); }
+
 }  // namespace bh
+
+// Called by the page (Module.ccall) between frames: 1 once the snapshot is written to `path`.
+extern "C" EMSCRIPTEN_KEEPALIVE int bh_write_snapshot(const char* path) {
+    return path && bh::gSnapshot && bh::gSnapshot(path) ? 1 : 0;
+}
