@@ -233,6 +233,8 @@ void PhysicsWorld::RunFrame() {
     w.stepsLastFrame = 0;
     w.Deliver();
     w.accumulator += engine_.DeltaTimeExact();
+    // A frame without a step (one in six at 60 Hz) syncs nothing here: its first query does.
+    if (w.accumulator + 1e-9 < kFixedStep) return;
     w.SyncAll();
     w.syncAfterEvents = false;
     while (w.accumulator + 1e-9 >= kFixedStep && w.stepsLastFrame < kMaxStepsPerFrame) {
@@ -688,6 +690,7 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     }
     body->setWorldTransform(bodyTr);
     body->setInterpolationWorldTransform(bodyTr);
+    b->stillSaved = false;
     if (first && !kin) body->setLinearVelocity(ToBt(b->initialVelocity));
     b->kind = kin ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
     b->mass = kin ? 0 : mass;
@@ -710,6 +713,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
     b->rot = q;
     btRigidBody* body = b->Rigid();
     body->setWorldTransform(ToBt(p, q));
+    b->stillSaved = false;
     // A kinematic body keeps its previous pose for the step to turn the move into velocity;
     // a dynamic one is teleported.
     if (b->kind == BodyRec::Kind::Dynamic) {

@@ -118,6 +118,9 @@ struct BodyRec {
     float massField = 0;  // the component's field as built
     bool kinematic = false, gravity = true, continuous = false;
     bool built = false;
+    // Kinematic: the last step took its velocity from a pose it had not left since, so the next
+    // step would take the same again (cleared whenever its pose is set).
+    bool stillSaved = false;
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
     Vector3 preStepVelocity;  // for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
@@ -167,6 +170,19 @@ public:
 
 protected:
     void createPredictiveContacts(btScalar) override {}
+    // A kinematic body's velocity comes from its move since the last step. One that has stood
+    // still since the step before would get exactly the same velocity again: it is skipped.
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+            auto* rec = static_cast<BodyRec*>(body->getUserPointer());
+            bool still = body->getWorldTransform() == body->getInterpolationWorldTransform();
+            if (still && rec && rec->stillSaved) continue;
+            body->saveKinematicState(timeStep);
+            if (rec) rec->stillSaved = still;
+        }
+    }
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
