@@ -28,7 +28,7 @@ import time
 import urllib.parse
 import zlib
 
-CHROMIUM = os.environ.get("BH_CHROMIUM", "/usr/bin/chromium")
+CHROMIUM = os.environ.get("BH_CHROMIUM", "/usr/bin/chromium")  # BH_CHROMIUM_FLAGS: more of its flags
 
 
 class BrowserGone(Exception):
@@ -52,7 +52,8 @@ class Browser:
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-extensions", "--disable-dev-shm-usage",
                 "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
-                "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "about:blank"]
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding"]
+        args += os.environ.get("BH_CHROMIUM_FLAGS", "").split() + ["about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.process = subprocess.Popen(args, preexec_fn=fds, close_fds=False, stdin=subprocess.DEVNULL,
