@@ -6,12 +6,16 @@
 // given health enough not to die, so the count stays as asked.
 //
 //   build/bh_bench --benchmark_filter=BM_Battle
+// Instructions of 60 steady frames:
+//   BH_BATTLE_FRAMES=60 valgrind --tool=callgrind --toggle-collect='bh::(anonymous namespace)::BattleFrame*'
+//       build/bh_bench --benchmark_filter=BM_Battle/200/
 //
 // Counters: per_troop (the frame's cost over the troop count, seconds), bullets (in flight in an
 // average frame), falls (none: nobody's health runs out).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -83,13 +87,16 @@ std::unique_ptr<Engine> Battle(int troops) {
     return engine;
 }
 
+// One timed frame, kept out of line so a profiler can count the steady frames alone (see above).
+[[gnu::noinline]] void BattleFrame(Engine& engine) { engine.Step(kFrame); }
+
 void BM_Battle(benchmark::State& state) {
     Log::SetEcho(false);
     const int troops = static_cast<int>(state.range(0));
     auto engine = Battle(troops);
     // Let the lines find their targets, close in and settle into firing.
     for (int i = 0; i < 6 * 60; ++i) engine->Step(kFrame);
-    for (auto _ : state) engine->Step(kFrame);
+    for (auto _ : state) BattleFrame(*engine);
     // Seconds of frame per troop (shown with an SI prefix: 2.1u is 2.1 microseconds).
     state.counters["per_troop"] = benchmark::Counter(static_cast<double>(state.iterations()) * troops,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -107,7 +114,16 @@ void BM_Battle(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(BenchCache(), ec);
 }
-BENCHMARK(BM_Battle)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3);
+// BH_BATTLE_FRAMES=N times exactly N frames (for instruction counts, which then compare run to run).
+const auto* const kBattle = [] {
+    auto* b = benchmark::RegisterBenchmark("BM_Battle", BM_Battle)->Arg(50)->Arg(200)->Arg(1000);
+    b->Unit(benchmark::kMillisecond);
+    if (const char* frames = std::getenv("BH_BATTLE_FRAMES"); frames && std::atoi(frames) > 0)
+        b->Iterations(std::atoi(frames));
+    else
+        b->MinTime(3);
+    return b;
+}();
 
 }  // namespace
 }  // namespace bh

@@ -326,11 +326,11 @@ void AI::AgentAnim() {
     NavAgent* a = agent.Get();
     if (!a || !a->IsActiveAndEnabled()) return;
     if (a->Velocity().SqrMagnitude() >= 1e-10f) {
-        corners.clear();
-        a->PathCorners(corners);
-        const bool corner = corners.size() >= 2;
-        const float direction = corner ? Direction(corners[1]) : 0;
-        const float angle = corner ? AngleBoi(corners[1]) : 0;
+        // The corner the agent is walking to, as the crowd steered it (no search of the path).
+        Vector3 next;
+        const bool corner = a->NextCorner(&next);
+        const float direction = corner ? Direction(next) : 0;
+        const float angle = corner ? AngleBoi(next) : 0;
         for (const Ref<Animator>& entry : currentAnim) {
             Animator* anim = entry.Get();
             if (!anim || !anim->gameObject()->ActiveInHierarchy()) continue;

@@ -154,7 +154,6 @@ private:
     double healStartedAt = 0;      // on a medic: game clock at the heal start
     bool healClipSeen = false;     // on a medic: a model has played the heal clip since then
     bool released = false;         // the release from the parent has run
-    std::vector<Vector3> corners;  // path corners, reused every frame
 };
 
 }  // namespace bh

@@ -1,6 +1,7 @@
 #pragma once
 // The placement of a scene object: local position, rotation and scale relative to its parent,
 // with world values derived through the parents. Every scene object has exactly one.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -16,9 +17,18 @@ public:
     Vector3 LocalPosition() const { return localPosition_; }
     Quaternion LocalRotation() const { return localRotation_; }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quaternion r) { localRotation_ = r.Normalized(); }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Touch();
+    }
+    void SetLocalRotation(Quaternion r) {
+        localRotation_ = r.Normalized();
+        Touch();
+    }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Touch();
+    }
     // Local Euler angles in degrees, each read back in [0, 360).
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
@@ -62,7 +72,24 @@ public:
     // True when `ancestor` is this transform or one of its parents.
     bool IsChildOf(const Transform* ancestor) const;
 
+    // Change stamps, for systems that follow placements without reading every one each frame
+    // (physics). Every change of a transform's local position, rotation, scale or parent gives it
+    // a new stamp from one count per thread, so a later change always has a larger stamp. The
+    // world placement of a transform has changed since a moment iff its ChainStamp (the largest
+    // stamp on it and its ancestors) is larger than LastStamp() was at that moment.
+    uint64_t Stamp() const { return stamp_; }
+    uint64_t ChainStamp() const {
+        uint64_t s = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_) s = p->stamp_ > s ? p->stamp_ : s;
+        return s;
+    }
+    static uint64_t LastStamp() { return stampCount_; }
+
 private:
+    void Touch() { stamp_ = ++stampCount_; }
+
+    static inline thread_local uint64_t stampCount_ = 0;
+    uint64_t stamp_ = 0;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();

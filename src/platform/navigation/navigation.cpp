@@ -93,6 +93,8 @@ CrowdAgentParams ParamsOf(const NavAgent& a, float effectiveSpeed, bool separate
     p.maxSpeed = effectiveSpeed;
     p.maxAcceleration = a.acceleration;
     p.separate = separate;
+    p.neighbourRange = a.neighbourRange;
+    p.avoidance = static_cast<int>(a.avoidance);
     return p;
 }
 
@@ -118,6 +120,8 @@ void NavAgent::Reflect(TypeBuilder<NavAgent>& t) {
     t.Field("baseOffset", &NavAgent::baseOffset);
     t.Field("updateRotation", &NavAgent::updateRotation);
     t.Field("isStopped", &NavAgent::isStopped);
+    t.Field("neighbourRange", &NavAgent::neighbourRange);
+    t.Field("avoidance", &NavAgent::avoidance);
     t.Method("Stop", &NavAgent::Stop);
     t.Method("ResetPath", &NavAgent::ResetPath);
 }
@@ -176,6 +180,10 @@ float NavAgent::RemainingDistance() const {
 void NavAgent::PathCorners(std::vector<Vector3>& out) const {
     out.clear();
     if (nav_ && crowdIndex_ >= 0) nav_->crowd_->Corners(crowdIndex_, out);
+}
+
+bool NavAgent::NextCorner(Vector3* corner) const {
+    return nav_ && crowdIndex_ >= 0 && nav_->crowd_->SteerCorner(crowdIndex_, corner);
 }
 
 bool NavAgent::Warp(Vector3 position) {
@@ -348,6 +356,8 @@ bool Navigation::Place(NavAgent* a, bool warn) {
     a->appliedRadius_ = a->radius;
     a->appliedHeight_ = a->height;
     a->appliedAcceleration_ = a->acceleration;
+    a->appliedRange_ = a->neighbourRange;
+    a->appliedAvoidance_ = a->avoidance;
     a->appliedSeparate_ = true;
     a->lastPosition_ = at;
     a->lastLocalRotation_ = t->LocalRotation();
@@ -393,7 +403,8 @@ void Navigation::ApplyParams(NavAgent* a) {
     // Neighbours pushing on the last stretch would hold the agent off its goal.
     bool separate = !(a->approach_ < kQuietApproach);
     if (speed == a->appliedSpeed_ && a->radius == a->appliedRadius_ && a->height == a->appliedHeight_ &&
-        a->acceleration == a->appliedAcceleration_ && separate == a->appliedSeparate_)
+        a->acceleration == a->appliedAcceleration_ && separate == a->appliedSeparate_ &&
+        a->neighbourRange == a->appliedRange_ && a->avoidance == a->appliedAvoidance_)
         return;
     crowd_->SetParams(a->crowdIndex_, ParamsOf(*a, speed, separate));
     a->appliedSeparate_ = separate;
@@ -401,6 +412,8 @@ void Navigation::ApplyParams(NavAgent* a) {
     a->appliedRadius_ = a->radius;
     a->appliedHeight_ = a->height;
     a->appliedAcceleration_ = a->acceleration;
+    a->appliedRange_ = a->neighbourRange;
+    a->appliedAvoidance_ = a->avoidance;
 }
 
 void Navigation::UpdateArrival(NavAgent* a) {

@@ -19,6 +19,12 @@ class Navigation;
 class RecastCrowd;
 class RecastMesh;
 
+// How carefully an agent steers round the agents near it: None walks its path and is only
+// pushed apart when it touches others; Low samples a few velocities a frame; Medium and High
+// sample more, finer, for tighter crowds. An agent with no other agent or wall near does not
+// sample, whatever its setting.
+enum class NavAvoidance { None, Low, Medium, High };
+
 // Walks its object over the navigation mesh towards a destination. An agent is switched on
 // while the component is enabled and its object active in the hierarchy; switching it off stops
 // it where it is and forgets its path, switching it on again puts it on the mesh at its object's
@@ -35,6 +41,11 @@ public:
     float baseOffset = 0;        // metres from the agent's point on the mesh up to its object
     bool updateRotation = true;  // turn the object towards its travel (a turn by another component that frame wins)
     bool isStopped = false;      // while set the agent brakes and stands, keeping its path
+    // Metres within which the agent sees other agents and the mesh's walls, to steer round them
+    // and keep apart; 0 for twelve radii. Never less than four radii, so touching agents still
+    // push each other apart. A shorter range is cheaper in a large crowd.
+    float neighbourRange = 0;
+    NavAvoidance avoidance = NavAvoidance::Low;
 
     // Walks to `target`; the whole path is planned at once. A target off the mesh aims at the
     // nearest mesh point, an unreachable one at the nearest reachable point. Ignored (false, no
@@ -54,6 +65,10 @@ public:
     // Corner 0 is the agent's own point on the mesh, then each turn of the path and its end. Only
     // corner 0 with no path; none while the agent is switched off or not on the mesh.
     void PathCorners(std::vector<Vector3>& out) const;
+    // The corner the agent steered for in the last navigation phase (the next turn of its path,
+    // or its end), without a search of the path. False with no path, or while the agent is
+    // switched off or not on the mesh.
+    bool NextCorner(Vector3* corner) const;
     // Puts the agent at the mesh point nearest `position` (and its object there), forgetting its
     // path. False, with nothing changed, while switched off or when no mesh point is near.
     bool Warp(Vector3 position);
@@ -81,7 +96,8 @@ private:
     Vector3 lastPosition_;  // object position as the agent last wrote or saw it
     Quaternion lastLocalRotation_;
     float appliedSpeed_ = -1;  // the top speed the crowd has, braking included
-    float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1;
+    float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1, appliedRange_ = -1;
+    NavAvoidance appliedAvoidance_ = NavAvoidance::Low;
     bool appliedSeparate_ = true;
 };
 
@@ -154,3 +170,8 @@ private:
 };
 
 }  // namespace bh
+
+template <>
+struct bh::EnumNames<bh::NavAvoidance> {
+    static EnumInfo Get() { return {"NavAvoidance", {"None", "Low", "Medium", "High"}}; }
+};

@@ -82,6 +82,10 @@ TEST_F(NavigationTest, WalksAroundAWallAndStopsWithinItsStoppingDistance) {
     EXPECT_LT(FlatDistance(corners[0], {0, 0, -5}), 0.05f);
     EXPECT_LT(FlatDistance(corners.back(), goal), 0.05f);
     EXPECT_GT(agent->RemainingDistance(), 12.0f);  // around a 10 m wall, not the 10 m line
+    // The corner to steer for comes with the path, before the crowd has moved the agent.
+    Vector3 next;
+    ASSERT_TRUE(agent->NextCorner(&next));
+    EXPECT_LT(FlatDistance(next, corners[1]), 0.05f);
 
     Transform* t = agent->transform();
     bool crossedWall = false;
@@ -89,6 +93,14 @@ TEST_F(NavigationTest, WalksAroundAWallAndStopsWithinItsStoppingDistance) {
         engine_.Step(kFrame);
         Vector3 p = t->Position();
         if (std::fabs(p.x) < 5 && std::fabs(p.z) < 0.25f) crossedWall = true;
+        // While walking, the next corner is the one the search of the whole path finds first
+        // (give or take the frame's step, as the agent passes a corner).
+        if (i % 30 == 0 && agent->Velocity().SqrMagnitude() > 0.01f) {
+            agent->PathCorners(corners);
+            ASSERT_TRUE(agent->NextCorner(&next));
+            ASSERT_GE(corners.size(), 2u);
+            EXPECT_LT(FlatDistance(next, corners[1]), 0.2f) << "frame " << i;
+        }
     }
     EXPECT_FALSE(crossedWall);
     EXPECT_LE(FlatDistance(t->Position(), goal), 1.0f);
@@ -128,6 +140,8 @@ TEST_F(NavigationTest, WithNoPathRemainingDistanceIsZeroAndTheOnlyCornerIsTheAge
     agent->PathCorners(corners);
     ASSERT_EQ(corners.size(), 1u);
     EXPECT_LT(FlatDistance(corners[0], {2, 0, 3}), 0.05f);
+    Vector3 next;
+    EXPECT_FALSE(agent->NextCorner(&next));
     EXPECT_EQ(agent->Destination(), agent->transform()->Position());
 
     // A path that was walked to its end and then forgotten is no path either.
@@ -338,6 +352,55 @@ TEST_F(NavigationTest, StoppedAgentKeepsItsPathAndGoesOnWhenResumed) {
     Run(6);
     EXPECT_LT(FlatDistance(agent->transform()->Position(), {6, 0, 0}), 0.1f);
 }
+
+// An agent walks through the spot where another stands with nowhere to go. Steering round it,
+// it passes without walking into it; with no avoidance at all it bumps it, and the one standing
+// is pushed aside (it does not stand fast because it has nothing to do).
+struct CrowdCase {
+    const char* name;
+    NavAvoidance avoidance;
+    float neighbourRange;
+    bool steersRound;
+};
+
+class CrowdSettings : public NavigationTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(CrowdSettings, AWalkerPassesAnAgentStandingInItsWay) {
+    const CrowdCase& c = GetParam();
+    Ground();
+    nav().Bake();
+    NavAgent* stander = Agent("Stander", {0, 0, 0.05f});
+    NavAgent* walker = Agent("Walker", {-8, 0, 0});
+    for (NavAgent* a : {stander, walker}) {
+        a->avoidance = c.avoidance;
+        a->neighbourRange = c.neighbourRange;
+    }
+    Run(0.5);  // the stander comes to rest
+    ASSERT_TRUE(walker->SetDestination({8, 0, 0}));
+    const Vector3 stood = stander->transform()->Position();
+    float closest = 1e9f, pushed = 0;
+    for (int i = 0; i < 10 * 60; ++i) {
+        engine_.Step(kFrame);
+        Vector3 s = stander->transform()->Position();
+        closest = std::min(closest, FlatDistance(walker->transform()->Position(), s));
+        pushed = std::max(pushed, FlatDistance(s, stood));
+    }
+    EXPECT_LT(FlatDistance(walker->transform()->Position(), {8, 0, 0}), 0.2f) << "it gets past";
+    if (c.steersRound) {
+        EXPECT_GT(closest, 0.8f) << "it keeps (nearly) the two radii apart";
+        EXPECT_LT(pushed, 0.5f);
+    } else {
+        EXPECT_GT(pushed, 0.1f) << "the stander makes way";
+    }
+    EXPECT_LT(stander->Velocity().SqrMagnitude(), 1e-10f) << "and stands again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, CrowdSettings,
+                         ::testing::Values(CrowdCase{"Defaults", NavAvoidance::Low, 0, true},
+                                           CrowdCase{"ShortRange", NavAvoidance::Low, 2.5f, true},
+                                           CrowdCase{"High", NavAvoidance::High, 0, true},
+                                           CrowdCase{"NoAvoidance", NavAvoidance::None, 0, false}),
+                         [](const ::testing::TestParamInfo<CrowdCase>& info) { return info.param.name; });
 
 TEST_F(NavigationTest, TurnsTowardsItsTravelUnlessAComponentTurnedItThatFrame) {
     Ground();

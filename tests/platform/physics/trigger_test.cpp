@@ -209,6 +209,70 @@ TEST_F(PhysTrigger, AHandlerThatClearsTheSceneAtOnceEndsTheDeliverySafely) {
     EXPECT_EQ(World().ColliderCount(), 0u);
 }
 
+TEST_F(PhysTrigger, StaysAreTestedAgainWhenEitherSideChangesShapeOrPlace) {
+    // A pair whose sides neither moved nor changed keeps its last answer; any change asks again.
+    MoveTroop({0, 0, 0});
+    Frames(1);
+    TakeTrace();
+    struct Case {
+        const char* what;
+        std::function<void(PhysTrigger&)> change;
+        Lines events;
+    } cases[] = {
+        {"teleported within the volume", [](PhysTrigger& t) { t.MoveTroop({1, 0, 0}); }, {}},
+        {"the volume shrinks away from it",
+         [](PhysTrigger& t) { t.zone->size = {1, 4, 1}; },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"its capsule grows back into it",
+         [](PhysTrigger& t) { t.troop->radius = 0.6f; },
+         {"zone:enter:troop", "troop:enter:zone"}},
+        {"and shrinks back out of it",
+         [](PhysTrigger& t) { t.troop->radius = 0.4f; },
+         {"zone:leave:troop", "troop:leave:zone"}},
+        {"the volume is turned onto it",
+         [](PhysTrigger& t) { t.zone->transform()->SetEulerAngles({0, 0, 90}); },
+         {"zone:enter:troop", "troop:enter:zone"}},
+        {"teleported out and back within one frame",
+         [](PhysTrigger& t) {
+             t.MoveTroop({10, 0, 0});
+             t.MoveTroop({1, 0, 0});
+         },
+         {}},
+        {"the volume is moved off it",
+         [](PhysTrigger& t) { t.zone->transform()->SetPosition({-10, 0, 0}); },
+         {"zone:leave:troop", "troop:leave:zone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(*this);
+        Frames(1);
+        EXPECT_EQ(TakeTrace(), c.events);
+        Frames(3);
+        EXPECT_TRUE(TakeTrace().empty());
+    }
+}
+
+TEST_F(PhysTrigger, ACompoundBodyRebuiltInsideKeepsItsOtherCollidersStay) {
+    // A kinematic cart with two boxes stands in the volume; one box is switched off, the body is
+    // rebuilt around the other, which stays in without a new enter.
+    GameObject* cart = Object("cart", {0, 0, 0});
+    cart->AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject* front = Object("front", {0.5f, 0, 0});
+    front->transform()->SetParent(cart->transform());
+    front->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    GameObject* back = Object("back", {-0.5f, 0, 0});
+    back->transform()->SetParent(cart->transform());
+    back->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    Frames(1);
+    EXPECT_EQ(Count(TakeTrace(), "zone:enter:front"), 1);
+    front->GetComponent<BoxCollider>()->SetEnabled(false);
+    Frames(3);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:front", "front:leave:zone", "cart:leave:zone"}));
+    cart->transform()->SetPosition({10, 0, 0});
+    Frames(1);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:back", "back:leave:zone", "cart:leave:zone"}));
+}
+
 TEST_F(PhysTrigger, NoStepsNoEventsAtTimeScaleZero) {
     engine.SetTimeScale(0);
     MoveTroop({0, 0, 0});

@@ -22,9 +22,35 @@ struct RecastCrowd::Scratch {
     std::vector<float> straight = std::vector<float>((kCorridorPolys + 2) * 3);
     std::vector<unsigned char> flags = std::vector<unsigned char>(kCorridorPolys + 2);
     std::vector<dtPolyRef> refs = std::vector<dtPolyRef>(kCorridorPolys + 2);
+    // Per crowd index: the update flags the agent's settings ask for. Each update switches some
+    // of them off for that update only (see Update).
+    std::vector<unsigned char> wanted;
+    // Per crowd index: at rest in this update (see Update); and the indices at rest.
+    std::vector<unsigned char> resting;
+    std::vector<int> rested;
+    void Size(int capacity) {
+        wanted.resize(static_cast<size_t>(capacity), 0);
+        resting.assign(static_cast<size_t>(capacity), 0);
+        rested.reserve(static_cast<size_t>(capacity));
+    }
 };
 
 namespace {
+
+// An agent at rest wakes when an agent that moves comes within this many metres of touching it.
+constexpr float kWakeMargin = 0.5f;
+
+// An agent shortcuts its path along what it can see once in this many updates, the agents
+// taking turns (a sixtieth of a second each: eight times a second).
+constexpr unsigned kVisibilityEvery = 8;
+
+// The velocity sampling of each avoidance setting above none (its slot in the crowd is one
+// less): rings of directions round the wanted velocity, refined `depth` times.
+struct Sampling {
+    unsigned char divs, rings, depth;
+};
+constexpr Sampling kSampling[] = {{5, 2, 1}, {5, 2, 2}, {7, 3, 3}};
+constexpr int kQualities = static_cast<int>(sizeof kSampling / sizeof kSampling[0]);
 
 dtCrowdAgentParams ToDetour(const CrowdAgentParams& a) {
     dtCrowdAgentParams p;
@@ -33,13 +59,14 @@ dtCrowdAgentParams ToDetour(const CrowdAgentParams& a) {
     p.height = std::max(0.1f, a.height);
     p.maxAcceleration = std::max(0.0f, a.maxAcceleration);
     p.maxSpeed = std::max(0.0f, a.maxSpeed);
-    p.collisionQueryRange = p.radius * 12;
+    p.collisionQueryRange = a.neighbourRange > 0 ? std::max(a.neighbourRange, p.radius * 4) : p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = a.separate ? 2 : 0;
-    p.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
+    const int quality = std::clamp(a.avoidance, 0, kQualities);
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    if (quality > 0) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     if (a.separate) p.updateFlags |= DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 0;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(std::max(0, quality - 1));
     p.queryFilterType = 0;
     return p;
 }
@@ -54,6 +81,7 @@ bool HasPathState(const dtCrowdAgent* ag) {
 RecastCrowd::RecastCrowd(RecastMesh& mesh, int capacity) : mesh_(mesh), scratch_(std::make_unique<Scratch>()) {
     capacity_ = std::max(1, capacity);
     crowd_ = NewCrowd(capacity_);
+    scratch_->Size(capacity_);
 }
 
 RecastCrowd::~RecastCrowd() { dtFreeCrowd(crowd_); }
@@ -66,13 +94,15 @@ dtCrowd* RecastCrowd::NewCrowd(int capacity) const {
         return nullptr;
     }
     c->getEditableFilter(0)->setIncludeFlags(kWalkableFlag);
-    // A light avoidance: a few rings of sampled velocities keep a thousand agents affordable.
-    dtObstacleAvoidanceParams avoid = *c->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 5;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 1;
-    c->setObstacleAvoidanceParams(0, &avoid);
+    // The lowest setting, a few rings of sampled velocities, keeps a thousand agents affordable.
+    for (int slot = 0; slot < kQualities; ++slot) {
+        dtObstacleAvoidanceParams avoid = *c->getObstacleAvoidanceParams(0);
+        avoid.velBias = 0.5f;
+        avoid.adaptiveDivs = kSampling[slot].divs;
+        avoid.adaptiveRings = kSampling[slot].rings;
+        avoid.adaptiveDepth = kSampling[slot].depth;
+        c->setObstacleAvoidanceParams(slot, &avoid);
+    }
     return c;
 }
 
@@ -115,6 +145,7 @@ void RecastCrowd::Grow() {
     dtFreeCrowd(crowd_);
     crowd_ = fresh;
     capacity_ = bigger;
+    scratch_->Size(capacity_);
 }
 
 int RecastCrowd::Add(Vector3 position, const CrowdAgentParams& params) {
@@ -134,6 +165,7 @@ int RecastCrowd::Add(Vector3 position, const CrowdAgentParams& params) {
         crowd_->removeAgent(index);
         return -1;
     }
+    scratch_->wanted[static_cast<size_t>(index)] = p.updateFlags;
     ++count_;
     return index;
 }
@@ -148,6 +180,7 @@ void RecastCrowd::SetParams(int index, const CrowdAgentParams& params) {
     if (!crowd_ || index < 0 || index >= capacity_) return;
     dtCrowdAgentParams p = ToDetour(params);
     crowd_->updateAgentParameters(index, &p);
+    scratch_->wanted[static_cast<size_t>(index)] = p.updateFlags;
 }
 
 bool RecastCrowd::SetTarget(int index, Vector3 target) {
@@ -196,6 +229,9 @@ bool RecastCrowd::SetTarget(int index, Vector3 target) {
     ag->targetReplan = false;
     ag->targetReplanTime = 0;
     ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+    // The corners to steer for on the new path, until the next update finds them again.
+    ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
+                                            DT_CROWDAGENT_MAX_CORNERS, q, filter);
     return true;
 }
 
@@ -214,8 +250,63 @@ bool RecastCrowd::HasPath(int index) const {
     return HasPathState(crowd_->getAgent(index));
 }
 
+namespace {
+
+// An agent that stands with nowhere to go: no top speed (arrived or stopped) or no path, braked
+// to a stand, and with no path search of the crowd's own under way.
+bool CanRest(const dtCrowdAgent* ag) {
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetReplan) return false;
+    if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+        !(ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->params.maxSpeed == 0))
+        return false;
+    return ag->vel[0] == 0 && ag->vel[1] == 0 && ag->vel[2] == 0;
+}
+
+}  // namespace
+
 void RecastCrowd::Update(float seconds) {
-    if (crowd_ && seconds > 0) crowd_->update(seconds, nullptr);
+    if (!crowd_ || !(seconds > 0)) return;
+    ++updates_;
+    Scratch& s = *scratch_;
+    const unsigned char* wanted = s.wanted.data();
+    unsigned char* resting = s.resting.data();
+    for (int i = 0; i < capacity_; ++i) {
+        dtCrowdAgent* ag = crowd_->getEditableAgent(i);
+        if (!ag->active) continue;
+        unsigned char flags = wanted[i];
+        // Nothing to steer round: the agent takes its wanted velocity without sampling. What it
+        // saw in the last update stands for this one (what comes into range does so at its edge).
+        if ((flags & DT_CROWD_OBSTACLE_AVOIDANCE) && ag->nneis == 0 && ag->boundary.getSegmentCount() == 0)
+            flags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        if ((flags & DT_CROWD_OPTIMIZE_VIS) && (updates_ + static_cast<unsigned>(i)) % kVisibilityEvery != 0)
+            flags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
+        ag->params.updateFlags = flags;
+        resting[i] = CanRest(ag) ? 1 : 0;
+    }
+    // An agent at rest would come out of this update as it went in: its wanted velocity is
+    // zero, so steering, avoidance and integration leave it standing, and only an agent pushing
+    // into it could move it. The crowd skips it (it is not walking for this update) and it
+    // stays in the others' neighbours, to be steered round. An agent that moves wakes the ones
+    // it is about to touch, so that they are pushed aside as before.
+    for (int i = 0; i < capacity_; ++i) {
+        const dtCrowdAgent* ag = crowd_->getAgent(i);
+        if (!ag->active || resting[i] || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        for (int j = 0; j < ag->nneis; ++j) {
+            const int k = ag->neis[j].idx;
+            if (k < 0 || k >= capacity_ || !resting[k]) continue;
+            const dtCrowdAgent* other = crowd_->getAgent(k);
+            const float reach = ag->params.radius + other->params.radius + kWakeMargin;
+            if (dtVdist2DSqr(ag->npos, other->npos) < reach * reach) resting[k] = 0;
+        }
+    }
+    s.rested.clear();
+    for (int i = 0; i < capacity_; ++i) {
+        if (!resting[i]) continue;
+        crowd_->getEditableAgent(i)->state = DT_CROWDAGENT_STATE_INVALID;
+        s.rested.push_back(i);
+    }
+    crowd_->update(seconds, nullptr);
+    for (int i : s.rested) crowd_->getEditableAgent(i)->state = DT_CROWDAGENT_STATE_WALKING;
 }
 
 Vector3 RecastCrowd::Position(int index) const {
@@ -262,6 +353,13 @@ float RecastCrowd::LookAheadDistance(int index, bool* whole) const {
     }
     *whole = (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
     return d;
+}
+
+bool RecastCrowd::SteerCorner(int index, Vector3* corner) const {
+    if (!HasPath(index)) return false;
+    const dtCrowdAgent* ag = crowd_->getAgent(index);
+    *corner = ToVector(ag->ncorners > 0 ? ag->cornerVerts : ag->corridor.getTarget());
+    return true;
 }
 
 void RecastCrowd::Corners(int index, std::vector<Vector3>& out) const {

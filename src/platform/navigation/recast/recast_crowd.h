@@ -21,6 +21,11 @@ struct CrowdAgentParams {
     // Steer away from neighbours (agents side by side spread out instead of crawling). It
     // reaches across the whole neighbour range, so it is off on the last stretch to a goal.
     bool separate = true;
+    // Metres within which neighbours and walls are seen; 0 for twelve radii, never under four.
+    float neighbourRange = 0;
+    // Velocity sampling round neighbours: 0 none, 1 low, 2 medium, 3 high. An agent that had
+    // no neighbour and no wall in range in the last update does not sample.
+    int avoidance = 1;
     bool operator==(const CrowdAgentParams&) const = default;
 };
 
@@ -58,6 +63,9 @@ public:
     float LookAheadDistance(int index, bool* whole) const;
     // The agent's position, then each corner of its path up to the end.
     void Corners(int index, std::vector<Vector3>& out) const;
+    // The corner the last update steered for (the path's end once no turn is left), without a
+    // search; false with no path.
+    bool SteerCorner(int index, Vector3* corner) const;
 
     int Capacity() const { return capacity_; }
     int Count() const { return count_; }
@@ -71,6 +79,7 @@ private:
     dtCrowd* crowd_ = nullptr;
     int capacity_ = 0;
     int count_ = 0;
+    unsigned updates_ = 0;  // updates so far, for the work spread over several frames
     std::unique_ptr<Scratch> scratch_;
 };
 

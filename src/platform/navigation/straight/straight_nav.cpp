@@ -165,6 +165,13 @@ void RecastCrowd::Corners(int index, std::vector<Vector3>& out) const {
     if (a->hasPath) out.push_back(a->target);
 }
 
+bool RecastCrowd::SteerCorner(int index, Vector3* corner) const {
+    auto* a = At(scratch_->agents, index);
+    if (!a || !a->hasPath) return false;
+    *corner = a->target;
+    return true;
+}
+
 dtCrowd* RecastCrowd::NewCrowd(int) const { return nullptr; }
 
 }  // namespace bh

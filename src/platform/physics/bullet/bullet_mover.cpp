@@ -221,7 +221,9 @@ private:
 }  // namespace
 
 Vector3 PhysicsWorld::Impl::Move(ColliderRec* r, Vector3 displacement, bool* grounded) {
-    Flush();
+    // It is pushed out of what stands where it moves to, as queries see it.
+    if (lastSyncFrame != engine.FrameCount()) SyncAll();
+    else Flush();
     if (!r->body) return {};
     if (!std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z)) return {};
     auto* mover = static_cast<CharacterMover*>(r->collider);

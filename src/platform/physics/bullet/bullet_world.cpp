@@ -97,31 +97,43 @@ void EraseValue(List& v, ColliderRec* r) {
 
 bool ById(const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; }
 
-// Solid colliders overlapping a trigger, each reported once per touching shape pair.
-struct TriggerOverlapCallback : btCollisionWorld::ContactResultCallback {
-    TriggerOverlapCallback(ColliderRec* t, std::vector<ColliderRec*>& o) : trigger(t), out(o) {}
+// The solid Bullet objects whose boxes meet a trigger's: the candidates of its pairs.
+struct TriggerCandidates : btBroadphaseAabbCallback {
+    TriggerCandidates(ColliderRec* t, std::vector<BodyRec*>& o) : trigger(t), out(o) {}
     ColliderRec* trigger;
-    std::vector<ColliderRec*>& out;
+    std::vector<BodyRec*>& out;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
+    bool process(const btBroadphaseProxy* proxy) override {
         BodyRec* b = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         // The ground is in every trigger that touches it, and testing a volume against all the
         // terrain's triangles under it costs more than the rest of the step: triggers do not
         // see terrain.
-        return b && b != trigger->body && b->kind != BodyRec::Kind::Trigger &&
-               !(b->colliders.size() == 1 && b->colliders[0]->kind == ColliderRec::Kind::Terrain);
+        if (b && b != trigger->body && b->kind != BodyRec::Kind::Trigger &&
+            !(b->colliders.size() == 1 && b->colliders[0]->kind == ColliderRec::Kind::Terrain))
+            out.push_back(b);
+        return true;
     }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                             const btCollisionObjectWrapper* w1, int, int i1) override {
-        if (cp.getDistance() >= 0) return 0;
-        bool triggerFirst = w0->getCollisionObject() == trigger->body->object.get();
-        BodyRec* other = BodyOf(triggerFirst ? w1->getCollisionObject() : w0->getCollisionObject());
-        ColliderRec* c = other ? other->ColliderAt(triggerFirst ? i1 : i0) : nullptr;
-        if (!c) return 0;
-        if (c->collider->gameObject() == trigger->collider->gameObject()) return 0;
-        if (trigger->attached && c->attached == trigger->attached) return 0;
-        out.push_back(c);
-        return 0;
+};
+
+// The colliders of the other side that a trigger's pair test finds inside the trigger (the
+// surfaces interpenetrate), from Bullet's closest points, as its own contact queries report them.
+struct TriggerPairResult : btManifoldResult {
+    TriggerPairResult(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, BodyRec* o,
+                      TriggerPair& p)
+        : btManifoldResult(w0, w1), triggerObject(w0->getCollisionObject()), other(o), pair(p) {}
+    const btCollisionObject* triggerObject;
+    BodyRec* other;
+    TriggerPair& pair;
+
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth >= 0) return;
+        bool swapped = m_manifoldPtr->getBody0() != m_body0Wrap->getCollisionObject();
+        const btCollisionObjectWrapper* first = swapped ? m_body1Wrap : m_body0Wrap;
+        int index0 = swapped ? m_index1 : m_index0;
+        int index1 = swapped ? m_index0 : m_index1;
+        bool triggerFirst = first->getCollisionObject() == triggerObject;
+        ColliderRec* c = other->ColliderAt(triggerFirst ? index1 : index0);
+        if (c) pair.inside.push_back(c);
     }
 };
 
@@ -221,6 +233,8 @@ void PhysicsWorld::RunFrame() {
     w.stepsLastFrame = 0;
     w.Deliver();
     w.accumulator += engine_.DeltaTimeExact();
+    // A frame without a step (one in six at 60 Hz) syncs nothing here: its first query does.
+    if (w.accumulator + 1e-9 < kFixedStep) return;
     w.SyncAll();
     w.syncAfterEvents = false;
     while (w.accumulator + 1e-9 >= kFixedStep && w.stepsLastFrame < kMaxStepsPerFrame) {
@@ -379,6 +393,7 @@ PhysicsWorld::Impl::Impl(Engine& e) : engine(e) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    for (ColliderRec* r : colliders) DropPairs(r);
     for (ColliderRec* r : colliders) {
         r->collider->backend = nullptr;
         if (r->body && !r->body->IsRigid()) {
@@ -394,7 +409,7 @@ PhysicsWorld::Impl::~Impl() {
     for (ColliderRec* r : colliders) delete r;
 }
 
-ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r) const {
+ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r, bool moved) const {
     ShapeKey k;
     const Collider* c = r->collider;
     switch (r->kind) {
@@ -415,7 +430,7 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r) const {
             break;
     }
     k.center = c->center;
-    k.scale = c->transform()->LossyScale();
+    k.scale = moved || !r->shape ? c->transform()->LossyScale() : r->key.scale;
     return k;
 }
 
@@ -470,6 +485,7 @@ void PhysicsWorld::Impl::DropOverlaps(ColliderRec* r) {
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRec* r) {
+    DropPairs(r);
     BodyRec* b = r->body;
     if (!b) return;
     r->body = nullptr;
@@ -507,9 +523,9 @@ void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
     }
 }
 
-void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
-    ShapeKey key = KeyOf(r);
-    if (r->shape && key == r->key) return;
+bool PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r, bool moved) {
+    ShapeKey key = KeyOf(r, moved);
+    if (r->shape && key == r->key) return false;
     r->key = key;
     r->geomValid = false;
     std::unique_ptr<btCollisionShape> old = std::move(r->shape);
@@ -518,23 +534,27 @@ void PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r) {
     r->shape = MakeShape(r->Geometry());
     r->shape->setUserPointer(r);
     BodyRec* b = r->body;
-    if (!b) return;
+    if (!b) return true;
     if (b->IsRigid()) {
         b->shapeDirty = true;
         RebuildRigid(b);  // before `old` goes
-        return;
+        return true;
     }
     bool was = b->inWorld;
     RemoveFromWorld(b);
     b->object->setCollisionShape(r->shape.get());
+    ++b->shapeGen;
     if (was) AddToWorld(b);
+    return true;
 }
 
-void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r) {
+void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r, bool moved) {
     Collider* c = r->collider;
     // Movers and terrain are always solid, and terrain never rides on a rigid body.
     bool solidOnly = r->kind == ColliderRec::Kind::Mover || r->kind == ColliderRec::Kind::Terrain;
     bool trig = !solidOnly && c->isTrigger;
+    // A new parent anywhere up the chain changes the chain's stamp.
+    if (!moved && !r->pending && r->body && trig == r->trigger) return;
     uintptr_t chain = ChainSignature(c->transform());
     if (!r->pending && r->body && trig == r->trigger && chain == r->chain) return;
     r->pending = false;
@@ -618,6 +638,7 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
         }
         shape = b->compound.get();
     }
+    ++b->shapeGen;
     bool first = !b->object;
     if (first) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
@@ -669,6 +690,7 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     }
     body->setWorldTransform(bodyTr);
     body->setInterpolationWorldTransform(bodyTr);
+    b->stillSaved = false;
     if (first && !kin) body->setLinearVelocity(ToBt(b->initialVelocity));
     b->kind = kin ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
     b->mass = kin ? 0 : mass;
@@ -691,6 +713,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
     b->rot = q;
     btRigidBody* body = b->Rigid();
     body->setWorldTransform(ToBt(p, q));
+    b->stillSaved = false;
     // A kinematic body keeps its previous pose for the step to turn the move into velocity;
     // a dynamic one is teleported.
     if (b->kind == BodyRec::Kind::Dynamic) {
@@ -713,23 +736,35 @@ void PhysicsWorld::Impl::Flush() {
 
 void PhysicsWorld::Impl::SyncAll() {
     Flush();
+    // Only what moved is read again: a transform's chain stamp changes with every change of
+    // placement on it or an ancestor (game code, animation, agents, re-parenting). Fields are
+    // plain members, so they are compared every time; that is cheap.
     for (BodyRec* b : rigidbodies) {
         const Rigidbody* rb = b->rigidbody;
         bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
         if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
-            !sameMass)
+            !sameMass) {
             b->shapeDirty = true;
-        else SyncRigidPose(b);
+            continue;
+        }
+        uint64_t stamp = rb->transform()->ChainStamp();
+        if (stamp == b->stamp) continue;
+        b->stamp = stamp;
+        SyncRigidPose(b);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRec* r = colliders[i];
-        ResolveCollider(r);
-        UpdateColliderShape(r);
+        const Transform* t = r->collider->transform();
+        uint64_t stamp = t->ChainStamp();
+        bool moved = stamp != r->stamp;
+        r->stamp = stamp;
+        ResolveCollider(r, moved);
+        bool reshaped = UpdateColliderShape(r, moved);
         BodyRec* b = r->body;
-        if (!b) continue;
+        if (!b || !(moved || reshaped)) continue;
         if (!b->IsRigid()) {
             UpdateOwnPose(r);
-        } else if (!b->shapeDirty && r->collider->transform() != b->rigidbody->transform()) {
+        } else if (!b->shapeDirty && t != b->rigidbody->transform()) {
             // A collider on a child object may have moved within the body (animated parts).
             r->geomValid = false;
             const ShapeGeometry& g = r->Geometry();
@@ -799,24 +834,105 @@ void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     btRigidBody* body = b->Rigid();
     const btTransform& tr = body->getWorldTransform();
     Transform* t = b->rigidbody->transform();
+    // The records the sync is up to date with stay so after this move, which the body made
+    // itself: the next sync has nothing to read again for it.
+    bool bodyFresh = b->stamp == t->ChainStamp();
+    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->collider->transform()->ChainStamp();
     t->SetPosition(FromBt(tr.getOrigin()));
     t->SetRotation(FromBt(tr.getRotation()));
     // What the transform reads back, so that rounding is not taken for a teleport.
     b->pos = t->Position();
     b->rot = t->Rotation();
-    for (ColliderRec* c : b->colliders) c->geomValid = false;
+    if (bodyFresh) b->stamp = t->ChainStamp();
+    for (ColliderRec* c : b->colliders) {
+        c->geomValid = false;
+        if (c->fresh) c->stamp = c->collider->transform()->ChainStamp();
+    }
     // The step refreshed the box before moving the body; queries after it need the new one.
     world.RefreshAabb(body);
+}
+
+void PhysicsWorld::Impl::FreeAlgorithm(TriggerPair& p) {
+    if (!p.algorithm) return;
+    p.algorithm->~btCollisionAlgorithm();
+    triggerDispatcher.freeCollisionAlgorithm(p.algorithm);
+    p.algorithm = nullptr;
+}
+
+void PhysicsWorld::Impl::DropPairs(ColliderRec* r) {
+    for (TriggerPair& p : r->pairs) FreeAlgorithm(p);
+    r->pairs.clear();
+}
+
+void PhysicsWorld::Impl::TestPair(ColliderRec* t, TriggerPair& p) {
+    btCollisionObject* to = t->body->object.get();
+    btCollisionObject* oo = p.other->object.get();
+    const btCollisionShape* ts = to->getCollisionShape();
+    const btCollisionShape* os = oo->getCollisionShape();
+    bool sameShapes = p.tested && p.triggerShape == ts && p.otherShape == os && p.triggerGen == t->body->shapeGen &&
+                      p.otherGen == p.other->shapeGen;
+    // The result depends on nothing but the two shapes and poses.
+    if (sameShapes && p.triggerPose == to->getWorldTransform() && p.otherPose == oo->getWorldTransform()) return;
+    if (!sameShapes) FreeAlgorithm(p);
+    p.tested = true;
+    p.triggerShape = ts;
+    p.otherShape = os;
+    p.triggerGen = t->body->shapeGen;
+    p.otherGen = p.other->shapeGen;
+    p.triggerPose = to->getWorldTransform();
+    p.otherPose = oo->getWorldTransform();
+    p.inside.clear();
+    btCollisionObjectWrapper w0(nullptr, ts, to, to->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, os, oo, oo->getWorldTransform(), -1, -1);
+    if (!p.algorithm) p.algorithm = triggerDispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    if (!p.algorithm) return;
+    TriggerPairResult result(&w0, &w1, p.other, p);
+    p.algorithm->processCollision(&w0, &w1, world.getDispatchInfo(), &result);
 }
 
 void PhysicsWorld::Impl::FindTriggerOverlaps() {
     for (size_t i = 0; i < triggers.size(); ++i) {
         ColliderRec* t = triggers[i];
         if (!t->body) continue;
-        UpdateOwnPose(t);  // it may ride on a body that just moved
+        // It may ride on a body that just moved. Its stamp stays for the sync, which also
+        // checks the parent chain.
+        if (t->collider->transform()->ChainStamp() != t->stamp) UpdateOwnPose(t);
+        btCollisionObject* to = t->body->object.get();
+        btVector3 lo, hi;
+        to->getCollisionShape()->getAabb(to->getWorldTransform(), lo, hi);
+        candidateScratch.clear();
+        TriggerCandidates candidates(t, candidateScratch);
+        broadphase.aabbTest(lo, hi, candidates);
+        std::sort(candidateScratch.begin(), candidateScratch.end(),
+                  [](const BodyRec* x, const BodyRec* y) { return x->id < y->id; });
+        // The standing pairs follow the candidates: kept, made or dropped (both lists by id).
+        pairScratch.clear();
+        size_t k = 0;
+        TriggerPairList& standing = t->pairs;
+        for (BodyRec* c : candidateScratch) {
+            while (k < standing.size() && standing[k].otherId < c->id) FreeAlgorithm(standing[k++]);
+            if (k < standing.size() && standing[k].otherId == c->id) {
+                pairScratch.push_back(std::move(standing[k]));
+                standing[k++].algorithm = nullptr;
+            } else {
+                pairScratch.emplace_back();
+                pairScratch.back().otherId = c->id;
+            }
+            pairScratch.back().other = c;
+        }
+        while (k < standing.size()) FreeAlgorithm(standing[k++]);
+        t->pairs.swap(pairScratch);
+        pairScratch.clear();
+
         overlapScratch.clear();
-        TriggerOverlapCallback cb(t, overlapScratch);
-        world.contactTest(t->body->object.get(), cb);
+        for (TriggerPair& p : t->pairs) {
+            TestPair(t, p);
+            for (ColliderRec* c : p.inside) {
+                if (c->collider->gameObject() == t->collider->gameObject()) continue;
+                if (t->attached && c->attached == t->attached) continue;
+                overlapScratch.push_back(c);
+            }
+        }
         std::sort(overlapScratch.begin(), overlapScratch.end(), ById);
         overlapScratch.erase(std::unique(overlapScratch.begin(), overlapScratch.end()), overlapScratch.end());
         // Both lists are sorted by id: walk them together.

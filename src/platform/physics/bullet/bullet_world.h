@@ -43,6 +43,22 @@ struct ShapeKey {
 // Collider and body records come and go with bullets: their memory and lists are recycled.
 using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
 
+// A trigger's standing pair with a solid Bullet object whose box meets the trigger's. The pair
+// keeps its collision algorithm from step to step, and the overlap is only tested again when
+// either side moved or changed its shape; the box test that finds the pairs runs every step.
+struct TriggerPair {
+    uint64_t otherId = 0;     // BodyRec::id of the other side: matched by id, since the record
+    BodyRec* other = nullptr; // may be gone by the next step (then the pair is dropped unread)
+    btCollisionAlgorithm* algorithm = nullptr;
+    btTransform triggerPose, otherPose;  // as last tested
+    const btCollisionShape* triggerShape = nullptr;
+    const btCollisionShape* otherShape = nullptr;
+    uint32_t triggerGen = 0, otherGen = 0;
+    bool tested = false;
+    std::vector<ColliderRec*, PoolAllocator<ColliderRec*>> inside;  // the other's colliders in the trigger then
+};
+using TriggerPairList = std::vector<TriggerPair, PoolAllocator<TriggerPair>>;
+
 struct ColliderRec {
     BH_POOLED_ALLOCATION
     enum class Kind { Box, Sphere, Capsule, Mover, Terrain };
@@ -56,6 +72,8 @@ struct ColliderRec {
     int child = -1;                 // index in the body's compound, -1 when the body holds the shape itself
     Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
     uintptr_t chain = 0;            // signature of the parent chain at attachment
+    uint64_t stamp = ~0ull;         // the transform's chain stamp when the sync last looked at it
+    bool fresh = false;             // scratch of the write-back: `stamp` was up to date before it
     ShapeKey key;
     bool hasKey = false;
     std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
@@ -65,6 +83,7 @@ struct ColliderRec {
     bool geomValid = false;
     // Overlaps: for a trigger, the solid colliders inside it; for a solid one, the triggers it is in.
     ColliderList overlaps;
+    TriggerPairList pairs;  // triggers: by the other side's id
     Vector3 moverVelocity;  // movers: last Move's displacement over its frame time
 
     const ShapeGeometry& Geometry() {
@@ -88,15 +107,20 @@ struct BodyRec {
     ColliderList colliders;
     bool inWorld = false;
     bool shapeDirty = true;
+    uint32_t shapeGen = 0;  // goes up whenever the Bullet object is given another or a rebuilt shape
     bool loggedMass = false;
     bool loggedPlacement = false;
     Vector3 pos;  // the pose last taken from or written to the transform
     Quaternion rot;
+    uint64_t stamp = ~0ull;  // rigid bodies: the transform's chain stamp at that moment
     // rigid bodies: what the Bullet body was built with
     float mass = 0;       // as used (never below the minimum)
     float massField = 0;  // the component's field as built
     bool kinematic = false, gravity = true, continuous = false;
     bool built = false;
+    // Kinematic: the last step took its velocity from a pose it had not left since, so the next
+    // step would take the same again (cleared whenever its pose is set).
+    bool stillSaved = false;
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
     Vector3 preStepVelocity;  // for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
@@ -146,6 +170,19 @@ public:
 
 protected:
     void createPredictiveContacts(btScalar) override {}
+    // A kinematic body's velocity comes from its move since the last step. One that has stood
+    // still since the step before would get exactly the same velocity again: it is skipped.
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+            auto* rec = static_cast<BodyRec*>(body->getUserPointer());
+            bool still = body->getWorldTransform() == body->getInterpolationWorldTransform();
+            if (still && rec && rec->stillSaved) continue;
+            body->saveKinematicState(timeStep);
+            if (rec) rec->stillSaved = still;
+        }
+    }
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
@@ -161,6 +198,9 @@ struct PhysicsWorld::Impl {
     Engine& engine;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+    // The trigger tests' own dispatcher: their algorithms and (empty) manifolds stay out of the
+    // simulation's lists, whose order the solver follows.
+    btCollisionDispatcher triggerDispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -200,6 +240,8 @@ struct PhysicsWorld::Impl {
     std::vector<Touch> touchScratch;
     std::vector<PairKey> keyScratch;
     std::vector<ColliderRec*> overlapScratch;
+    std::vector<BodyRec*> candidateScratch;
+    TriggerPairList pairScratch;
     struct Nested {
         int depth;
         BodyRec* body;
@@ -210,8 +252,11 @@ struct PhysicsWorld::Impl {
     // ----- registration and sync (bullet_world.cpp) -----
     void Flush();
     void SyncAll();
-    void ResolveCollider(ColliderRec* r);
-    void UpdateColliderShape(ColliderRec* r);
+    // `moved`: the collider's transform chain may have changed since it was last resolved.
+    void ResolveCollider(ColliderRec* r, bool moved = true);
+    // Rebuilds the shape when its fields or scale changed; says whether it did. Without
+    // `moved` the scale is taken as it was.
+    bool UpdateColliderShape(ColliderRec* r, bool moved = true);
     void UpdateOwnPose(ColliderRec* r);
     void Detach(ColliderRec* r);
     void RebuildRigid(BodyRec* b);
@@ -219,7 +264,10 @@ struct PhysicsWorld::Impl {
     void AddToWorld(BodyRec* b);
     void RemoveFromWorld(BodyRec* b);
     void DropOverlaps(ColliderRec* r);
-    ShapeKey KeyOf(const ColliderRec* r) const;
+    void DropPairs(ColliderRec* r);
+    void FreeAlgorithm(TriggerPair& p);
+    void TestPair(ColliderRec* trigger, TriggerPair& p);
+    ShapeKey KeyOf(const ColliderRec* r, bool moved = true) const;
     // ----- stepping and events -----
     void Step();
     void WriteBack(BodyRec* b);

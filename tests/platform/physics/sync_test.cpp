@@ -1,0 +1,162 @@
+// What the world picks up from the components between steps. It reads again only what moved
+// (by its transforms' change stamps), so these are the moves that must not be missed: a
+// teleport, a parent moved or scaled with colliders under it, a new parent, a collider switched
+// off and on elsewhere, a field changed without a move, and moves on 60 Hz frames that have no
+// physics step.
+#include "physics_test_util.h"
+
+namespace bh::phys_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr double k60Hz = 1.0 / 60;
+
+class PhysSync : public PhysicsTest {
+public:
+    // Runs 60 Hz frames until one runs no physics step (one in six does).
+    void UntilAFrameWithoutAStep() {
+        for (int i = 0; i < 12; ++i) {
+            engine.Step(k60Hz);
+            if (World().StepsLastFrame() == 0) return;
+        }
+        FAIL() << "every frame stepped";
+    }
+    // The object a ray along +z from `origin` hits first, or "" for none.
+    static std::string Hit(Vector3 origin, float* distance = nullptr) {
+        RaycastHit hit;
+        if (!Physics::Raycast(origin, {0, 0, 1}, &hit, 100)) return "";
+        if (distance) *distance = hit.distance;
+        return hit.gameObject()->Name();
+    }
+};
+
+TEST_F(PhysSync, RaysSeeBodiesAndCollidersWhereGameCodeLastPutThem) {
+    // A resting dynamic body, a kinematic body and a static capsule, each moved by its
+    // transform alone at 60 Hz, also on the frames without a step.
+    Rigidbody* crate = Ball("crate", {0, 0, 5}, 0.5f);
+    Rigidbody* lift = Ball("lift", {10, 0, 5}, 0.5f);
+    lift->isKinematic = true;
+    Capsule("troop", {20, 0, 5}, 0.4f, 2);
+    Frames(3);
+    struct Case {
+        const char* name;
+        Vector3 from, to;
+    } cases[] = {
+        {"crate", {0, 0, 5}, {0, 30, 5}},   // teleported
+        {"lift", {10, 0, 5}, {10, 30, 5}},  // kinematic
+        {"troop", {20, 0, 5}, {20, 30, 5}}, // static, moved as agents move troops
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = nullptr;
+        for (GameObject* o : engine.Objects())
+            if (o->Name() == c.name) g = o;
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(Hit({c.from.x, c.from.y, 0}), c.name);
+        // Moved after the physics phase of a frame that has no step: this frame's rays see it
+        // once synced, the next frame's rays in any case.
+        UntilAFrameWithoutAStep();
+        g->transform()->SetPosition(c.to);
+        Physics::SyncTransforms();
+        EXPECT_EQ(Hit({c.to.x, c.to.y, 0}), c.name);
+        EXPECT_EQ(Hit({c.from.x, c.from.y, 0}), "");
+        UntilAFrameWithoutAStep();
+        g->transform()->SetPosition(c.from);
+        engine.Step(k60Hz);
+        EXPECT_EQ(Hit({c.from.x, c.from.y, 0}), c.name);
+        EXPECT_EQ(Hit({c.to.x, c.to.y, 0}), "");
+    }
+    EXPECT_NEAR(crate->gameObject()->transform()->Position().y, 0, 1e-3);  // gravity is off
+}
+
+TEST_F(PhysSync, ChildCollidersFollowTheirParentsMovesScalesAndNewParents) {
+    GameObject* cart = Object("cart", {0, 0, 10});
+    BoxCollider* load = Box("load", {0, 0, 10}, {1, 1, 1});
+    load->transform()->SetParent(cart->transform());
+    Frames(1);
+    ASSERT_EQ(Hit({0, 0, 0}), "load");
+
+    // The parent moves: the child's own transform is untouched.
+    cart->transform()->SetPosition({5, 0, 10});
+    Frames(1);
+    EXPECT_EQ(Hit({0, 0, 0}), "");
+    EXPECT_EQ(Hit({5, 0, 0}), "load");
+
+    // The parent is scaled: the box grows with it.
+    float distance = 0;
+    cart->transform()->SetLocalScale({4, 4, 4});
+    Frames(1);
+    ASSERT_EQ(Hit({6.5f, 0, 0}, &distance), "load");
+    EXPECT_NEAR(distance, 8, 1e-3);
+
+    // A grandparent with a kinematic body: the box becomes part of that body and moves with it.
+    GameObject* tank = Object("tank", {5, 0, 0});
+    tank->AddComponent<Rigidbody>()->isKinematic = true;
+    cart->transform()->SetParent(tank->transform());
+    Frames(1);
+    EXPECT_EQ(load->AttachedRigidbody(), tank->GetComponent<Rigidbody>());
+    tank->transform()->SetPosition({-20, 0, 0});
+    Frames(1);
+    EXPECT_EQ(Hit({5, 0, 0}), "");
+    EXPECT_EQ(Hit({-20, 0, 0}), "load");
+
+    // Taken off its parent keeping its local placement: only the parent link changed.
+    load->transform()->SetParent(nullptr, false);
+    Frames(1);
+    EXPECT_EQ(load->AttachedRigidbody(), nullptr);
+    EXPECT_EQ(Hit({-20, 0, 0}), "");
+    ASSERT_EQ(Hit({0, 0, -5}, &distance), "load");
+    EXPECT_NEAR(distance, 4.5f, 1e-3);
+}
+
+TEST_F(PhysSync, FieldsAndSwitchingArePickedUpWithoutAMove) {
+    BoxCollider* crate = Box("crate", {0, 0, 10}, {1, 1, 1});
+    Frames(1);
+    // Switched off, moved while off, switched on: it is where it was moved to.
+    crate->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(Hit({0, 0, 0}), "");
+    crate->transform()->SetPosition({3, 0, 10});
+    Frames(1);
+    crate->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(Hit({0, 0, 0}), "");
+    EXPECT_EQ(Hit({3, 0, 0}), "crate");
+    // The centre and the size change with the transform left alone.
+    crate->center = {-3, 0, 0};
+    Frames(1);
+    EXPECT_EQ(Hit({0, 0, 0}), "crate");
+    float distance = 0;
+    crate->size = {1, 1, 4};
+    Frames(1);
+    ASSERT_EQ(Hit({0, 0, 0}, &distance), "crate");
+    EXPECT_NEAR(distance, 8, 1e-3);
+}
+
+TEST_F(PhysSync, ATriggerEnteredOrLeftOnAFrameWithoutAStepReportsAtTheNextStep) {
+    Box("zone", {0, 0, 0}, {4, 4, 4}, true);
+    CapsuleCollider* troop = Capsule("troop", {10, 0, 0}, 0.4f, 2);
+    Frames(2);
+    TakeTrace();
+    UntilAFrameWithoutAStep();
+    troop->transform()->SetPosition({0, 0, 0});
+    engine.Step(k60Hz);  // the frame after a frame without a step always steps
+    ASSERT_GT(World().StepsLastFrame(), 0);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:enter:troop", "troop:enter:zone"}));
+    for (int i = 0; i < 12; ++i) engine.Step(k60Hz);
+    EXPECT_TRUE(TakeTrace().empty());
+    // In and out again between two steps: nothing is seen.
+    UntilAFrameWithoutAStep();
+    troop->transform()->SetPosition({10, 0, 0});
+    troop->transform()->SetPosition({0, 0, 0});
+    engine.Step(k60Hz);
+    EXPECT_TRUE(TakeTrace().empty());
+    UntilAFrameWithoutAStep();
+    troop->transform()->SetPosition({10, 0, 0});
+    engine.Step(k60Hz);
+    EXPECT_EQ(TakeTrace(), (Lines{"zone:leave:troop", "troop:leave:zone"}));
+}
+
+}  // namespace
+}  // namespace bh::phys_test
