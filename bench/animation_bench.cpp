@@ -113,5 +113,22 @@ void BM_ParameterWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ParameterWrite);
 
+// The same write through a handle, as the troops make theirs every frame.
+void BM_ParameterWriteByHandle(benchmark::State& state) {
+    Log::SetEcho(false);
+    Engine engine;
+    GameObject* g = engine.CreateObject("Troop");
+    Animator* a = g->AddComponent<Animator>();
+    a->SetController(TroopController());
+    const AnimParam direction{"Direction"};
+    float v = 0;
+    for (auto _ : state) {
+        a->SetFloat(direction, v);
+        v += 0.25f;
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_ParameterWriteByHandle);
+
 }  // namespace
 }  // namespace bh

@@ -143,9 +143,13 @@ def tank_objects():
 
 def wreck_objects():
     o = Objects()
-    root = o.add("Tank Wreck", components=[{"type": "DestroyByTime", "lifetime": 20}])
-    mesh(o, "Burnt Hull", root, [0, 0.7, 0], [2.6, 0.8, 4.6], "troop_steel", rotation=[0, 4, 3])
-    mesh(o, "Burnt Turret", root, [0.4, 1.3, -0.6], [1.8, 0.6, 2.0], "troop_steel", rotation=[10, 30, 8])
+    # The tank's own model, burnt dark (the hull and turret written here keep their material), its
+    # turret knocked askew.
+    root = o.add("Tank Wreck", components=[{"type": "DestroyByTime", "lifetime": 20},
+                                           {"type": "ModelInstance", "model": "models/player_tank.glb"}])
+    o.add("Hull", root, rotation=[0, 4, 3], components=[{"type": "MeshRenderer", "material": "materials/troop_burnt.json"}])
+    o.add("Turret", root, position=[0.4, 1.5, -0.6], rotation=[10, 30, 8],
+          components=[{"type": "MeshRenderer", "material": "materials/troop_burnt.json"}])
     o.add("Fire", root, position=[0, 1.8, 0], scale=[2.2, 2.6, 2.2], components=[
         {"type": "MeshRenderer", "mesh": "Sphere", "material": "materials/troop_fire.json"},
         {"type": "AudioSource", "clip": "sounds/explosion.wav", "playOnAwake": True}])

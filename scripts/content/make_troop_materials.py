@@ -14,6 +14,7 @@ MATERIALS = {
     "troop_vehicle": ("Vehicle paint", [0.4, 0.42, 0.3, 1]),
     "troop_sandbag": ("Sandbags", [0.7, 0.63, 0.45, 1]),
     "troop_fire": ("Explosion", [1.0, 0.55, 0.1, 0.85]),
+    "troop_burnt": ("Burnt paint", [0.32, 0.29, 0.26, 1]),
 }
 
 

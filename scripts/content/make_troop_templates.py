@@ -123,9 +123,13 @@ def vehicle():
         "An enemy vehicle: Movement hunts the nearest \"Ally\" and hands it to the TankTurret, whose cannon fires "
         "once the turret faces it. It has health of its own (an Entity) and leaves a wreck."))
 
+    # The wreck is the vehicle's own model, burnt dark (the hull and turret written here keep
+    # their material), its turret knocked askew.
     w = Template()
-    root = w.add("Wreck", components=[{"type": "DestroyByTime", "lifetime": 60}])
-    box("metal", [0, 0.6, 0], [2.6, 1.0, 4.6], "Burnt Hull", w, root, rotation=[0, 8, 4])
+    root = w.add("Wreck", components=[{"type": "DestroyByTime", "lifetime": 60},
+                                      {"type": "ModelInstance", "model": "models/vehicle.glb"}])
+    box("troop_burnt", [0, 0, 0], None, "Hull", w, root, rotation=[0, 8, 4])
+    box("troop_burnt", [0.4, 1.3, 0.1], None, "Turret", w, root, rotation=[6, 35, 8])
     box("troop_fire", [0, 1.6, 0], [2, 2, 2], "Fire", w, root, mesh="Sphere")
     write("templates/troops/wreck.json", w.data("What is left of a destroyed vehicle."))
 

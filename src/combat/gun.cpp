@@ -15,6 +15,7 @@ namespace {
 // A volley is due once the clock is this close to its time, as timed waits are: the clock sums
 // frame times, so after six frames of 1/60 s it can stand a hair below 0.1 s.
 constexpr double kClockTolerance = 1e-7;
+const AnimParam kReloadParam{"Reload"};
 }  // namespace
 
 BH_REGISTER(Gun)
@@ -57,7 +58,32 @@ double Gun::NextShotTime() const {
     return static_cast<float>(nextShotTime) == nextPossibleShootTime ? nextShotTime : double{nextPossibleShootTime};
 }
 
-GunOwner* Gun::Owner() const { return gameObject()->GetComponentInParent<GunOwner>(); }
+GunOwner* Gun::Owner() const {
+    if (ownerPathLength_ > 0) {
+        const Transform* t = transform();
+        size_t i = 0;
+        for (; t && i < ownerPathLength_; t = t->Parent(), ++i) {
+            const GameObject* g = t->gameObject();
+            if (g->Id() != ownerPath_[i].id || g->ComponentChanges() != ownerPath_[i].componentChanges) break;
+        }
+        // Without a holder the path ran to the root, which must still be the root.
+        if (i == ownerPathLength_ && (owner_ || !t)) return owner_;
+    }
+    GunOwner* found = nullptr;
+    size_t n = 0;
+    for (const Transform* t = transform(); t; t = t->Parent(), ++n) {
+        const GameObject* g = t->gameObject();
+        found = g->GetComponent<GunOwner>();
+        if (n < kOwnerPathMax) ownerPath_[n] = {g->Id(), g->ComponentChanges()};
+        if (found) {
+            ++n;
+            break;
+        }
+    }
+    ownerPathLength_ = n <= kOwnerPathMax ? n : 0;
+    owner_ = found;
+    return found;
+}
 
 bool Gun::CanShoot() const {
     return currentAmmoInMag != 0 && !reloading && engine().Time() + kClockTolerance >= NextShotTime();
@@ -111,12 +137,12 @@ void Gun::Shoot() {
         }
         if (reloading) return;
         reloading = true;
-        hands->SetTrigger("Reload");
+        hands->SetTrigger(kReloadParam);
         return;
     }
     if (currentAmmoInMag == 0 && totalBulletsLeft >= 1 && !reloading) {
         if (!hands) StartReload();
-        else hands->SetTrigger("Reload");
+        else hands->SetTrigger(kReloadParam);
     }
 }
 

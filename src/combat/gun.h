@@ -1,6 +1,7 @@
 #pragma once
 // The one weapon component: the player's guns, the troops', the tank's cannon and the turrets'.
 // Owners call Shoot() as often as they like; the gun enforces rate of fire, magazine and reload.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -15,7 +16,7 @@ class Gun : public Component {
     BH_COMPONENT(Gun, Component)
 public:
     Ref<Transform> aimPoint;                 // turned towards the target before every volley
-    std::vector<Ref<Transform>> firePoints;  // one bullet per fire point per volley
+    PooledVector<Ref<Transform>> firePoints;  // one bullet per fire point per volley (recycled memory)
     TemplateRef bullet;                      // a template with a Rigidbody and a Bullet
     float bulletSpeed = 7000;                // force magnitude that launches each bullet
     float bulletDamage = 2;
@@ -51,7 +52,8 @@ public:
     // Destroys the spent case at the head of the list; nothing on an empty list.
     void DestroyFirstInList();
 
-    // Who holds the gun: the nearest holder up its hierarchy, or null.
+    // Who holds the gun: the nearest holder up its hierarchy, or null. Looked up again only
+    // when the objects on the way to it, or their components, changed since the last call.
     GunOwner* Owner() const;
 
 private:
@@ -67,6 +69,17 @@ private:
     // The exact time of nextPossibleShootTime. A float rounds the clock (up by as much as half a
     // millisecond after an hour), and the volley due on a frame would slip to the next one.
     double nextShotTime = 0;
+
+    // The last lookup of Owner(): the objects from the gun's up to the holder's (to the root
+    // when there was none), each with its count of component changes then.
+    struct PathStep {
+        uint64_t id = 0;
+        uint32_t componentChanges = 0;
+    };
+    static constexpr size_t kOwnerPathMax = 16;  // deeper paths are looked up every time
+    mutable PathStep ownerPath_[kOwnerPathMax];
+    mutable size_t ownerPathLength_ = 0;  // 0: nothing kept
+    mutable GunOwner* owner_ = nullptr;
 };
 
 }  // namespace bh

@@ -24,6 +24,12 @@ constexpr float kFall = -8.4f;      // constant fall, units per second
 constexpr float kDeadZone = 0.2f;   // stick deflection ignored on each axis
 constexpr float kFovSpeed = 40;     // degrees of field of view per second
 constexpr float kStickIdle = -500;  // stick positions after a release (off-screen)
+const AnimParam kSpeedParam{"Speed"};
+const AnimParam kCrouchedParam{"Crouched"};
+const AnimParam kAimingParam{"Aiming"};
+const AnimParam kFiringMachineParam{"FiringMachine"};
+const AnimParam kFiringParam{"Firing"};
+const AnimParam kChangeWeaponParam{"ChangeWeapon"};
 
 bool IsAutomatic(const std::string& name) { return name == "Thompson" || name == "Jap Machine"; }
 
@@ -156,7 +162,7 @@ void PlayerController::OnFrame() {
     if (auto* mover = gameObject()->GetComponent<CharacterMover>(); mover && mover->Enabled())
         mover->Move(motion * engine().DeltaTime());
     if (Animator* hands = handAnim.Get())
-        hands->SetFloat("Speed", std::sqrt(motion.x * motion.x + motion.z * motion.z));
+        hands->SetFloat(kSpeedParam, std::sqrt(motion.x * motion.x + motion.z * motion.z));
 
     if (leftClamp > 0 && rightClamp > 0) {
         if (xAngle < leftClamp) xAngle = leftClamp;
@@ -317,8 +323,8 @@ void PlayerController::OnGui() {
     if (Animator* body = bodyAnim.Get()) {
         // One tap toggles crouching once, in the touch tests; the button's click then puts the
         // body's pose in step with it.
-        if (GUI::Button(crouchRect, {}, body->GetBool("Crouched") ? "Crouch" : "Stand"))
-            body->SetBool("Crouched", crouched);
+        if (GUI::Button(crouchRect, {}, body->GetBool(kCrouchedParam) ? "Crouch" : "Stand"))
+            body->SetBool(kCrouchedParam, crouched);
     }
     if (handAnim || ActiveSceneName(engine()) == "Level 3")
         GUI::Button(aimRect, {}, "Aim");  // the toggle is the touch test's, once per tap
@@ -340,7 +346,7 @@ void PlayerController::HudTouchTests() {
             if (InsideRect(attack, t.position) && !showGuns) FireStart(t.id);
             if (InsideRect(crouch, t.position)) {
                 crouched = !crouched;
-                if (Animator* hands = handAnim.Get()) hands->SetBool("Crouched", crouched);
+                if (Animator* hands = handAnim.Get()) hands->SetBool(kCrouchedParam, crouched);
             }
             if (InsideRect(aim, t.position)) AimToggle();
         } else if ((t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) && t.id == fireTouchId) {
@@ -354,7 +360,7 @@ void PlayerController::HudTouchTests() {
 void PlayerController::AimToggle() {
     aiming = !aiming;
     if (Animator* hands = handAnim.Get()) {
-        hands->SetBool("Aiming", aiming);
+        hands->SetBool(kAimingParam, aiming);
         if (Gun* g = currentGun.Get()) g->bulletSpread = aiming ? 0.25f : 1.0f;
     } else {
         ChangeCamFOV(aiming ? 40.0f : 60.0f);
@@ -371,10 +377,10 @@ void PlayerController::FireStart(int touchId) {
     Gun* g = currentGun.Get();
     if (!g) return;
     if (IsAutomatic(g->gameObject()->Name())) {
-        hands->SetBool("FiringMachine", true);
+        hands->SetBool(kFiringMachineParam, true);
         shooting = true;
     } else {
-        hands->SetBool("Firing", true);  // the firing clip raises the shots
+        hands->SetBool(kFiringParam, true);  // the firing clip raises the shots
     }
 }
 
@@ -382,8 +388,8 @@ void PlayerController::FireStop() {
     fireTouchId = -1;
     shooting = false;
     if (Animator* hands = handAnim.Get()) {
-        hands->SetBool("Firing", false);
-        hands->SetBool("FiringMachine", false);
+        hands->SetBool(kFiringParam, false);
+        hands->SetBool(kFiringMachineParam, false);
     }
 }
 
@@ -422,7 +428,7 @@ void PlayerController::DrawWeaponHud() {
         if (current && current->reloading) continue;  // refused while reloading; the list stays open
         if (g != current) {
             weaponToActivate = static_cast<int>(i);
-            if (Animator* hands = handAnim.Get()) hands->SetTrigger("ChangeWeapon");
+            if (Animator* hands = handAnim.Get()) hands->SetTrigger(kChangeWeaponParam);
         }
         showGuns = false;
     }

@@ -35,6 +35,21 @@ constexpr double kHealFallback = 3;
 // Beyond the heal clip's length: the frame the trigger waits for the animation phase, a blend.
 constexpr double kHealGrace = 0.5;
 
+// The models' animator parameters.
+const AnimParam kStartingParam{"Starting"};
+const AnimParam kRandomStartParam{"RandomStart"};
+const AnimParam kFightingParam{"Fighting"};
+const AnimParam kFireParam{"Fire"};
+const AnimParam kHealingParam{"Healing"};
+const AnimParam kMovingParam{"Moving"};
+const AnimParam kCrouchParam{"Crouch"};
+const AnimParam kProneParam{"Prone"};
+const AnimParam kDirectionParam{"Direction"};
+const AnimParam kAngleParam{"Angle"};
+const AnimParam kInjuredParam{"Injured"};
+const AnimParam kBeenHealedParam{"BeenHealed"};
+const AnimParam kDeadParam{"Dead"};
+
 const bool kResetRegistered = [] {
     ProcessState::RegisterReset(&AI::ResetStatics);
     return true;
@@ -125,7 +140,7 @@ void AI::OnCreate() {
         if (NavAgent* a = agent.Get()) a->SetEnabled(false);
     }
 
-    std::vector<Rigidbody*> bodies;
+    PooledVector<Rigidbody*> bodies;
     gameObject()->GetComponentsInChildren(bodies, true);
     for (Rigidbody* body : bodies) body->isKinematic = true;
 
@@ -151,8 +166,8 @@ Routine AI::StartUp() {
         }
         for (const Ref<Animator>& entry : currentAnim) {
             if (Animator* a = entry.Get()) {
-                a->SetTrigger("Starting");
-                a->SetInteger("RandomStart", pose);
+                a->SetTrigger(kStartingParam);
+                a->SetInteger(kRandomStartParam, pose);
                 a->SetSpeed(0);
             }
         }
@@ -201,28 +216,28 @@ GameObject* AI::FindClosestTarget(const std::string& tag) const {
 
 // ---------------------------------------------------------------- animation parameters
 
-void AI::SetBoolAll(const char* name, bool value) {
+void AI::SetBoolAll(const AnimParam& name, bool value) {
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* a = entry.Get();
         if (a && a->gameObject()->ActiveInHierarchy()) a->SetBool(name, value);
     }
 }
 
-void AI::SetTriggerAll(const char* name) {
+void AI::SetTriggerAll(const AnimParam& name) {
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* a = entry.Get();
         if (a && a->gameObject()->ActiveInHierarchy()) a->SetTrigger(name);
     }
 }
 
-void AI::SetFloatAll(const char* name, float value) {
+void AI::SetFloatAll(const AnimParam& name, float value) {
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* a = entry.Get();
         if (a && a->gameObject()->ActiveInHierarchy()) a->SetFloat(name, value);
     }
 }
 
-bool AI::ReadBool(const char* name) const {
+bool AI::ReadBool(const AnimParam& name) const {
     if (currentAnim.empty()) return false;
     Animator* a = currentAnim.back().Get();
     return a && a->GetBool(name);
@@ -247,8 +262,8 @@ void AI::OnFrame() {
     if (troopType == TroopType::Medic && (healTarget || healing)) return;
     if (GetDistance(target) > attackRange) return;
 
-    if (!ReadBool("Fighting")) {
-        SetBoolAll("Fighting", true);
+    if (!ReadBool(kFightingParam)) {
+        SetBoolAll(kFightingParam, true);
         if (troopType == TroopType::Static) StartCrouchCycle();
     }
     Vector3 targetPosition = target->Position();
@@ -256,9 +271,9 @@ void AI::OnFrame() {
 
     if (Direction(targetPosition) > kFacing) {
         if (troopType != TroopType::Static) {
-            if (ReadBool("Moving")) Shoot();
-            else SetTriggerAll("Fire");
-        } else if (!ReadBool("Crouch")) {
+            if (ReadBool(kMovingParam)) Shoot();
+            else SetTriggerAll(kFireParam);
+        } else if (!ReadBool(kCrouchParam)) {
             Shoot();
         }
     }
@@ -270,7 +285,7 @@ void AI::HealStart() {
     if (!heal || GetDistance(heal) > kHealReach) return;
     AI* other = TroopOf(heal);
     if (!other || other->beingHealed || !other->injured) return;
-    SetTriggerAll("Healing");
+    SetTriggerAll(kHealingParam);
     healing = true;
     other->beingHealed = true;
     patient = heal;
@@ -334,13 +349,13 @@ void AI::AgentAnim() {
         for (const Ref<Animator>& entry : currentAnim) {
             Animator* anim = entry.Get();
             if (!anim || !anim->gameObject()->ActiveInHierarchy()) continue;
-            anim->SetBool("Moving", true);
-            anim->SetBool("Crouch", false);
-            anim->SetBool("Prone", false);
-            if (troopType != TroopType::Static) anim->SetBool("Fire", false);
+            anim->SetBool(kMovingParam, true);
+            anim->SetBool(kCrouchParam, false);
+            anim->SetBool(kProneParam, false);
+            if (troopType != TroopType::Static) anim->SetBool(kFireParam, false);
             if (corner) {
-                anim->SetFloat("Direction", direction);
-                anim->SetFloat("Angle", angle);
+                anim->SetFloat(kDirectionParam, direction);
+                anim->SetFloat(kAngleParam, angle);
             }
         }
         SetShape(0.22f, 0.2f);
@@ -350,13 +365,13 @@ void AI::AgentAnim() {
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* anim = entry.Get();
         const bool active = anim && anim->gameObject()->ActiveInHierarchy();
-        if (active) anim->SetBool("Moving", false);
+        if (active) anim->SetBool(kMovingParam, false);
         if (!standingInObjective || !zone) continue;
         if (zone->idleType == IdleType::Prone) {
-            if (active) anim->SetBool("Prone", true);
+            if (active) anim->SetBool(kProneParam, true);
             SetShape(0.1f, 0.1f);
         } else if (zone->idleType == IdleType::Crouch) {
-            if (active) anim->SetBool("Crouch", true);
+            if (active) anim->SetBool(kCrouchParam, true);
             SetShape(0.16f, 0.14f);
         }
     }
@@ -372,7 +387,7 @@ void AI::StartCrouchCycle() {
 // A Static troop crouches and stands in turn every 3 to 5 real seconds.
 Routine AI::ChangeCrouch() {
     for (;;) {
-        SetBoolAll("Crouch", !ReadBool("Crouch"));
+        SetBoolAll(kCrouchParam, !ReadBool(kCrouchParam));
         co_await WaitRealSeconds{static_cast<double>(engine().random().Range(3, 5))};
     }
 }
@@ -471,8 +486,8 @@ void AI::LeaveObjective() {
         nextObjective = objectives->front();
         obj = nextObjective ? nextObjective->gameObject()->GetComponent<ObjectiveBase>() : nullptr;
     }
-    SetBoolAll("Crouch", false);
-    SetBoolAll("Prone", false);
+    SetBoolAll(kCrouchParam, false);
+    SetBoolAll(kProneParam, false);
 }
 
 // ---------------------------------------------------------------- falling, healing, dying
@@ -508,7 +523,7 @@ void AI::Die() {
         gameObject()->SetTag(gameObject()->Tag() + "Injured");
         if (CapsuleCollider* c = capsule.Get()) c->SetEnabled(false);
         if (NavAgent* a = agent.Get()) a->SetEnabled(false);
-        SetBoolAll("Injured", true);
+        SetBoolAll(kInjuredParam, true);
         bleedOut = StartRoutine(BleedOut());
         return;
     }
@@ -588,9 +603,9 @@ void AI::HealOther() {
         for (const Ref<Animator>& entry : other->currentAnim) {
             Animator* a = entry.Get();
             if (!a || !a->gameObject()->ActiveInHierarchy()) continue;
-            a->SetTrigger("BeenHealed");
-            a->SetBool("Injured", false);
-            a->SetBool("Dead", false);
+            a->SetTrigger(kBeenHealedParam);
+            a->SetBool(kInjuredParam, false);
+            a->SetBool(kDeadParam, false);
         }
         // Healed for good: the bleed-out is cancelled and the troop gets its routines back.
         other->StopRoutine(other->bleedOut);

@@ -46,8 +46,9 @@ public:
     float attackRange = 30;                  // metres within which the troop fights its target
     float healRange = 20;                    // metres within which a medic walks to its heal target
     float stopDistance = 10;                 // metres: the agent's stopping distance when closing in
-    std::vector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
-    std::vector<Ref<Gun>> mainGun;           // fired by Shoot
+    // Lists filled at every spawn live in the recycled memory of scene objects.
+    PooledVector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
+    PooledVector<Ref<Gun>> mainGun;           // fired by Shoot
     // How many allied troops of this process drew start pose 4 or 7. Never reset in a run.
     static int number;
     // True while the troops of "Level 1" ride with their parent object.
@@ -126,10 +127,10 @@ private:
     // Shape of the capsule and the agent height for a pose.
     void SetShape(float capsuleHeight, float agentHeight);
     // Parameter writes to every active entry of currentAnim, reads from the last entry.
-    void SetBoolAll(const char* name, bool value);
-    void SetTriggerAll(const char* name);
-    void SetFloatAll(const char* name, float value);
-    bool ReadBool(const char* name) const;
+    void SetBoolAll(const AnimParam& name, bool value);
+    void SetTriggerAll(const AnimParam& name);
+    void SetFloatAll(const AnimParam& name, float value);
+    bool ReadBool(const AnimParam& name) const;
     bool AgentOn() const;
     void StartCrouchCycle();
     void StartLifeRoutines();

@@ -8,6 +8,12 @@
 
 namespace bh {
 
+namespace {
+const AnimParam kDeadParam{"Dead"};
+const AnimParam kFireParam{"Fire"};
+const AnimParam kMovingParam{"Moving"};
+}  // namespace
+
 BH_REGISTER(AIanimEvents)
 void AIanimEvents::Reflect(TypeBuilder<AIanimEvents>& t) {
     t.Field("fire", &AIanimEvents::fire);
@@ -24,7 +30,7 @@ void AIanimEvents::HealOther() {
 }
 
 void AIanimEvents::SetDeath() {
-    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool("Dead", true);
+    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool(kDeadParam, true);
 }
 
 void AIanimEvents::Shoot() {
@@ -39,14 +45,14 @@ void AIanimEvents::PlayShootSound() {
 }
 
 void AIanimEvents::StopAttack() {
-    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool("Fire", false);
+    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool(kFireParam, false);
     NavAgent* agent = gameObject()->GetComponentInParent<NavAgent>();
     AI* ai = gameObject()->GetComponentInParent<AI>();
     if (agent && ai) agent->speed = ai->runSpeed;
 }
 
 void AIanimEvents::StopMoving() {
-    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool("Moving", false);
+    if (auto* anim = gameObject()->GetComponent<Animator>()) anim->SetBool(kMovingParam, false);
 }
 
 }  // namespace bh

@@ -259,6 +259,37 @@ TEST_F(GunTest, TroopGunReloadsEndlesslyInRealTimeEvenWhilePaused) {
     EXPECT_EQ(gun->totalBulletsLeft, 0);
 }
 
+// The holder is kept between shots, and found again when the way up to it changes: a nearer
+// holder added or removed, the gun or an object above it moved under another parent.
+TEST_F(GunTest, TheHolderFollowsTheHierarchyAndItsComponents) {
+    GameObject* troop = engine.CreateObject("Troop");
+    GunOwner* far = troop->AddComponent<AI>();
+    GameObject* arm = engine.CreateObject("Arm", troop->transform());
+    Gun* gun = MakeGun("Rifle", 1, arm->transform());
+    EXPECT_EQ(gun->Owner(), far);
+    EXPECT_EQ(gun->Owner(), far);
+    AI* nearAI = arm->AddComponent<AI>();
+    GunOwner* nearer = nearAI;
+    EXPECT_EQ(gun->Owner(), nearer);
+    engine.Destroy(nearAI);
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(gun->Owner(), far);
+
+    GameObject* stand = engine.CreateObject("Stand");
+    gun->transform()->SetParent(stand->transform());
+    EXPECT_EQ(gun->Owner(), nullptr);
+    EXPECT_EQ(gun->Owner(), nullptr);
+    GunOwner* player = MakePlayer(false);
+    stand->transform()->SetParent(static_cast<PlayerController*>(player)->transform());
+    EXPECT_EQ(gun->Owner(), player);
+    arm->transform()->SetParent(stand->transform());  // beside the gun: no change
+    EXPECT_EQ(gun->Owner(), player);
+    gun->transform()->SetParent(arm->transform());  // now under the arm, on its way to the player
+    EXPECT_EQ(gun->Owner(), player);
+    gun->transform()->SetParent(troop->transform());
+    EXPECT_EQ(gun->Owner(), far);
+}
+
 TEST_F(GunTest, FrozenClockAllowsAtMostOneMoreVolley) {
     Gun* gun = MakeGun("Rifle");
     gun->shotsPerMinute = 600;

@@ -50,7 +50,7 @@ void Animator::EnsureBound() {
 
 void Animator::Bind(const AssetRef<AnimatorController>& c, bool keepValues) {
     std::shared_ptr<const AnimatorController> next = std::dynamic_pointer_cast<const AnimatorController>(c.Shared());
-    std::vector<Value> values;
+    List<Value> values;
     if (next) {
         values.resize(next->parameters.size());
         for (size_t i = 0; i < next->parameters.size(); ++i) {
@@ -123,6 +123,15 @@ int Animator::Lookup(std::string_view name, unsigned kinds, const char* use) {
     return index;
 }
 
+int Animator::Lookup(const AnimParam& param, unsigned kinds, const char* use) {
+    EnsureBound();
+    if (bound_) {
+        int index = bound_->FindParameter(param);
+        if (index >= 0 && (kinds & Bit(bound_->parameters[static_cast<size_t>(index)].kind))) return index;
+    }
+    return Lookup(param.Name(), kinds, use);  // reports what is missing or mistaken, once
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
     if (i >= 0) values_[static_cast<size_t>(i)].b = value;
@@ -160,6 +169,46 @@ int Animator::GetInteger(std::string_view name) {
 
 float Animator::GetFloat(std::string_view name) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Float), "a float");
+    return i >= 0 ? values_[static_cast<size_t>(i)].f : 0.0f;
+}
+
+void Animator::SetBool(const AnimParam& param, bool value) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
+    if (i >= 0) values_[static_cast<size_t>(i)].b = value;
+}
+
+void Animator::SetInteger(const AnimParam& param, int value) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Int), "an int");
+    if (i >= 0) values_[static_cast<size_t>(i)].i = value;
+}
+
+void Animator::SetFloat(const AnimParam& param, float value) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Float), "a float");
+    if (i >= 0) values_[static_cast<size_t>(i)].f = value;
+}
+
+void Animator::SetTrigger(const AnimParam& param) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Trigger), "a trigger");
+    if (i >= 0) values_[static_cast<size_t>(i)].b = true;
+}
+
+void Animator::ResetTrigger(const AnimParam& param) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Trigger), "a trigger");
+    if (i >= 0) values_[static_cast<size_t>(i)].b = false;
+}
+
+bool Animator::GetBool(const AnimParam& param) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
+    return i >= 0 && values_[static_cast<size_t>(i)].b;
+}
+
+int Animator::GetInteger(const AnimParam& param) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Int), "an int");
+    return i >= 0 ? values_[static_cast<size_t>(i)].i : 0;
+}
+
+float Animator::GetFloat(const AnimParam& param) {
+    int i = Lookup(param, Bit(AnimatorParameterKind::Float), "a float");
     return i >= 0 ? values_[static_cast<size_t>(i)].f : 0.0f;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/animation/animator_controller.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
+#include "platform/core/pool.h"
 
 namespace bh {
 
@@ -41,6 +42,16 @@ public:
     float GetFloat(std::string_view name);
     // True when the controller has a parameter of that name (any kind). Logs nothing.
     bool HasParameter(std::string_view name);
+    // The same by handle, for code that sets a parameter every frame (no lookup by name once
+    // the controller has seen the handle). Missing names and wrong kinds log as by name.
+    void SetBool(const AnimParam& param, bool value);
+    void SetInteger(const AnimParam& param, int value);
+    void SetFloat(const AnimParam& param, float value);
+    void SetTrigger(const AnimParam& param);
+    void ResetTrigger(const AnimParam& param);
+    bool GetBool(const AnimParam& param);
+    int GetInteger(const AnimParam& param);
+    float GetFloat(const AnimParam& param);
 
     // Restarts a state at time 0, with no blend and no exit from the state it leaves. An id or
     // name the controller lacks does nothing (logged once). Id 0 is the entry state in our content.
@@ -90,6 +101,7 @@ private:
     // The parameter's index if it exists with one of the kinds in `kinds` (a bit mask of
     // 1 << kind); otherwise logs once and returns -1.
     int Lookup(std::string_view name, unsigned kinds, const char* use);
+    int Lookup(const AnimParam& param, unsigned kinds, const char* use);
     void EnterState(int state, float blend);
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool ExitReadyNow(const AnimatorTransition& t) const;
@@ -107,7 +119,10 @@ private:
     AssetRef<AnimatorController> boundRef_;
     std::shared_ptr<const AnimatorController> bound_;
     bool everBound_ = false;
-    std::vector<Value> values_;
+    // Lists that come and go with the animator, in the recycled memory of scene objects.
+    template <class T>
+    using List = std::vector<T, PoolAllocator<T>>;
+    List<Value> values_;
     int state_ = -1;
     double time_ = 0;          // clip seconds in the state, unwrapped
     bool freshStart_ = true;   // events at time 0 of the state have not fired yet
@@ -115,8 +130,8 @@ private:
     double blendElapsed_ = 0;
     bool dirty_ = true;     // the pose must be written
     uint64_t changes_ = 0;  // counts Play / SetController, to notice them from event callbacks
-    std::vector<BoundTrack> tracks_;
-    std::vector<unsigned char> takenThisStep_;
+    List<BoundTrack> tracks_;
+    List<unsigned char> takenThisStep_;
 };
 
 // The animation service: advances every active, enabled Animator, in creation order, in the

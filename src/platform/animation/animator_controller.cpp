@@ -41,6 +41,25 @@ int AnimatorController::FindParameter(std::string_view name) const {
     return it == parameterIndex_.end() ? -1 : it->second;
 }
 
+AnimParam::AnimParam(std::string_view name) {
+    // Names are never removed, and a map's keys stay where they are as it grows.
+    static std::mutex lock;
+    static TextMap<uint32_t> ids;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = ids.find(name);
+    if (it == ids.end()) it = ids.emplace(std::string(name), static_cast<uint32_t>(ids.size())).first;
+    name_ = it->first;
+    id_ = it->second;
+}
+
+int AnimatorController::FindParameter(const AnimParam& param) const {
+    const size_t id = param.Id();
+    if (id >= byParam_.size()) byParam_.resize(id + 1, kUnresolved);
+    int& index = byParam_[id];
+    if (index == kUnresolved) index = FindParameter(param.Name());
+    return index;
+}
+
 int AnimatorController::FindState(std::string_view name) const {
     auto it = stateIndex_.find(name);
     return it == stateIndex_.end() ? -1 : it->second;
@@ -53,6 +72,7 @@ int AnimatorController::FindStateById(int id) const {
 
 void AnimatorController::Index() {
     parameterIndex_.clear();
+    byParam_.clear();
     stateIndex_.clear();
     stateById_.clear();
     for (size_t i = 0; i < parameters.size(); ++i) parameterIndex_.emplace(parameters[i].name, static_cast<int>(i));

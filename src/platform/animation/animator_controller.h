@@ -2,6 +2,7 @@
 // Animation data: clips (length, looping, events, transform tracks) and controllers (parameters,
 // states, transitions). Both are read-only assets loaded from JSON under content/; the format is
 // documented in docs/animation-format.md. Parsing is safe off the game thread (background loads).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,26 @@ public:
 
 enum class AnimatorParameterKind { Bool, Trigger, Int, Float };
 const char* AnimatorParameterKindName(AnimatorParameterKind kind);
+
+// A parameter name that code sets often, looked up by name once per controller and by index
+// after that. Keep one per name as a constant:
+//
+//   const AnimParam kMoving{"Moving"};
+//   anim->SetBool(kMoving, true);
+//
+// Making one takes a lock and a lookup in a process-wide table of names (so do it once, not per
+// frame); copying one is free.
+class AnimParam {
+public:
+    explicit AnimParam(std::string_view name);
+    std::string_view Name() const { return name_; }
+    // A small number given to each distinct name, in the order they are first made.
+    uint32_t Id() const { return id_; }
+
+private:
+    std::string_view name_;  // the table's copy, which lives as long as the process
+    uint32_t id_ = 0;
+};
 
 struct AnimatorParameter {
     std::string name;
@@ -115,6 +136,9 @@ public:
 
     // Index of a parameter or state, -1 when there is none.
     int FindParameter(std::string_view name) const;
+    // The same by handle: by name the first time for this controller, by index after that
+    // (game thread only).
+    int FindParameter(const AnimParam& param) const;
     int FindState(std::string_view name) const;
     int FindStateById(int id) const;
     // Builds the lookup tables; called once parsing is done.
@@ -126,6 +150,9 @@ public:
 
 private:
     TextMap<int> parameterIndex_;
+    // Parameter index by AnimParam id; kUnresolved until asked for.
+    static constexpr int kUnresolved = -2;
+    mutable std::vector<int> byParam_;
     TextMap<int> stateIndex_;
     std::unordered_map<int, int> stateById_;
 };

@@ -103,6 +103,7 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
         frameComponents_.push_back(c.get());
     }
     object->components_.push_back(std::move(c));
+    ++object->componentChanges_;
 }
 
 Component* Engine::AddComponentUnderConstruction(GameObject* object, const TypeInfo& type) {
@@ -157,7 +158,7 @@ void Engine::RunCreation(GameObject* object) {
 void Engine::UpdateActiveInHierarchy(GameObject* object, bool parentActive) {
     // The flags of the whole subtree change first, then the hooks run in preorder, so that a
     // parent's creation step already finds its children active.
-    std::vector<GameObject*> changed;
+    PooledVector<GameObject*> changed;
     MarkActiveInHierarchy(object, parentActive, changed);
     for (GameObject* g : changed) {
         if (g->gone_ || g->constructing_) continue;
@@ -167,7 +168,7 @@ void Engine::UpdateActiveInHierarchy(GameObject* object, bool parentActive) {
     }
 }
 
-void Engine::MarkActiveInHierarchy(GameObject* object, bool parentActive, std::vector<GameObject*>& changed) {
+void Engine::MarkActiveInHierarchy(GameObject* object, bool parentActive, PooledVector<GameObject*>& changed) {
     if (object->constructing_ || object->gone_) return;
     bool now = parentActive && object->activeSelf_;
     if (now != object->activeInHierarchy_) changed.push_back(object);
@@ -392,6 +393,7 @@ void Engine::DestroyComponentNow(Component* c) {
             break;
         }
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    ++g->componentChanges_;
     needsCompaction_ = true;
 }
 

@@ -203,7 +203,7 @@ private:
     void EndOfFrame();
     void RunCreation(GameObject* object);
     void UpdateActiveInHierarchy(GameObject* object, bool parentActive);
-    void MarkActiveInHierarchy(GameObject* object, bool parentActive, std::vector<GameObject*>& changed);
+    void MarkActiveInHierarchy(GameObject* object, bool parentActive, PooledVector<GameObject*>& changed);
     void NotifyEnabledState(Component* c);
     void QueueStart(Component* c);
     void DestroySubtreeNow(GameObject* object);

@@ -52,6 +52,9 @@ public:
     Component* AddComponent(const TypeInfo& type);
 
     const ComponentList& Components() const { return components_; }
+    // Counts the components added to and removed from this object, so that a lookup over
+    // them can be kept until they change.
+    uint32_t ComponentChanges() const { return componentChanges_; }
 
     // On this object only (inactive objects included), first match in order.
     Component* GetComponent(const TypeInfo& type) const;
@@ -61,8 +64,8 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    void GetComponents(std::vector<T*>& out) const {
+    template <class T, class A>
+    void GetComponents(std::vector<T*, A>& out) const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
@@ -79,8 +82,8 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const {
         return FindInSubtree<T>(transform_, includeInactive);
     }
-    template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    template <class T, class A>
+    void GetComponentsInChildren(std::vector<T*, A>& out, bool includeInactive = false) const {
         CollectInSubtree<T>(transform_, includeInactive, out);
     }
 
@@ -96,12 +99,12 @@ private:
             if (T* c = FindInSubtree<T>(child, includeInactive)) return c;
         return nullptr;
     }
-    template <class T>
-    static void CollectInSubtree(Transform* t, bool includeInactive, std::vector<T*>& out) {
+    template <class T, class A>
+    static void CollectInSubtree(Transform* t, bool includeInactive, std::vector<T*, A>& out) {
         GameObject* g = t->gameObject();
         if (!includeInactive && !g->activeInHierarchy_) return;
         g->GetComponents<T>(out);
-        for (Transform* child : t->Children()) CollectInSubtree<T>(child, includeInactive, out);
+        for (Transform* child : t->Children()) CollectInSubtree<T, A>(child, includeInactive, out);
     }
 
     Engine* engine_ = nullptr;
@@ -116,6 +119,7 @@ private:
     bool constructing_ = false;  // being built by a load or a spawn: not in the game yet
     bool gone_ = false;          // destroyed, waiting to be deleted at the end of the frame
     size_t ownedIndex_ = 0;
+    uint32_t componentChanges_ = 0;
     Transform* transform_ = nullptr;
     ComponentList components_;
 };

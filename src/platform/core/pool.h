@@ -7,6 +7,7 @@
 // still caught.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace bh::pool {
 
@@ -44,6 +45,10 @@ struct PoolAllocator {
         return true;
     }
 };
+
+// A vector over the pools.
+template <class T>
+using PooledVector = std::vector<T, PoolAllocator<T>>;
 
 // Class-wide operator new and delete over the pools (a type and everything derived from it).
 #define BH_POOLED_ALLOCATION                                                        \

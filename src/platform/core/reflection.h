@@ -144,8 +144,8 @@ struct IsRef<Ref<T>> : std::true_type {
 };
 template <class T>
 struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
     using Element = T;
 };
 template <class T>
@@ -194,6 +194,7 @@ ValueType MakeValueType() {
     } else if constexpr (IsVector<V>::value) {
         using E = typename IsVector<V>::Element;
         if constexpr (std::is_same_v<E, bool>) {
+            static_assert(std::is_same_v<V, std::vector<bool>>, "a list of bools is a std::vector<bool>");
             t.kind = ValueKind::BoolList;
         } else {
             t.kind = ValueKind::List;

@@ -6,6 +6,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/pool.h"
 
 namespace bh {
 
@@ -68,7 +69,9 @@ public:
     void SetParent(Transform* parent, bool keepWorld = true);
     size_t ChildCount() const { return children_.size(); }
     Transform* GetChild(size_t i) const { return children_[i]; }
-    const std::vector<Transform*>& Children() const { return children_; }
+    // Children in order. The list is in the recycled memory of scene objects.
+    using ChildList = PooledVector<Transform*>;
+    const ChildList& Children() const { return children_; }
     // True when `ancestor` is this transform or one of its parents.
     bool IsChildOf(const Transform* ancestor) const;
 
@@ -95,7 +98,7 @@ private:
     Vector3 localScale_ = Vector3::One();
     friend class Engine;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_;
 };
 
 }  // namespace bh

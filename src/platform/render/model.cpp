@@ -34,8 +34,8 @@ std::shared_ptr<const AnimationClip> Model::FindClip(std::string_view name) cons
     return nullptr;
 }
 
-std::vector<GameObject*> Model::Build(Engine& engine, Transform* parent) const {
-    std::vector<GameObject*> made(nodes_.size(), nullptr);
+PooledVector<GameObject*> Model::Build(Engine& engine, Transform* parent) const {
+    PooledVector<GameObject*> made(nodes_.size(), nullptr);
     for (size_t i = 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
         Transform* under = n.parent >= 0 ? made[static_cast<size_t>(n.parent)]->transform() : parent;

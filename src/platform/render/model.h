@@ -73,7 +73,7 @@ public:
 
     // Makes (or finds, for a copy that already has them) the node objects under `parent` and
     // gives their renderers the model's meshes. Returns the node objects in node order.
-    std::vector<GameObject*> Build(Engine& engine, Transform* parent) const;
+    PooledVector<GameObject*> Build(Engine& engine, Transform* parent) const;
     GameObject* Instantiate(Engine& engine, Vector3 position, Quaternion rotation) const override;
 
 private:

@@ -381,6 +381,40 @@ TEST_F(AnimatorTest, ReplacingTheControllerKeepsParametersWhoseNameAndKindMatch)
     EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0.5f);
 }
 
+// Handles resolve per controller: the same handle on two controllers that order (and type) the
+// parameter differently reaches the right value on each, and mistakes log as by name.
+TEST_F(AnimatorTest, ParameterHandlesActLikeTheirNamesOnEveryController) {
+    const AnimParam moving{"Moving"}, speed{"Speed"}, pose{"Pose"}, fire{"Fire"}, crouch{"Crouch"};
+    EXPECT_EQ(AnimParam{"Pose"}.Id(), pose.Id());
+    BuildSoldier();
+    GameObject* second = engine.CreateObject("Second");
+    Animator* other = second->AddComponent<Animator>();
+    other->SetController(Load("controllers/other.json"));
+    for (int round = 0; round < 2; ++round) {  // the second round reads the resolved indexes
+        anim->SetInteger(pose, 4 + round);
+        other->SetInteger(pose, 8 + round);
+        anim->SetFloat(speed, 1.5f);
+        other->SetFloat(speed, 9);  // an int there: nothing changes
+        EXPECT_EQ(anim->GetInteger("Pose"), 4 + round);
+        EXPECT_EQ(other->GetInteger("Pose"), 8 + round);
+        EXPECT_FLOAT_EQ(anim->GetFloat(speed), 1.5f);
+        EXPECT_EQ(other->GetInteger(speed), 7);
+        anim->SetBool(crouch, true);
+        EXPECT_FALSE(anim->GetBool(crouch));
+    }
+    anim->SetBool(moving, true);
+    anim->SetTrigger(fire);
+    EXPECT_TRUE(anim->GetBool("Moving"));
+    EXPECT_TRUE(anim->GetBool(fire));
+    anim->ResetTrigger(fire);
+    EXPECT_FALSE(anim->GetBool("Fire"));
+    anim->SetBool("Crouch", true);  // by name after the handle: still one line in all
+    EXPECT_EQ(CountLogLines("has no parameter \"Crouch\"", LogLevel::Info), 1);
+    EXPECT_EQ(CountLogLines("parameter \"Speed\" is a int", LogLevel::Info), 1);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(anim->CurrentStateName(), "Walk");  // the handle's Moving write went through
+}
+
 TEST_F(AnimatorTest, TransformTracksPoseChildrenFoundByPath) {
     BuildSoldier();
     anim->SetBool("Moving", true);
