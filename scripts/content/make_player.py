@@ -244,6 +244,8 @@ def ev(time, call, value=None):
 
 
 HOLD = [0, 0, 0]
+RELOAD_TURN = [14, -4, 22]
+RELOAD_POS = [-0.02, 0.0, -0.02]
 AIM_POS = [-0.13, 0.035, -0.03]  # the arms bring the gun in and up, its sights just under the crosshair
 
 
@@ -275,9 +277,11 @@ def hands_controller(m1):
                         "tracks": [track("Arms", "position", [(0, [AIM_POS[0], AIM_POS[1], AIM_POS[2] - 0.015]),
                                                               (0.1, AIM_POS)])]},
         "reload": {"length": 1.6, "events": reload_events,
-                   "tracks": [track("Arms", "rotation", [(0, HOLD), (0.4, [30, 0, 15]), (1.2, [30, 0, 15]),
+                   # The gun is tipped over and brought in to load it, staying in view.
+                   "tracks": [track("Arms", "rotation", [(0, HOLD), (0.4, RELOAD_TURN), (1.2, RELOAD_TURN),
                                                          (1.6, HOLD)]),
-                              track("Arms", "position", [(0, HOLD), (1.6, HOLD)])]},
+                              track("Arms", "position", [(0, HOLD), (0.4, RELOAD_POS), (1.2, RELOAD_POS),
+                                                         (1.6, HOLD)])]},
         # The old gun goes down and away, the new one comes up (it shows 0.25 s after SetGun).
         "change": {"length": 0.9, "events": [ev(0.3, "RemoveGun"), ev(0.35, "SetGun")],
                    "tracks": [track("Arms", "position", [(0, HOLD), (0.3, [0, -0.35, 0]), (0.6, [0, -0.35, 0]),

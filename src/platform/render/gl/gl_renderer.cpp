@@ -67,8 +67,16 @@ struct GlRenderer::Impl {
         api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         api.DepthMask(GL_TRUE);
         scene.Draw(p, targets, textures, frame, stats);
-        gui.Draw(p, targets.Width(), targets.Height(), textures, frame, stats);
-        targets.Resolve();
+        if (gl::ScenePass::SkyAfterResolve(p, targets)) {
+            // The sky under the resolved scene, then the GUI over both.
+            targets.Resolve();
+            targets.BindResolved();
+            scene.DrawSkyUnder(p);
+            gui.Draw(p, targets.Width(), targets.Height(), textures, frame, stats);
+        } else {
+            gui.Draw(p, targets.Width(), targets.Height(), textures, frame, stats);
+            targets.Resolve();
+        }
         api.BindFramebuffer(GL_FRAMEBUFFER, 0);
         if (frame % 300 == 0) textures.Purge(frame);
         GLenum e = api.GetError();

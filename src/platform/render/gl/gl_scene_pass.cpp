@@ -37,6 +37,8 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     su_.forward = at(skyProgram_, "uForward");
     su_.right = at(skyProgram_, "uRight");
     su_.up = at(skyProgram_, "uUp");
+    su_.columns = at(skyProgram_, "uColumns");
+    su_.rows = at(skyProgram_, "uRows");
     api.GenVertexArrays(1, &skyVao_);
     api.GenBuffers(1, &instanceBuffer_);
     for (int m = 0; m < static_cast<int>(meshes_.size()); ++m) BuildMesh(static_cast<PrimitiveMesh>(m));
@@ -241,16 +243,24 @@ void ScenePass::UploadInstances(const FramePacket& packet) {
     api.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), packet.instances.data());
 }
 
+bool ScenePass::SkyAfterResolve(const FramePacket& packet, const FrameTargets& targets) {
+    return packet.hasCamera && packet.atmosphere.sky && targets.Multisampled();
+}
+
 void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, TextureCache& textures, uint64_t frame,
                      DrawStats& stats) {
     const Api& api = *api_;
-    const Color& sky = packet.clearColor;
+    // A sky drawn after the resolve goes under what the scene covers: the scene is drawn over
+    // clear black, so each pixel's alpha is how much of it the scene covers.
+    bool skyAfter = SkyAfterResolve(packet, targets);
+    const Color sky = skyAfter ? Color{0, 0, 0, 0} : packet.clearColor;
     api.ClearColor(sky.r, sky.g, sky.b, sky.a);
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame % 300 == 0) PurgeMeshes(frame);
     if (!packet.hasCamera) return;
+    bool skyHere = packet.atmosphere.sky && !skyAfter;
     if (packet.batches.empty()) {
-        if (packet.atmosphere.sky) DrawSky(packet);
+        if (skyHere) DrawSky(packet, false);
         return;
     }
 
@@ -298,9 +308,9 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
         DrawGroup(b, p->batch, false, textures, frame, stats);
     }
     for (GLuint unit = 2; unit < 6; ++unit) api.BindSampler(unit, 0);
-    // The sky last, at the far plane behind the depth test: only what the scene leaves uncovered
-    // is shaded.
-    if (packet.atmosphere.sky) DrawSky(packet);
+    // Without multisampling the sky goes last, at the far plane behind the depth test: only what
+    // the scene leaves uncovered is shaded.
+    if (skyHere) DrawSky(packet, false);
     api.BindVertexArray(0);
     api.BindSampler(0, 0);
 }
@@ -319,27 +329,55 @@ void ScenePass::SetAtmosphere(GLuint program, const FrameAtmosphere& a) {
     api.Uniform1f(at("uExposure"), a.exposure);
 }
 
-void ScenePass::DrawSky(const FramePacket& packet) {
+void ScenePass::DrawSkyUnder(const FramePacket& packet) {
+    if (packet.hasCamera && packet.atmosphere.sky) DrawSky(packet, true);
+}
+
+SkyGrid ChooseSkyGrid(const FrameView& view, Vector3 toSun) {
+    // The sun's glow is sharp (its bright halo spans a few degrees): blended across coarse cells
+    // it would show their corners, so the fine grid is drawn while the glow may be in sight.
+    // Elsewhere the sky changes so slowly that a coarse one looks the same (within a few levels
+    // of 255) at a fraction of the cost.
+    constexpr float kGlowReach = 20;  // degrees around the sun
+    float tanHalf = std::tan(view.fieldOfView * 0.5f * kDeg2Rad);
+    float corner = std::atan(tanHalf * std::sqrt(1 + view.aspect * view.aspect)) * kRad2Deg;
+    Vector3 forward = view.rotation * Vector3::Forward();
+    return Angle(forward, toSun) < corner + kGlowReach ? SkyGrid{64, 36} : SkyGrid{16, 18};
+}
+
+void ScenePass::DrawSky(const FramePacket& packet, bool under) {
     const Api& api = *api_;
     const FrameView& v = packet.view;
     float tanHalf = std::tan(v.fieldOfView * 0.5f * kDeg2Rad);
     Vector3 forward = v.rotation * Vector3::Forward();
     Vector3 right = v.rotation * Vector3::Right() * (tanHalf * v.aspect);
     Vector3 up = v.rotation * Vector3::Up() * tanHalf;
-    api.Enable(GL_DEPTH_TEST);
-    api.DepthFunc(GL_LEQUAL);
-    api.DepthMask(GL_FALSE);
     api.Disable(GL_CULL_FACE);
-    api.Disable(GL_BLEND);
+    api.DepthMask(GL_FALSE);
+    if (under) {
+        // Under the resolved scene: what a pixel's alpha leaves uncovered takes the sky, so the
+        // scene's anti-aliased edges fall on the sky itself. The target ends fully opaque.
+        api.Disable(GL_DEPTH_TEST);
+        api.Enable(GL_BLEND);
+        api.BlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    } else {
+        api.Enable(GL_DEPTH_TEST);
+        api.DepthFunc(GL_LEQUAL);
+        api.Disable(GL_BLEND);
+    }
+    SkyGrid grid = ChooseSkyGrid(v, packet.atmosphere.toSun);
     api.UseProgram(skyProgram_);
     api.Uniform3f(su_.forward, forward.x, forward.y, forward.z);
     api.Uniform3f(su_.right, right.x, right.y, right.z);
     api.Uniform3f(su_.up, up.x, up.y, up.z);
+    api.Uniform1i(su_.columns, grid.columns);
+    api.Uniform1i(su_.rows, grid.rows);
     SetAtmosphere(skyProgram_, packet.atmosphere);
     api.BindVertexArray(skyVao_);
-    api.DrawArrays(GL_TRIANGLES, 0, kSkyVertexCount);
+    api.DrawArrays(GL_TRIANGLES, 0, grid.columns * grid.rows * 6);
     api.BindVertexArray(0);
     api.DepthMask(GL_TRUE);
+    if (under) api.Disable(GL_BLEND);
 }
 
 void ScenePass::DrawShadows(const FramePacket& packet, TextureCache& textures, uint64_t frame, DrawStats& stats) {

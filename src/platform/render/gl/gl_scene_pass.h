@@ -21,6 +21,13 @@ namespace bh::gl {
 
 class TextureCache;
 
+// The sky's grid of cells over the frame: fine while the sun's glow may be in sight, coarse
+// otherwise.
+struct SkyGrid {
+    int columns, rows;
+};
+SkyGrid ChooseSkyGrid(const FrameView& view, Vector3 toSun);
+
 class ScenePass {
 public:
     // Builds the programs, the built-in meshes and the depth picture. False with the reason in
@@ -32,8 +39,17 @@ public:
     // Clears the bound frame target to the packet's sky colour (or draws its sky dome) and
     // draws its batches. Leaves the frame target bound. Meshes of their own are uploaded on
     // first use and freed once their mesh is gone or undrawn for 600 frames.
+    //
+    // With a Sky and a multisampled target the sky is left out here: the caller resolves the
+    // target and then has DrawSkyUnder put it under the resolved picture. The software
+    // rasteriser pays for every sample of every pixel the sky covers (and for testing the depth
+    // of all of them); under the resolved picture each pixel is shaded once.
     void Draw(const FramePacket& packet, const FrameTargets& targets, TextureCache& textures, uint64_t frame,
               DrawStats& stats);
+    // Whether Draw leaves the sky to DrawSkyUnder.
+    static bool SkyAfterResolve(const FramePacket& packet, const FrameTargets& targets);
+    // Draws the sky into the bound single-sample target, under what it holds (by its alpha).
+    void DrawSkyUnder(const FramePacket& packet);
 
 private:
     struct Mesh {
@@ -56,7 +72,7 @@ private:
     void ReleaseMesh(Mesh& m);
     void PurgeMeshes(uint64_t frame);
     void SetAtmosphere(GLuint program, const FrameAtmosphere& a);
-    void DrawSky(const FramePacket& packet);
+    void DrawSky(const FramePacket& packet, bool under);
     void UploadInstances(const FramePacket& packet);
     void DrawShadows(const FramePacket& packet, TextureCache& textures, uint64_t frame, DrawStats& stats);
     void DrawGroup(const DrawBatch& batch, const BatchUniforms& u, bool shadowPass, TextureCache& textures,
@@ -83,7 +99,7 @@ private:
     uint64_t drawSerial_ = 0;
     std::string programError_;
     struct {
-        GLint forward, right, up;
+        GLint forward, right, up, columns, rows;
     } su_{};
     struct DepthProgram {
         GLuint program = 0;

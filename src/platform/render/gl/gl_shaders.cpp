@@ -190,7 +190,8 @@ const char* const kMeshFragment = kMeshFragmentText.c_str();
 // The sky: a grid of cells over the whole frame, each corner's view direction from the camera's
 // axes (scaled by the field of view). The gradient and the sun's glow change slowly, so they are
 // worked out at the corners and blended across each cell; only the sun's sharp disc is found for
-// each pixel.
+// each pixel. (Working the glow out per pixel costs the software rasteriser more than the rest of
+// the sky together.)
 const std::string kSkyVertexText = std::string(kAtmosphere) + R"(
 uniform vec3 uForward;
 uniform vec3 uRight;
@@ -198,15 +199,15 @@ uniform vec3 uUp;
 out vec3 vDirection;
 out vec3 vSky;
 flat out vec3 vSun;
-const int kColumns = 64;
-const int kRows = 36;
+uniform int uColumns;
+uniform int uRows;
 void main() {
     int cell = gl_VertexID / 6;
     int corner = gl_VertexID - cell * 6;  // two triangles: 0 1 2, 3 4 5
     int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
     int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
-    int row = cell / kColumns;
-    vec2 p = vec2(float(cell - row * kColumns + cx) / float(kColumns), float(row + cy) / float(kRows)) * 2.0 - 1.0;
+    int row = cell / uColumns;
+    vec2 p = vec2(float(cell - row * uColumns + cx) / float(uColumns), float(row + cy) / float(uRows)) * 2.0 - 1.0;
     vDirection = uForward + p.x * uRight + p.y * uUp;
     vSky = Tone(SkyGlow(normalize(vDirection)));
     vSun = Tone(uSunColor * 2.5);
@@ -214,7 +215,6 @@ void main() {
 }
 )";
 const char* const kSkyVertex = kSkyVertexText.c_str();
-const int kSkyVertexCount = 64 * 36 * 6;
 
 const char* const kSkyFragmentText = R"(
 uniform vec3 uToSun;

@@ -6,8 +6,8 @@
 // Mesh shaders: per-vertex position, normal and texture coordinates (locations 0-2) and, for
 // meshes of their own, a colour (10); per instance the world matrix (3-6) and the normal matrix
 // (7-9), laid out as InstanceMatrices. Where the scene has a Sky they add distance fog and the
-// tone curve. The sky shaders draw the sky behind everything from the camera's axes, as a grid of cells
-// over the frame.
+// tone curve. The sky shaders draw the sky from the camera's axes, as a grid of uColumns x uRows
+// cells over the frame (6 vertices a cell, from gl_VertexID alone).
 // GUI shaders: position in pixels, texture coordinates, RGBA8 colour and mode (0-3).
 #include <string>
 
@@ -20,7 +20,6 @@ extern const char* const kMeshFragment;
 // The light's depth pass: the mesh vertex shader with this fragment shader.
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
-extern const int kSkyVertexCount;  // drawn as triangles from gl_VertexID alone
 extern const char* const kSkyFragment;
 extern const char* const kGuiVertex;
 extern const char* const kGuiFragment;

@@ -51,7 +51,7 @@ bool FrameTargets::Ensure(int w, int h, int wantSamples, std::string* problem) {
     color_ = Renderbuffer(api, 0, GL_RGBA8, w, h);
     api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     if (s == 0) {
-        depth_ = Renderbuffer(api, 0, GL_DEPTH_COMPONENT24, w, h);
+        depth_ = Renderbuffer(api, 0, GL_DEPTH_COMPONENT32F, w, h);
         api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     }
     if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -63,7 +63,7 @@ bool FrameTargets::Ensure(int w, int h, int wantSamples, std::string* problem) {
         api.BindFramebuffer(GL_FRAMEBUFFER, msFramebuffer_);
         msColor_ = Renderbuffer(api, s, GL_RGBA8, w, h);
         api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
-        msDepth_ = Renderbuffer(api, s, GL_DEPTH_COMPONENT24, w, h);
+        msDepth_ = Renderbuffer(api, s, GL_DEPTH_COMPONENT32F, w, h);
         api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
         if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             *problem = ok ? "the multisampled frame buffer is incomplete"
@@ -76,6 +76,11 @@ bool FrameTargets::Ensure(int w, int h, int wantSamples, std::string* problem) {
 
 void FrameTargets::BindForDrawing() const {
     api_->BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFramebuffer_ : framebuffer_);
+    api_->Viewport(0, 0, width_, height_);
+}
+
+void FrameTargets::BindResolved() const {
+    api_->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     api_->Viewport(0, 0, width_, height_);
 }
 

@@ -29,6 +29,9 @@ public:
     // The plain target's pixels, RGBA8, top row first.
     void ReadPixels(std::vector<uint8_t>* rgba) const;
 
+    bool Multisampled() const { return samples_ > 0; }
+    // Binds the plain target (the one Resolve fills), over its whole size.
+    void BindResolved() const;
     int Width() const { return width_; }
     int Height() const { return height_; }
 

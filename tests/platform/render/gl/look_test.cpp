@@ -17,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/gl_scene_pass.h"
 #include "platform/render/gl/png_writer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/image_decoder.h"
@@ -201,6 +202,85 @@ TEST_F(LookTest, WithoutASkyTheSceneHasItsPlainBackgroundAndNoFog) {
     EXPECT_EQ(top.r, static_cast<int>(std::lround(0.47f * 255)));
     Rgb farPost = AtWorld(posts[1]->transform()->Position());
     EXPECT_LT(farPost.r, 60) << "unfogged: as dark as it is";
+}
+
+// With multisampling the sky is put under the resolved scene by its coverage: it must look as
+// it does drawn behind the depth test without multisampling, and the scene's anti-aliased
+// edges must fall between the scene's colour and the sky's (no dark or bright fringe).
+TEST_F(LookTest, TheSkyUnderAMultisampledSceneMatchesTheSkyBehindAPlainOne) {
+    BuildScene();
+    // A grey slab tilted across the strip of sky above the horizon, so its edges cut pixels.
+    GameObject* slab = engine.CreateObject("Slab");
+    slab->transform()->SetPosition({4, 8.8f, 31});
+    slab->transform()->SetRotation(Quaternion::Euler(0, 0, 30));
+    slab->transform()->SetLocalScale({7, 1.5f, 0.3f});
+    auto grey = std::make_shared<Material>("Slab");
+    grey->SetColor({0.3f, 0.3f, 0.3f});
+    slab->AddComponent<MeshRenderer>()->SetSharedMaterial(AssetRef<Material>(grey));
+    Draw();  // "High": four samples
+    std::vector<uint8_t> multisampled = pixels;
+    Quality::SetLevel(1, true);  // "Medium": none
+    Draw();
+    std::vector<uint8_t> plain = pixels;
+    Quality::SetLevel(0, true);
+
+    auto rgb = [](const std::vector<uint8_t>& px, int x, int y) {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    // The open sky from the top towards the horizon, on both sides of the frame.
+    for (int y = 0; y < 30; y += 3)
+        for (int x : {5, kWidth - 5}) {
+            Rgb a = rgb(multisampled, x, y), b = rgb(plain, x, y);
+            EXPECT_NEAR(a.r, b.r, 3) << x << "," << y;
+            EXPECT_NEAR(a.g, b.g, 3) << x << "," << y;
+            EXPECT_NEAR(a.b, b.b, 3) << x << "," << y;
+        }
+    // Around the slab: every pixel between the darkest and the brightest of the plain picture
+    // there (a dark fringe or a bright halo would leave that range), and some in between the
+    // slab's colour and the sky's (anti-aliased).
+    Vector3 centre = camera->WorldToScreenPoint(slab->transform()->Position());
+    int cx = static_cast<int>(centre.x), cy = kHeight - 1 - static_cast<int>(centre.y);
+    ASSERT_GT(cy, 5);
+    ASSERT_LT(cy, 32);
+    int darkest = 255, brightest = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = cx - 60; x <= cx + 60; ++x) {
+            darkest = std::min(darkest, rgb(plain, x, y).b);
+            brightest = std::max(brightest, rgb(plain, x, y).b);
+        }
+    ASSERT_GT(brightest, darkest + 60) << "the slab stands out against the sky";
+    int partial = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = cx - 60; x <= cx + 60; ++x) {
+            int b = rgb(multisampled, x, y).b;
+            EXPECT_GE(b + 4, darkest) << x << "," << y;
+            EXPECT_LE(b, brightest + 4) << x << "," << y;
+            if (b > darkest + 20 && b + 20 < rgb(plain, 5, y).b) ++partial;
+        }
+    EXPECT_GT(partial, 10) << "anti-aliased edges";
+}
+
+TEST(SkyGridTest, FineWhileTheSunsGlowMayBeInSightCoarseOtherwise) {
+    FrameView view;
+    view.fieldOfView = 60;
+    view.aspect = 16.0f / 9.0f;
+    view.rotation = Quaternion{};  // looking along +z
+    struct Case {
+        Vector3 toSun;
+        bool fine;
+    } cases[] = {
+        {{0, 0, 1}, true},             // ahead
+        {{0.9f, 0.1f, 1}, true},       // near the frame's side
+        {{0.866f, 0, 0.5f}, true},     // 15 degrees past the side: the glow reaches in
+        {{0, 1, 0}, false},            // overhead, well above the frame
+        {{0, 0.3f, -1}, false},        // behind
+    };
+    for (const Case& c : cases) {
+        gl::SkyGrid g = gl::ChooseSkyGrid(view, c.toSun);
+        EXPECT_EQ(g.columns == 64, c.fine) << c.toSun.x << "," << c.toSun.y << "," << c.toSun.z;
+        EXPECT_GT(g.columns * g.rows, 0);
+    }
 }
 
 }  // namespace
