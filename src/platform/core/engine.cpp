@@ -75,11 +75,12 @@ GameObject* Engine::NewObject(SharedName name, bool constructing) {
     g->ownedIndex_ = owned_.size();
     owned_.push_back(std::move(owned));
     objectOrder_.push_back(g);
-    tagIndex_[g->tag_].push_back(g);
+    ReserveTagged(tagIndex_[g->tag_]).push_back(g);
     auto t = std::make_unique<Transform>();
     t->gameObject_ = g;
     t->listIndex_ = components_.size();
     components_.push_back(t.get());
+    ReserveForPopulation();
     t->created_ = true;
     t->started_ = true;
     g->transform_ = t.get();
@@ -102,6 +103,7 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
     c->gameObject_ = object;
     c->listIndex_ = components_.size();
     components_.push_back(c.get());
+    ReserveForPopulation();
     // Only types with a per-frame step of their own join the list the frame walks.
     if (c->Type().hasFrameStep) {
         c->frameIndex_ = frameComponents_.size();
@@ -220,7 +222,9 @@ void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
     EraseTagged(tagIndex_[oldTag], object);
     if (object->gone_) return;  // a destroyed object is in no list
     auto& to = tagIndex_[object->tag_];
+    ReserveTagged(to);
     to.insert(std::lower_bound(to.begin(), to.end(), object, ByCreation), object);
+    ReserveForPopulation();  // it may be a new tag
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
@@ -234,6 +238,8 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 void Engine::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return;
+    // The caller's list grows with the tag's, in its bigger steps.
+    if (out.capacity() < out.size() + it->second.size()) out.reserve(out.size() + it->second.capacity());
     for (GameObject* g : it->second)
         if (g->activeInHierarchy_) out.push_back(g);
 }
@@ -400,6 +406,30 @@ void Engine::DestroyComponentNow(Component* c) {
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     ++g->componentChanges_;
     needsCompaction_ = true;
+}
+
+void Engine::ReserveForPopulation() {
+    // The end-of-frame lists never hold more than one entry per live object or component (a
+    // destruction is queued once) or per tag list. They grow with the population, when it
+    // reaches a new peak, so that a later frame destroying more at once than ever before finds
+    // them ready.
+    const size_t objects = owned_.capacity(), components = components_.capacity();
+    if (destroyQueue_.capacity() < objects + components) {
+        destroyQueue_.reserve(objects + components);
+        destroyBatch_.reserve(objects + components);
+        graveyard_.reserve(objects);
+        deadComponents_.reserve(components);
+        subtreeScratch_.reserve(objects);
+        subtreeStack_.reserve(objects);
+    }
+    if (staleTagLists_.capacity() < tagIndex_.size()) staleTagLists_.reserve(2 * tagIndex_.size());
+}
+
+std::vector<GameObject*>& Engine::ReserveTagged(std::vector<GameObject*>& list) {
+    // A tag can come to hold any of the objects: its list grows with the object list, once per
+    // new peak of the population, not each time one side's troops outnumber their best.
+    if (list.capacity() <= list.size()) list.reserve(std::max(owned_.capacity(), 2 * list.size() + 1));
+    return list;
 }
 
 void Engine::CompactLists() {

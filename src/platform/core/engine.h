@@ -204,6 +204,10 @@ private:
     void EndOfFrame();
     void RunCreation(GameObject* object);
     void UpdateActiveInHierarchy(GameObject* object, bool parentActive);
+    // Grows the end-of-frame lists along with the object and component lists.
+    void ReserveForPopulation();
+    // Makes room for one more object in a tag list.
+    std::vector<GameObject*>& ReserveTagged(std::vector<GameObject*>& list);
     void MarkActiveInHierarchy(GameObject* object, bool parentActive, PooledVector<GameObject*>& changed);
     void NotifyEnabledState(Component* c);
     void QueueStart(Component* c);

@@ -22,6 +22,9 @@ Handle ObjectTable::Add(Object* object) {
     } else {
         index = static_cast<uint32_t>(slots.size());
         slots.push_back({});
+        // Every slot but the first can come free at once: the free list grows with the table,
+        // not when the most objects ever are destroyed.
+        if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
     }
     slots[index].object = object;
     return {index, slots[index].generation};

@@ -29,8 +29,14 @@ struct FreeBlock {
 // give their blocks back when the thread ends whatever thread made them.
 thread_local bool tListsGone = false;  // the thread's lists are destroyed (late frees at exit)
 
+// A class that runs dry takes as many blocks again as it has made so far (up to this many at a
+// time), so it grows in a few big steps while the game warms up, and not once more each time
+// the population reaches a new peak.
+constexpr size_t kLargestRefill = 256;
+
 struct Lists {
     FreeBlock* head[kClasses] = {};
+    size_t made[kClasses] = {};
     size_t cached = 0;
     ~Lists() {
         tListsGone = true;
@@ -68,7 +74,16 @@ void* Allocate(size_t bytes) {
         return b;
     }
     // malloc aligns to 16 on the platforms we build for; the block has its class's full size.
-    return Heap((k + 1) * kAlign);
+    const size_t size = (k + 1) * kAlign;
+    const size_t more = l.made[k] < kLargestRefill ? l.made[k] : kLargestRefill;
+    for (size_t i = 0; i < more; ++i) {
+        auto* spare = static_cast<FreeBlock*>(Heap(size));
+        spare->next = l.head[k];
+        l.head[k] = spare;
+    }
+    l.cached += more;
+    l.made[k] += more + 1;
+    return Heap(size);
 #endif
 }
 

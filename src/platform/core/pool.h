@@ -11,7 +11,8 @@
 
 namespace bh::pool {
 
-// Blocks of up to this many bytes are recycled; larger ones come from the heap each time.
+// Blocks of up to this many bytes are recycled; larger ones come from the heap each time. A
+// size that runs out of blocks takes as many again as it has handed out, up to 256 at a time.
 inline constexpr size_t kLargestPooled = 2048;
 
 // Memory for `bytes` bytes, aligned for any ordinary type (16 bytes). Never null.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "alloc_count.h"
 #include "platform/app/standard_services.h"
@@ -55,6 +56,36 @@ TEST_F(SteadyAllocationTest, TheRangesSteadyFramesAllocateNothingWhileItsGunsFir
     EXPECT_GT(NewestId(engine), before + 100);
 }
 
+// The skirmish's steady frames: from 45 s, when its first waves are in (every kind of troop,
+// shot and effect the waves bring, and their most troops at once under the spawner's cap), to
+// the charger rush at 80 s, and again from 85 s for a minute of the rush's fight and the
+// reinforcements that follow. The second in between is the rush arriving: more troops and
+// triggers at once than ever before, so the pools take their next step of blocks there, as they
+// do during any warm-up.
+TEST_F(SteadyAllocationTest, TheSkirmishsSteadyFramesAllocateNothingBeforeAndAfterTheChargerRush) {
+    Engine engine(1);
+    AddStandardServices(engine);
+    ASSERT_TRUE(engine.Get<SceneManager>().LoadFileNow(ContentDir() + "/scenes/skirmish.json", "scenes/skirmish.json",
+                                                       "Skirmish"));
+    struct Stretch {
+        int from, to;  // frames, at 60 a second
+    };
+    int frame = 0;
+    for (Stretch counted : {Stretch{45 * 60, 80 * 60}, Stretch{85 * 60, 145 * 60}}) {
+        for (; frame < counted.from; ++frame) engine.Step(test::kFrame);
+        const uint64_t before = NewestId(engine);
+        uint64_t allocations = 0;
+        for (; frame < counted.to; ++frame) {
+            bench::AllocationScope scope;
+            engine.Step(test::kFrame);
+            allocations += scope.Count();
+        }
+        EXPECT_EQ(allocations, 0u) << "frames " << counted.from << " to " << counted.to;
+        // The battle went on in them: troops, rounds and their effects were spawned.
+        EXPECT_GT(NewestId(engine), before + 100) << "frames " << counted.from << " to " << counted.to;
+    }
+}
+
 // A troop spawned into the running skirmish a second time takes nothing from the heap: not the
 // spawn (objects, components, model nodes and names, list fields), not its creation and start
 // steps (animators, agents, bodies, routines), not its first frames.
@@ -92,6 +123,27 @@ TEST_F(SteadyAllocationTest, ASecondSpawnOfEachTroopTemplateAllocatesNothing) {
             engine.Step(test::kFrame);
         }
     }
+}
+
+TEST(PoolTest, AClassThatRunsDryGrowsInDoublingSteps) {
+    if (!bench::AllocationCounterAvailable()) GTEST_SKIP() << "pools are off in a sanitizer build";
+    // A size no other test uses: 1,000 blocks held at once reach the heap in about ten steps
+    // (1, 2, 4, ... then 256 at a time), not a thousand.
+    std::vector<void*> held;
+    held.reserve(1000);
+    int steps = 0;
+    for (int i = 0; i < 1000; ++i) {
+        bench::AllocationScope scope;
+        held.push_back(pool::Allocate(2040));
+        if (scope.Count() > 0) ++steps;
+    }
+    for (void* b : held) pool::Free(b, 2040);
+    EXPECT_LE(steps, 11);
+    held.clear();
+    bench::AllocationScope again;
+    for (int i = 0; i < 1000; ++i) held.push_back(pool::Allocate(2040));
+    EXPECT_EQ(again.Count(), 0u);
+    for (void* b : held) pool::Free(b, 2040);
 }
 
 TEST(PoolTest, AFreedBlockServesTheNextRequestOfItsSize) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/game_object.h"
 #include "platform/core/height_field.h"
@@ -275,6 +276,9 @@ void PhysicsWorld::AddCollider(Collider* collider) {
     else r->kind = ColliderRec::Kind::Box;
     r->index = w.colliders.size();
     w.colliders.push_back(r);
+    // The triggers are some of the colliders: their list grows with the colliders' (when those
+    // reach a new peak), not later when a collider turns into a trigger.
+    if (w.triggers.capacity() < w.colliders.capacity()) w.triggers.reserve(w.colliders.capacity());
     w.pendingColliders.push_back(r);
     w.pending = true;
     collider->backend = r;
@@ -861,7 +865,7 @@ void PhysicsWorld::Impl::FreeAlgorithm(TriggerPair& p) {
 }
 
 void PhysicsWorld::Impl::DropPairs(ColliderRec* r) {
-    for (TriggerPair& p : r->pairs) FreeAlgorithm(p);
+    for (auto& p : r->pairs) FreeAlgorithm(*p);
     r->pairs.clear();
 }
 
@@ -911,22 +915,25 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
         size_t k = 0;
         TriggerPairList& standing = t->pairs;
         for (BodyRec* c : candidateScratch) {
-            while (k < standing.size() && standing[k].otherId < c->id) FreeAlgorithm(standing[k++]);
-            if (k < standing.size() && standing[k].otherId == c->id) {
-                pairScratch.push_back(std::move(standing[k]));
-                standing[k++].algorithm = nullptr;
+            while (k < standing.size() && standing[k]->otherId < c->id) FreeAlgorithm(*standing[k++]);
+            if (k < standing.size() && standing[k]->otherId == c->id) {
+                pairScratch.push_back(std::move(standing[k++]));
             } else {
-                pairScratch.emplace_back();
-                pairScratch.back().otherId = c->id;
+                pairScratch.push_back(std::make_unique<TriggerPair>());
+                pairScratch.back()->otherId = c->id;
             }
-            pairScratch.back().other = c;
+            pairScratch.back()->other = c;
         }
-        while (k < standing.size()) FreeAlgorithm(standing[k++]);
-        t->pairs.swap(pairScratch);
+        while (k < standing.size()) FreeAlgorithm(*standing[k++]);
+        // Moved back rather than swapped: each list keeps its own buffer, so neither grows again
+        // until it needs more pairs than it ever held. The pairs not kept go with the clear.
+        standing.clear();
+        std::move(pairScratch.begin(), pairScratch.end(), std::back_inserter(standing));
         pairScratch.clear();
 
         overlapScratch.clear();
-        for (TriggerPair& p : t->pairs) {
+        for (auto& pair : t->pairs) {
+            TriggerPair& p = *pair;
             TestPair(t, p);
             for (ColliderRec* c : p.inside) {
                 if (c->collider->gameObject() == t->collider->gameObject()) continue;

@@ -46,7 +46,10 @@ using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
 // A trigger's standing pair with a solid Bullet object whose box meets the trigger's. The pair
 // keeps its collision algorithm from step to step, and the overlap is only tested again when
 // either side moved or changed its shape; the box test that finds the pairs runs every step.
+// Pairs are made and dropped as things pass a trigger; each lives in a block of its own, so that
+// the lists hold only pointers and a new trigger's list grows in small recycled steps.
 struct TriggerPair {
+    BH_POOLED_ALLOCATION
     uint64_t otherId = 0;     // BodyRec::id of the other side: matched by id, since the record
     BodyRec* other = nullptr; // may be gone by the next step (then the pair is dropped unread)
     btCollisionAlgorithm* algorithm = nullptr;
@@ -57,7 +60,7 @@ struct TriggerPair {
     bool tested = false;
     std::vector<ColliderRec*, PoolAllocator<ColliderRec*>> inside;  // the other's colliders in the trigger then
 };
-using TriggerPairList = std::vector<TriggerPair, PoolAllocator<TriggerPair>>;
+using TriggerPairList = PooledVector<std::unique_ptr<TriggerPair>>;
 
 struct ColliderRec {
     BH_POOLED_ALLOCATION
