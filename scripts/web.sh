@@ -110,7 +110,7 @@ fetch_recast() {
             trixie unstable >"$apt/sources.list"
         opts="-o Dir::Etc::SourceList=$apt/sources.list -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists=$apt/lists -o Dir::Cache=$apt"
         # shellcheck disable=SC2086
-        apt-get $opts update -qq >&2
+        apt-get $opts update -qq >&2 || true
         # shellcheck disable=SC2086
         for version in $(apt-cache $opts showsrc recastnavigation | sed -n 's/^Version: //p' | sort -r -V); do
             rm -f "$cache/src/recast-newer/"*
@@ -144,13 +144,15 @@ fetch_recast() {
         done
     fi
     [ -n "$dir" ] || dir=$(find "$cache/src" -maxdepth 1 -type d -name "recastnavigation-*" | head -n 1)
-    [ -n "$dir" ] || { echo "web: no source of recastnavigation (see $cache/recast-fetch.log)" >&2; exit 1; }
+    [ -n "$dir" ] || echo "web: no source of recastnavigation (see $cache/recast-fetch.log): troops walk straight lines" >&2
     echo "$dir"
 }
 
 if [ ! -f "$prefix/lib/libRecast.a" ]; then
     echo "web: building Recast/Detour"
-    src=$(fetch_recast)
+    src=$(fetch_recast) || src=""
+fi
+if [ ! -f "$prefix/lib/libRecast.a" ] && [ -n "$src" ]; then
     emcmake cmake -S "$src" -B "$cache/recast-build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
         -DRECASTNAVIGATION_DEMO=OFF -DRECASTNAVIGATION_TESTS=OFF -DRECASTNAVIGATION_EXAMPLES=OFF >/dev/null
     cmake --build "$cache/recast-build" -j "$jobs" --target Recast Detour DetourCrowd
@@ -191,13 +193,10 @@ case "$mode" in
     --serve)
         exec python3 "$root/scripts/web/serve.py" "$build" "${2:-8080}" ;;
     --test)
-        # Debian's chromium driven from Python over its DevTools pipe (scripts/web/test.py).
-        port=${BH_WEB_PORT:-8765}
-        python3 "$root/scripts/web/serve.py" "$build" "$port" >/dev/null &
-        server=$!
-        trap 'kill $server 2>/dev/null' EXIT
-        sleep 1
+        # Debian's chromium driven from Python over its DevTools pipe (scripts/web/test.py); the
+        # test serves the build itself on a free port.
         shift
-        python3 "$root/scripts/web/test.py" "http://127.0.0.1:$port/index.html" "$build" "$@"
+        python3 "$root/scripts/web/test.py" "$build" "$@"
+        stamp "the browser test passed"
         ;;
 esac

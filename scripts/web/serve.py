@@ -22,9 +22,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+def make_server(folder, port):
+    """A server of `folder` on 127.0.0.1:`port` (0: a free port, see server_address)."""
+    return http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=folder))
+
 def main():
     folder, port = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 8080
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=folder))
+    server = make_server(folder, port)
     print(f"web: serving {folder} on http://localhost:{port}/", flush=True)
     server.serve_forever()
 

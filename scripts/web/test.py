@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Plays the web build in Debian's headless Chromium, driven through its DevTools protocol.
 
-    python3 scripts/web/test.py URL OUT_DIR [--content DIR] [--quick]
+    python3 scripts/web/test.py BUILD_DIR [--content DIR] [--quick]
 
-URL is the page (served by scripts/web/serve.py), OUT_DIR takes the screenshots. The browser is
-driven over --remote-debugging-pipe, so nothing but Python and Chromium is needed (no node
-modules, no port of its own). With touch emulation on, it checks that:
+BUILD_DIR is the web build (scripts/web.sh's build-web/): it is served on a free port of
+127.0.0.1 as scripts/web/serve.py serves it, and takes the screenshots. The browser is driven over
+--remote-debugging-pipe, so nothing but Python and Chromium is needed (no node modules). With touch emulation on, it checks that:
   - the game starts, its canvas fills the screen at the device pixel ratio and its frames advance;
   - a tap reaches the game (the picture changes) and the setting the menus store survives a reload;
   - the overlays' "Next" turns the sky;
+  - a page argument the command line refuses is its error line on the page;
   - the player on foot plays content/input/proving_ground.json: moves, and hits the dummy;
   - the skirmish's troops walk on the navigation mesh;
   - every registered scene loads and runs frames without a console error (not with --quick);
@@ -23,11 +24,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import zlib
 
-CHROMIUM = os.environ.get("BH_CHROMIUM", "/usr/bin/chromium")
+CHROMIUM = os.environ.get("BH_CHROMIUM", "/usr/bin/chromium")  # BH_CHROMIUM_FLAGS: more of its flags
 
 
 class BrowserGone(Exception):
@@ -51,7 +53,8 @@ class Browser:
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-extensions", "--disable-dev-shm-usage",
                 "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
-                "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "about:blank"]
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding"]
+        args += os.environ.get("BH_CHROMIUM_FLAGS", "").split() + ["about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.process = subprocess.Popen(args, preexec_fn=fds, close_fds=False, stdin=subprocess.DEVNULL,
@@ -212,6 +215,15 @@ class Test:
             self.fail(f"the page {query or '/'} did not start the game's frames in 90 s")
         return started
 
+    def changed(self, before, look, timeout=10):
+        """What `look` sees once it differs from `before` (or after `timeout` seconds, unchanged)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.browser.pump(0.3)
+            now = look()
+            if now != before or time.monotonic() > deadline:
+                return now
+
     def frames(self):
         return self.browser.evaluate("(Module.bhFrameTimes || []).length")
 
@@ -243,12 +255,11 @@ class Test:
             self.fail(f"the canvas is {size[0]}x{size[1]}, not the 960x540 screen at pixel ratio 2")
         before = b.screenshot()
         b.tap(480, 270)
-        b.pump(0.6)
-        after = b.screenshot()
+        after = self.changed(before, b.screenshot)
         with open(os.path.join(self.out_dir, "screenshot.png"), "wb") as f:
             f.write(after)
         if before == after:
-            self.fail("the picture did not change after a tap")
+            self.fail("the picture did not change in 10 s after a tap")
         if not b.wait_for("(Module.bhPrefsSynced || 0) > 0", 10):
             self.fail("the game stored no setting after a tap")
         else:
@@ -274,15 +285,26 @@ class Test:
         sky = {"x": 480, "y": 40, "width": 1, "height": 1}
         before = first_pixel(b.screenshot(sky))
         b.tap(945, 10)
-        b.pump(1)
-        after = first_pixel(b.screenshot(sky))
+        after = self.changed(before, lambda: first_pixel(b.screenshot(sky)))
         if before == after:
-            self.fail(f'the sky stayed {before} after "Next"')
+            self.fail(f'the sky stayed {before} for 10 s after "Next"')
         else:
             self.say(f'"Next" turned the sky from {before} to {after}')
         with open(os.path.join(self.out_dir, "screenshot-overlays.png"), "wb") as f:
             f.write(b.screenshot())
         self.check_errors("the overlays")
+
+    # A page argument the command line refuses is one error line, on the page and the console.
+    def refusal(self):
+        b = self.browser
+        self.errors = []
+        b.call("Page.navigate", url=self.url + "?dt=99")
+        expected = "bridgehead play: --dt needs a number above 0 and at most 10, not 99 (see bridgehead play --help)"
+        shown = b.wait_for("(document.getElementById('stopped') || {}).textContent === " + json.dumps(expected), 60)
+        if not shown or self.errors != [expected]:
+            text = b.evaluate("(document.getElementById('stopped') || {}).textContent")
+            self.fail(f"?dt=99 showed {text!r} on the page, console errors {self.errors}")
+        self.errors = []
 
     # The player on foot plays the proving ground's input script through the game's own script
     # player (?script=): walks forward over the pickup, fires at the dummy ahead. The game steps
@@ -384,13 +406,18 @@ def main():
         at = args.index("--content")
         content = args[at + 1]
         del args[at:at + 2]
-    url, out_dir = args
-    os.makedirs(out_dir, exist_ok=True)
+    (out_dir,) = args
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import serve
+    server = serve.make_server(out_dir, 0)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     began = time.monotonic()
     test = Test(url, out_dir)
     try:
         test.front()
         test.overlays()
+        test.refusal()
         test.proving_ground()
         test.troops()
         if not quick:
@@ -399,6 +426,7 @@ def main():
         test.fail(f"the browser test stopped: {e}")
     finally:
         test.browser.close()
+        server.shutdown()
     test.say(f"{'passed' if not test.failures else str(len(test.failures)) + ' failed'}"
              f" in {time.monotonic() - began:.0f} s")
     return 1 if test.failures else 0

@@ -62,11 +62,15 @@ Engine* Engine::CurrentOrNull() { return gCurrent; }
 // ---------------------------------------------------------------- objects
 
 GameObject* Engine::NewObject(std::string name, bool constructing) {
+    return NewObject(MakeName(std::move(name)), constructing);
+}
+
+GameObject* Engine::NewObject(SharedName name, bool constructing) {
     auto owned = std::unique_ptr<GameObject>(new GameObject());
     GameObject* g = owned.get();
     g->engine_ = this;
     g->id_ = nextObjectId_++;
-    g->name_ = std::move(name);
+    g->SetName(std::move(name));
     g->activeInHierarchy_ = false;
     g->ownedIndex_ = owned_.size();
     owned_.push_back(std::move(owned));
@@ -92,6 +96,7 @@ GameObject* Engine::CreateObject(std::string name, Transform* parent) {
 }
 
 GameObject* Engine::NewObjectUnderConstruction(std::string name) { return NewObject(std::move(name), true); }
+GameObject* Engine::NewObjectUnderConstruction(SharedName name) { return NewObject(std::move(name), true); }
 
 void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
     c->gameObject_ = object;
@@ -116,7 +121,7 @@ Component* Engine::AddComponentUnderConstruction(GameObject* object, const TypeI
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
     if (!type.create || &type == &Transform::StaticType()) {
-        Log::Error("cannot add a component of type " + type.name + " to " + name_);
+        Log::Error("cannot add a component of type " + type.name + " to " + Name());
         return nullptr;
     }
     Component* c = engine_->AddComponentUnderConstruction(this, type);

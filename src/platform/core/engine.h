@@ -144,6 +144,7 @@ public:
     // A new object that stays out of the game (inactive, no creation steps) until
     // FinishConstruction is called with it.
     GameObject* NewObjectUnderConstruction(std::string name);
+    GameObject* NewObjectUnderConstruction(SharedName name);
     Component* AddComponentUnderConstruction(GameObject* object, const TypeInfo& type);
     // Brings objects under construction into the game: works out their active flags, then runs
     // the creation steps of the active ones in the order given.
@@ -212,6 +213,7 @@ private:
     bool IsLive(const Component* c) const;
     void CompactLists();
     GameObject* NewObject(std::string name, bool constructing);
+    GameObject* NewObject(SharedName name, bool constructing);
     void AttachComponent(GameObject* object, std::unique_ptr<Component> c);
 
     TimeState time_;

@@ -5,7 +5,16 @@
 
 namespace bh {
 
+SharedName MakeName(std::string name) {
+    return std::allocate_shared<const std::string>(PoolAllocator<std::string>(), std::move(name));
+}
+
 GameObject::~GameObject() = default;
+
+void GameObject::SetName(SharedName name) {
+    static const SharedName empty = std::make_shared<const std::string>();
+    name_ = name ? std::move(name) : empty;
+}
 
 void GameObject::SetTag(std::string tag) {
     if (tag == tag_) return;
@@ -16,7 +25,7 @@ void GameObject::SetTag(std::string tag) {
 
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
-        Log::Error("layer " + std::to_string(layer) + " of " + name_ + " is outside 0..31");
+        Log::Error("layer " + std::to_string(layer) + " of " + Name() + " is outside 0..31");
         layer = layer < 0 ? 0 : 31;
     }
     layer_ = layer;

@@ -11,6 +11,12 @@ namespace bh {
 
 class Engine;
 
+// An object's name, shared by the objects made from one description, so that making them copies
+// no text (a name longer than a few characters would otherwise be a heap block per object).
+using SharedName = std::shared_ptr<const std::string>;
+// A name of its own, in recycled memory.
+SharedName MakeName(std::string name);
+
 // An object's components, in a list whose memory is recycled with the object's.
 using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
 
@@ -22,8 +28,9 @@ public:
     // A number unique within the engine's run, given in creation order.
     uint64_t Id() const { return id_; }
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Name() const { return *name_; }
+    void SetName(std::string name) { name_ = MakeName(std::move(name)); }
+    void SetName(SharedName name);  // null: the empty name
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -109,7 +116,7 @@ private:
 
     Engine* engine_ = nullptr;
     uint64_t id_ = 0;
-    std::string name_;
+    SharedName name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

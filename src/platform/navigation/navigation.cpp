@@ -457,8 +457,15 @@ void Navigation::Update() {
     for (NavAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
         Transform* t = a->transform();
-        t->SetPosition(crowd_->Position(a->crowdIndex_) + Vector3::Up() * a->baseOffset);
-        a->lastPosition_ = t->Position();
+        // Written only when it moved: an agent standing still leaves its transform untouched, so
+        // the systems that follow transform changes (the physics sync) skip it.
+        const Vector3 at = crowd_->Position(a->crowdIndex_) + Vector3::Up() * a->baseOffset;
+        Vector3 now = t->Position();
+        if (!(at == now)) {
+            t->SetPosition(at);
+            now = t->Position();
+        }
+        a->lastPosition_ = now;
         Quaternion local = t->LocalRotation();
         // Another component turned the object this frame: its turn stands.
         if (a->updateRotation && local == a->lastLocalRotation_) {

@@ -502,13 +502,16 @@ private:
 // Builds the objects of `desc` into `made` (file order). `resolved`, when given, has one entry
 // per field of the description, in file order.
 void Build(Engine& engine, const SceneDesc& desc, bool placeRoot, Vector3 position, Quaternion rotation,
-           const std::vector<field_json::Resolved>* resolved, BuildScratch& s, std::vector<GameObject*>& made) {
+           const std::vector<field_json::Resolved>* resolved, const std::vector<SharedName>* names, BuildScratch& s,
+           std::vector<GameObject*>& made) {
     made.clear();
     made.reserve(desc.objects.size());
     s.byId.Clear();
     s.comps.clear();
-    for (const ObjectDesc& o : desc.objects) {
-        GameObject* g = engine.NewObjectUnderConstruction(o.name);
+    for (size_t i = 0; i < desc.objects.size(); ++i) {
+        const ObjectDesc& o = desc.objects[i];
+        GameObject* g =
+            names ? engine.NewObjectUnderConstruction((*names)[i]) : engine.NewObjectUnderConstruction(o.name);
         g->SetTag(o.tag);
         g->SetLayer(o.layer);
         g->SetActive(o.active);
@@ -557,13 +560,15 @@ std::vector<GameObject*> Instantiate(Engine& engine, const SceneDesc& desc, bool
                                      Quaternion rotation) {
     ScratchScope scratch;
     std::vector<GameObject*> made;
-    Build(engine, desc, placeRoot, position, rotation, nullptr, *scratch, made);
+    Build(engine, desc, placeRoot, position, rotation, nullptr, nullptr, *scratch, made);
     return made;
 }
 
 void FileTemplate::Resolve() const {
     isResolved_ = true;
     resolved_.clear();
+    names_.clear();
+    for (const ObjectDesc& o : desc_.objects) names_.push_back(MakeName(o.name));
     std::shared_ptr<const Template> lazySelf;
     for (const ObjectDesc& o : desc_.objects)
         for (const ComponentDesc& cd : o.components)
@@ -589,7 +594,7 @@ GameObject* FileTemplate::Instantiate(Engine& engine, Vector3 position, Quaterni
     if (!isResolved_) Resolve();
     ScratchScope scratch;
     std::vector<GameObject*>& made = (*scratch).made;
-    Build(engine, desc_, true, position, rotation, &resolved_, *scratch, made);
+    Build(engine, desc_, true, position, rotation, &resolved_, &names_, *scratch, made);
     for (GameObject* g : made)
         if (!g->transform()->Parent()) return g;
     return nullptr;

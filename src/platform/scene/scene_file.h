@@ -85,6 +85,7 @@ private:
     SceneDesc desc_;
     // Game thread only, as spawning is: one entry per field of desc_, in file order.
     mutable std::vector<field_json::Resolved> resolved_;
+    mutable std::vector<SharedName> names_;  // one per object of desc_, shared by its copies
     mutable bool isResolved_ = false;
 };
 

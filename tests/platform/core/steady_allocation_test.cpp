@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "alloc_count.h"
 #include "platform/app/standard_services.h"
@@ -10,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/pool.h"
 #include "platform/prefs/prefs.h"
+#include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "support/support.h"
 
@@ -51,6 +53,45 @@ TEST_F(SteadyAllocationTest, TheRangesSteadyFramesAllocateNothingWhileItsGunsFir
     EXPECT_EQ(allocations, 0u);
     // The frames measured did spawn: rounds, flashes, cases and their hits.
     EXPECT_GT(NewestId(engine), before + 100);
+}
+
+// A troop spawned into the running skirmish a second time takes nothing from the heap: not the
+// spawn (objects, components, model nodes and names, list fields), not its creation and start
+// steps (animators, agents, bodies, routines), not its first frames.
+TEST_F(SteadyAllocationTest, ASecondSpawnOfEachTroopTemplateAllocatesNothing) {
+    Engine engine(1);
+    AddStandardServices(engine);
+    ASSERT_TRUE(engine.Get<SceneManager>().LoadFileNow(ContentDir() + "/scenes/skirmish.json", "scenes/skirmish.json",
+                                                       "Skirmish"));
+    test::StepFrames(engine, 3600);  // a minute of battle
+    // Where the allied reinforcements come in.
+    GameObject* reinforcements = nullptr;
+    for (GameObject* g : engine.Objects())
+        if (g->Name() == "Allied Reinforcements") reinforcements = g;
+    ASSERT_NE(reinforcements, nullptr);
+    const Vector3 at = reinforcements->transform()->Position();
+    for (const char* path :
+         {"templates/troops/allied_rifleman.json", "templates/troops/allied_medic.json",
+          "templates/troops/enemy_rifleman.json", "templates/troops/enemy_medic.json",
+          "templates/troops/enemy_machine_gunner.json", "templates/troops/enemy_bayonet_charger.json",
+          "templates/troops/enemy_sword_charger.json"}) {
+        std::string error;
+        TemplateRef troop;
+        troop.stored = LoadTemplate(path, &error);
+        ASSERT_TRUE(troop.stored) << error;
+        for (int round = 0; round < 2; ++round) {  // the first warms the template's pools
+            std::optional<bench::AllocationScope> counted;
+            if (round == 1) counted.emplace();
+            GameObject* g = engine.Spawn(troop, at, Quaternion::Identity());
+            ASSERT_NE(g, nullptr) << path;
+            test::StepFrames(engine, 5);
+            const uint64_t allocations = counted ? counted->Count() : 0;
+            counted.reset();
+            EXPECT_EQ(allocations, 0u) << path;
+            engine.Destroy(g);
+            engine.Step(test::kFrame);
+        }
+    }
 }
 
 TEST(PoolTest, AFreedBlockServesTheNextRequestOfItsSize) {

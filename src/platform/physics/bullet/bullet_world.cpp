@@ -443,6 +443,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     }
     if (b->IsRigid()) world.addRigidBody(b->Rigid(), group, mask);
     else world.addCollisionObject(b->object.get(), group, mask);
+    b->boxKnown = false;  // a new proxy, with Bullet's own box until the next refresh
     if (b->kind == BodyRec::Kind::Static) b->object->setActivationState(ISLAND_SLEEPING);
     b->inWorld = true;
 }

@@ -121,6 +121,9 @@ struct BodyRec {
     // Kinematic: the last step took its velocity from a pose it had not left since, so the next
     // step would take the same again (cleared whenever its pose is set).
     bool stillSaved = false;
+    // The pose its broadphase box was last worked out for (the box is that pose's while known).
+    btTransform boxAt;
+    bool boxKnown = false;
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
     Vector3 preStepVelocity;  // for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
@@ -158,6 +161,10 @@ public:
 
     // The box of an object at its pose now, widened by the contact threshold.
     void RefreshAabb(btCollisionObject* o) {
+        if (auto* rec = static_cast<BodyRec*>(o->getUserPointer())) {
+            rec->boxAt = o->getWorldTransform();
+            rec->boxKnown = true;
+        }
         btVector3 lo, hi;
         o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
         btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
@@ -186,7 +193,12 @@ protected:
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (m_forceUpdateAllAabbs || o->isActive()) RefreshAabb(o);
+            if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+            // Boxes are refreshed where poses are set (the sync, the write-back after a step):
+            // the step refreshes only those that moved since.
+            auto* rec = static_cast<BodyRec*>(o->getUserPointer());
+            if (rec && rec->boxKnown && rec->boxAt == o->getWorldTransform()) continue;
+            RefreshAabb(o);
         }
     }
 };
