@@ -502,6 +502,7 @@ TEST_F(FrontEndTest, ThePauseButtonFollowsWatchedObjectsThatComeAndGo) {
     late->SetActive(true);
     live("and on again", false);
     engine.Destroy(late);
+    Step();  // found until the end of the frame it is destroyed in
     live("destroyed", true);
 
     PlayerController* pc = engine.FindFirst<PlayerController>();
@@ -511,6 +512,7 @@ TEST_F(FrontEndTest, ThePauseButtonFollowsWatchedObjectsThatComeAndGo) {
     GameObject* player = pc->gameObject();
     while (player->transform()->Parent()) player = player->transform()->Parent()->gameObject();
     engine.Destroy(player);
+    Step();
     live("the dead player gone", true);
     Tap(1, Centre(Drawn("Pause")->rect));
     EXPECT_EQ(engine.TimeScale(), 0.0f);
