@@ -49,6 +49,14 @@ include(${CMAKE_SOURCE_DIR}/cmake/modules.cmake)
 add_subdirectory(src)
 # clang 14's optimiser crashes on this file's routines at -O3.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/troops/ai.cpp DIRECTORY ${CMAKE_SOURCE_DIR}/src PROPERTIES COMPILE_OPTIONS -O1)
+# Emscripten leaves C++ exceptions uncatchable unless told: a refused command line (CLI11) or a
+# data file that does not parse (nlohmann-json) would stop the page instead of giving the error
+# line. The files that catch them, and the last-resort guard, catch here too; the rest of the game
+# stays without exception support, which costs speed and size in the browser.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/data/data_file.cpp
+                            ${CMAKE_SOURCE_DIR}/src/platform/cli/cli11/cli11_command_line.cpp
+                            ${CMAKE_SOURCE_DIR}/src/main/guard.cpp
+                            DIRECTORY ${CMAKE_SOURCE_DIR}/src PROPERTIES COMPILE_OPTIONS -fexceptions)
 
 add_executable(bridgehead src/main/main.cpp)
 bh_link_all_modules(bridgehead)
@@ -61,5 +69,5 @@ set_target_properties(bridgehead PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/sc
 target_link_options(bridgehead PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/scripts/web/pre.js"
-  -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sENVIRONMENT=web
+  -fexceptions -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=callMain,ccall -sFORCE_FILESYSTEM=1)

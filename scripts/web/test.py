@@ -9,6 +9,7 @@ BUILD_DIR is the web build (scripts/web.sh's build-web/): it is served on a free
   - the game starts, its canvas fills the screen at the device pixel ratio and its frames advance;
   - a tap reaches the game (the picture changes) and the setting the menus store survives a reload;
   - the overlays' "Next" turns the sky;
+  - a page argument the command line refuses is its error line on the page;
   - the player on foot plays content/input/proving_ground.json: moves, and hits the dummy;
   - the skirmish's troops walk on the navigation mesh;
   - every registered scene loads and runs frames without a console error (not with --quick);
@@ -293,6 +294,18 @@ class Test:
             f.write(b.screenshot())
         self.check_errors("the overlays")
 
+    # A page argument the command line refuses is one error line, on the page and the console.
+    def refusal(self):
+        b = self.browser
+        self.errors = []
+        b.call("Page.navigate", url=self.url + "?dt=99")
+        expected = "bridgehead play: --dt needs a number above 0 and at most 10, not 99 (see bridgehead play --help)"
+        shown = b.wait_for("(document.getElementById('stopped') || {}).textContent === " + json.dumps(expected), 60)
+        if not shown or self.errors != [expected]:
+            text = b.evaluate("(document.getElementById('stopped') || {}).textContent")
+            self.fail(f"?dt=99 showed {text!r} on the page, console errors {self.errors}")
+        self.errors = []
+
     # The player on foot plays the proving ground's input script through the game's own script
     # player (?script=): walks forward over the pickup, fires at the dummy ahead. The game steps
     # a fixed 50 ms a frame (?dt=), as `bridgehead run --dt 0.05` does, so the software-drawn
@@ -404,6 +417,7 @@ def main():
     try:
         test.front()
         test.overlays()
+        test.refusal()
         test.proving_ground()
         test.troops()
         if not quick:

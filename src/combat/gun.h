@@ -15,10 +15,10 @@ class GunOwner;
 class Gun : public Component {
     BH_COMPONENT(Gun, Component)
 public:
-    Ref<Transform> aimPoint;                 // turned towards the target before every volley
+    Ref<Transform> aimPoint;                  // turned towards the target before every volley
     PooledVector<Ref<Transform>> firePoints;  // one bullet per fire point per volley (recycled memory)
-    TemplateRef bullet;                      // a template with a Rigidbody and a Bullet
-    float bulletSpeed = 7000;                // force magnitude that launches each bullet
+    TemplateRef bullet;                       // a template with a Rigidbody and a Bullet
+    float bulletSpeed = 7000;                 // force magnitude that launches each bullet
     float bulletDamage = 2;
     float shotsPerMinute = 60;
     int ammoPerMag = 30;

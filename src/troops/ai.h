@@ -38,14 +38,14 @@ class AI : public Entity, public GunOwner {
 public:
     std::string targetTag;  // tag of the objects this troop fights
     TroopType troopType = TroopType::Soldier;
-    Ref<NavAgent> agent;                     // own object's agent when empty at creation
-    Ref<Transform> attackTarget;             // the enemy fought; guns aim 1 unit above it
-    Ref<Transform> healTarget;               // on a medic: the injured troop to heal
-    Ref<Transform> nextObjective;            // the objective zone this troop runs at
-    float runSpeed = 3.5f;                   // agent speed, metres per second of game time
-    float attackRange = 30;                  // metres within which the troop fights its target
-    float healRange = 20;                    // metres within which a medic walks to its heal target
-    float stopDistance = 10;                 // metres: the agent's stopping distance when closing in
+    Ref<NavAgent> agent;           // own object's agent when empty at creation
+    Ref<Transform> attackTarget;   // the enemy fought; guns aim 1 unit above it
+    Ref<Transform> healTarget;     // on a medic: the injured troop to heal
+    Ref<Transform> nextObjective;  // the objective zone this troop runs at
+    float runSpeed = 3.5f;         // agent speed, metres per second of game time
+    float attackRange = 30;        // metres within which the troop fights its target
+    float healRange = 20;          // metres within which a medic walks to its heal target
+    float stopDistance = 10;       // metres: the agent's stopping distance when closing in
     // Lists filled at every spawn live in the recycled memory of scene objects.
     PooledVector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
     PooledVector<Ref<Gun>> mainGun;           // fired by Shoot

@@ -87,6 +87,16 @@ struct DrawBatch {
     int layerCount = 0;
     bool castsShadows = true;     // drawn into the light's depth picture
     size_t first = 0, count = 0;  // a run of FramePacket::instances
+    // A run of the mesh's indices (some of its parts, Mesh::Part), or all of them when
+    // indexCount is 0.
+    uint32_t firstIndex = 0, indexCount = 0;
+    // The shadows the batch receives.
+    enum class Shadows : uint8_t {
+        AsQuality,  // as the quality level draws them
+        Hard,       // hard-edged: far from the camera, where a soft edge spans under a pixel or two
+        None,       // none: no caster's shadow can reach it
+    };
+    Shadows shadows = Shadows::AsQuality;
 };
 
 // One element of the GUI, in screen pixels from the top-left corner.

@@ -510,7 +510,8 @@ void Build(Engine& engine, const SceneDesc& desc, bool placeRoot, Vector3 positi
     s.comps.clear();
     for (size_t i = 0; i < desc.objects.size(); ++i) {
         const ObjectDesc& o = desc.objects[i];
-        GameObject* g = names ? engine.NewObjectUnderConstruction((*names)[i]) : engine.NewObjectUnderConstruction(o.name);
+        GameObject* g =
+            names ? engine.NewObjectUnderConstruction((*names)[i]) : engine.NewObjectUnderConstruction(o.name);
         g->SetTag(o.tag);
         g->SetLayer(o.layer);
         g->SetActive(o.active);

@@ -57,7 +57,10 @@ public:
 
     // The triangles of the field for drawing, in the object's frame: texture coordinates repeat
     // every `tile` metres, and the vertex colour holds the weights of four texture layers
-    // (r grass, g sand, b mud, a stone) chosen from slope and depth.
+    // (r grass, g sand, b mud, a stone) chosen from slope and depth. The triangles come in
+    // patches of about kPatchSize metres a side (at least 4 and at most 64 cells), each one of
+    // the mesh's parts.
+    static constexpr float kPatchSize = 12;
     static std::shared_ptr<Mesh> BuildMesh(const HeightField& field, float tile);
     // The layers blended as the mesh's vertex colours weigh them, into one picture over the
     // field (top row the far, +z edge); null without layers.

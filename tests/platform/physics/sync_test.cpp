@@ -134,6 +134,33 @@ TEST_F(PhysSync, FieldsAndSwitchingArePickedUpWithoutAMove) {
     EXPECT_NEAR(distance, 8, 1e-3);
 }
 
+TEST_F(PhysSync, AKinematicBodysVelocityFollowsItsMovesAfterStandingStill) {
+    // A still kinematic body keeps its zero velocity without it being worked out again; the
+    // first move after a long stand must still give the move's velocity, and stopping zero.
+    Rigidbody* lift = Ball("lift", {0, 0, 0}, 0.5f);
+    lift->isKinematic = true;
+    Transform* t = lift->transform();
+    auto stepMoving = [&](float dx) {
+        t->SetPosition(t->Position() + Vector3{dx, 0, 0});
+        Frames(1);
+    };
+    for (int i = 0; i < 3; ++i) stepMoving(0.1f);
+    EXPECT_NEAR(lift->Velocity().x, 5, 1e-3);  // 0.1 per 0.02 s step
+    stepMoving(0);
+    EXPECT_NEAR(lift->Velocity().x, 0, 1e-6);
+    for (int i = 0; i < 10; ++i) stepMoving(0);
+    EXPECT_NEAR(lift->Velocity().x, 0, 1e-6);
+    stepMoving(-0.2f);
+    EXPECT_NEAR(lift->Velocity().x, -10, 1e-3);
+    stepMoving(0);
+    EXPECT_NEAR(lift->Velocity().x, 0, 1e-6);
+    // Rebuilt in place (its mass field changed) while still, then moved.
+    lift->mass = 3;
+    Frames(2);
+    stepMoving(0.1f);
+    EXPECT_NEAR(lift->Velocity().x, 5, 1e-3);
+}
+
 TEST_F(PhysSync, ATriggerEnteredOrLeftOnAFrameWithoutAStepReportsAtTheNextStep) {
     Box("zone", {0, 0, 0}, {4, 4, 4}, true);
     CapsuleCollider* troop = Capsule("troop", {10, 0, 0}, 0.4f, 2);

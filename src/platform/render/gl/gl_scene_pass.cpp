@@ -299,7 +299,10 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     MeshProgram* current = nullptr;
     for (const bh::DrawBatch* batch : order_) {
         const bh::DrawBatch& b = *batch;
-        MeshProgram* p = MeshProgramFor(shadows, b.layerCount > 0, b.cutout);
+        int received = b.shadows == bh::DrawBatch::Shadows::None   ? 0
+                       : b.shadows == bh::DrawBatch::Shadows::Hard ? std::min(shadows, 1)
+                                                                   : shadows;
+        MeshProgram* p = MeshProgramFor(received, b.layerCount > 0, b.cutout);
         if (!p) continue;  // a driver that builds the plain program but not this one: skip the batch
         if (p != current) {
             PrepareMeshProgram(*p, packet);
@@ -443,7 +446,15 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
         api.VertexAttribPointer(
             7 + col, 3, GL_FLOAT, GL_FALSE, kStride,
             reinterpret_cast<void*>(base + offsetof(InstanceMatrices, normal) + col * 3 * sizeof(float)));
-    api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(batch.count));
+    // A run of the mesh's parts, or all of it.
+    GLsizei indexCount = m.indexCount;
+    size_t indexOffset = 0;
+    if (batch.indexCount > 0 && batch.firstIndex + batch.indexCount <= static_cast<size_t>(m.indexCount)) {
+        indexCount = static_cast<GLsizei>(batch.indexCount);
+        indexOffset = batch.firstIndex * (m.indexType == GL_UNSIGNED_INT ? sizeof(uint32_t) : sizeof(uint16_t));
+    }
+    api.DrawElementsInstanced(GL_TRIANGLES, indexCount, m.indexType, reinterpret_cast<void*>(indexOffset),
+                              static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
     if (shadowPass) {
         ++stats.shadowDrawCalls;
@@ -451,7 +462,7 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
     }
     ++stats.sceneDrawCalls;
     stats.renderers += static_cast<int>(batch.count);
-    stats.triangles += static_cast<int>(batch.count) * m.indexCount / 3;
+    stats.triangles += static_cast<int>(batch.count) * indexCount / 3;
     if (batch.count > 1) ++stats.instancedGroups;
 }
 

@@ -190,9 +190,11 @@ TEST_F(LookTest, SkyFogLayersAndModelColoursShow) {
     Rgb torso = AtWorld(soldier->transform()->Position() + Vector3{0, 1.2f, 0});
     EXPECT_GT(torso.g, torso.b + 10);
     EXPECT_LT(torso.r, 170);
-    // Each of the soldier's meshes is one batch; the terrain one more.
+    // Each of the soldier's meshes is one batch, the near post one more (the far one shares
+    // it); the terrain a few runs of its patches (by the shadows each receives).
     const DrawStats& stats = shooter_->LastFrame();
-    EXPECT_EQ(stats.sceneDrawCalls, 3 + 1 + 1);
+    EXPECT_GE(stats.sceneDrawCalls, 3 + 1 + 1);
+    EXPECT_LE(stats.sceneDrawCalls, 3 + 1 + 8);
 }
 
 TEST_F(LookTest, WithoutASkyTheSceneHasItsPlainBackgroundAndNoFog) {
