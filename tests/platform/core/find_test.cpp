@@ -143,11 +143,13 @@ TEST_F(CoreFind, SceneChangesMoveWithEveryChangeASearchCouldSee) {
         {"and on", [&] { tent->SetActive(true); }},
         {"an object under construction", [&] { built = engine.NewObjectUnderConstruction("built"); }},
         {"brought into the game", [&] { engine.FinishConstruction({built}); }},
-        {"a component destroyed", [&] {
+        {"a component destroyed",
+         [&] {
              engine.Destroy(medic);
              engine.Step(0.02);
          }},
-        {"an object destroyed", [&] {
+        {"an object destroyed",
+         [&] {
              engine.Destroy(inside);
              engine.Step(0.02);
          }},
