@@ -174,6 +174,10 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
         out.clearColor = sky->horizon;
     }
 
+    out.ground = {};
+    for (const GroundSurface* g : world.Grounds())
+        if (g->CoverBelow(v.position, &out.ground)) break;
+
     world.CollectVisible(items_);
     order_.resize(items_.size());
     keys_.resize(items_.size());

@@ -65,6 +65,14 @@ struct FrameAtmosphere {
     float exposure = 1;
 };
 
+// Ground that hides everything below it within a world rectangle (terrain, seen from above it),
+// so the sky is not drawn where every view ray certainly meets it.
+struct FrameGround {
+    bool known = false;
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;  // the rectangle it covers
+    float lowest = 0;                              // the lowest height it reaches there
+};
+
 // One renderer's matrices as the mesh shader's instance attributes read them.
 struct InstanceMatrices {
     Matrix4 world;
@@ -122,6 +130,7 @@ struct FramePacket {
     FrameView view;
     FrameLighting lighting;
     FrameAtmosphere atmosphere;
+    FrameGround ground;
     // Opaque before cut-out, then grouped by material, mesh and facing; renderers keep their
     // creation order within a batch.
     std::vector<DrawBatch> batches;

@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/frame_packet.h"
 #include "platform/render/renderer.h"
 
 namespace bh {
@@ -57,6 +58,28 @@ HeightField Terrain::Build() const {
 void Terrain::OnCreate() {
     if (!heights_) heights_ = std::make_shared<const HeightField>(Build());
     SetHeights(heights_);
+    engine().Get<RenderWorld>().Add(static_cast<const GroundSurface*>(this));
+}
+
+void Terrain::OnDestroyed() {
+    if (RenderWorld* w = engine().Find<RenderWorld>()) w->Remove(static_cast<const GroundSurface*>(this));
+}
+
+bool Terrain::CoverBelow(Vector3 eye, FrameGround* out) const {
+    if (!heights_ || heights_->Empty() || !IsActiveAndEnabled()) return false;
+    const auto* renderer = gameObject()->GetComponent<MeshRenderer>();
+    if (!renderer || !renderer->IsVisible() || !renderer->CustomMesh()) return false;
+    Transform* t = transform();
+    Quaternion r = t->Rotation();
+    Vector3 s = t->LossyScale();
+    if (std::fabs(r.x) > 1e-5f || std::fabs(r.y) > 1e-5f || std::fabs(r.z) > 1e-5f || s.x <= 0 || s.y <= 0 || s.z <= 0)
+        return false;
+    Vector3 p = t->Position();
+    float halfX = heights_->SizeX() * 0.5f * s.x, halfZ = heights_->SizeZ() * 0.5f * s.z;
+    if (std::fabs(eye.x - p.x) >= halfX || std::fabs(eye.z - p.z) >= halfZ) return false;
+    if (eye.y <= GroundHeight(eye)) return false;
+    *out = {true, p.x - halfX, p.x + halfX, p.z - halfZ, p.z + halfZ, p.y + heights_->MinHeight() * s.y};
+    return true;
 }
 
 void Terrain::SetHeights(std::shared_ptr<const HeightField> heights) {
@@ -189,8 +212,8 @@ std::shared_ptr<Mesh> Terrain::BuildMesh(const HeightField& f, float tile) {
             for (int r = r0; r + 1 < f.Rows() && r < r0 + patchRows; ++r)
                 for (int c = c0; c + 1 < f.Columns() && c < c0 + patchColumns; ++c) {
                     // The same split as the collider, wound counter-clockwise on screen seen from above.
-                    indices.insert(indices.end(), {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r),
-                                                   at(c + 1, r + 1), at(c, r + 1)});
+                    indices.insert(indices.end(), {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r), at(c + 1, r + 1),
+                                                   at(c, r + 1)});
                 }
             part.indexCount = static_cast<uint32_t>(indices.size()) - part.firstIndex;
             parts.push_back(part);

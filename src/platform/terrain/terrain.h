@@ -26,11 +26,12 @@
 #include "platform/core/height_field.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/render_world.h"
 #include "platform/render/texture.h"
 
 namespace bh {
 
-class Terrain final : public Component {
+class Terrain final : public Component, public GroundSurface {
     BH_COMPONENT(Terrain, Component)
 public:
     Vector3 size{100, 10, 100};   // metres: across (x), white in the height map (y), along (z)
@@ -45,6 +46,10 @@ public:
     float tile = 4;                         // metres a layer texture covers before repeating
 
     void OnCreate() override;
+    void OnDestroyed() override;
+    // The field's rectangle, when it is drawn, lies level (turned about no axis, scaled up) and
+    // `eye` is above the ground within it.
+    bool CoverBelow(Vector3 eye, FrameGround* out) const override;
 
     // The heights as built (null before the creation step).
     const std::shared_ptr<const HeightField>& Heights() const { return heights_; }

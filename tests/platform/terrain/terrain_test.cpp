@@ -12,6 +12,9 @@
 #include "platform/core/random.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/frame_packet.h"
+#include "platform/render/render_world.h"
+#include "platform/render/renderer.h"
 
 namespace bh {
 namespace {
@@ -289,6 +292,34 @@ TEST_F(TerrainTest, ItsMeshComesInPatchesThatHoldEveryTriangleOnce) {
     Mesh past("past", mesh->Vertices(), {0, 1, 2}, {{0, 6, {}}});
     EXPECT_TRUE(past.Parts().empty());
     EXPECT_TRUE(Log::Contains("mesh bad: its parts overlap or run past its triangles; drawn whole"));
+}
+
+// Seen from above, level terrain tells the renderer where it hides the sky: its rectangle and
+// its lowest height; not from below it, nor from beside it, nor turned or hidden.
+TEST_F(TerrainTest, ItCoversTheSkyBelowAnEyeAboveIt) {
+    Terrain* t = Ground({5, 1, -2}, {}, {2, 1, 1});  // 80 x 30 m
+    ASSERT_TRUE(engine_.Get<RenderWorld>().Grounds().size() == 1u);
+    FrameGround g;
+    Vector3 eye{5, 1 + t->Heights()->MaxHeight() + 2, -2};
+    ASSERT_TRUE(t->CoverBelow(eye, &g));
+    EXPECT_TRUE(g.known);
+    EXPECT_FLOAT_EQ(g.minX, 5 - 40);
+    EXPECT_FLOAT_EQ(g.maxX, 5 + 40);
+    EXPECT_FLOAT_EQ(g.minZ, -2 - 15);
+    EXPECT_FLOAT_EQ(g.maxZ, -2 + 15);
+    EXPECT_FLOAT_EQ(g.lowest, 1 + t->Heights()->MinHeight());
+    EXPECT_FALSE(t->CoverBelow({5, t->GroundHeight({5, 0, -2}) - 0.5f, -2}, &g)) << "under the ground";
+    EXPECT_FALSE(t->CoverBelow({5, 50, 20}, &g)) << "beside the field";
+    t->transform()->SetRotation(Quaternion::Euler(0, 30, 0));
+    EXPECT_FALSE(t->CoverBelow(eye, &g)) << "turned";
+    t->transform()->SetRotation({});
+    t->gameObject()->GetComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_FALSE(t->CoverBelow(eye, &g)) << "not drawn";
+    t->gameObject()->GetComponent<MeshRenderer>()->SetEnabled(true);
+    EXPECT_TRUE(t->CoverBelow(eye, &g));
+    engine_.Destroy(t->gameObject());
+    engine_.Step(1.0 / 60);
+    EXPECT_TRUE(engine_.Get<RenderWorld>().Grounds().empty());
 }
 
 }  // namespace
