@@ -120,8 +120,7 @@ const auto* const kBattle = [] {
     b->Unit(benchmark::kMillisecond);
     if (const char* frames = std::getenv("BH_BATTLE_FRAMES"); frames && std::atoi(frames) > 0)
         b->Iterations(std::atoi(frames));
-    else
-        b->MinTime(3);
+    else b->MinTime(3);
     return b;
 }();
 

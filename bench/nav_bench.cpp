@@ -1,8 +1,12 @@
 // Navigation's hot path: the crowd moving every agent each frame (troops re-planning once a
 // second), and the bake of a level against its load from the cache.
+//   BH_BATTLE_FRAMES=120 valgrind --tool=callgrind --toggle-collect='bh::Engine::Step*'
+//       build/bh_bench --benchmark_filter=BM_NavAgentsWalking/1000/
+// (instructions of 30 warm-up and 120 timed frames)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,7 +77,14 @@ void BM_NavAgentsWalking(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(BenchCache(), ec);
 }
-BENCHMARK(BM_NavAgentsWalking)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// BH_BATTLE_FRAMES=N times exactly N frames, as BM_Battle does (for instruction counts).
+const auto* const kWalking = [] {
+    auto* b = benchmark::RegisterBenchmark("BM_NavAgentsWalking", BM_NavAgentsWalking)->Arg(100)->Arg(1000);
+    b->Unit(benchmark::kMillisecond);
+    if (const char* frames = std::getenv("BH_BATTLE_FRAMES"); frames && std::atoi(frames) > 0)
+        b->Iterations(std::atoi(frames));
+    return b;
+}();
 
 // Baking the field from scratch, and loading the same mesh from the cache.
 void BM_NavBake(benchmark::State& state) {

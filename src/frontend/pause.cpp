@@ -29,30 +29,40 @@ void Pause::OnStart() {
     PassSensitivity();
 }
 
+const Pause::Watched& Pause::Watch() const {
+    Watched& w = watched_;
+    const uint64_t changes = engine().SceneChanges();
+    if (w.sceneChanges == changes) return w;
+    w.sceneChanges = changes;
+    w.player = engine().FindFirst<PlayerController>();
+    w.tank = engine().FindFirst<PlayerTank>();
+    w.fades.clear();
+    engine().FindAll(w.fades);
+    w.objectives.clear();
+    engine().FindAll(w.objectives);
+    w.selects.clear();
+    engine().FindAll(w.selects);
+    return w;
+}
+
 void Pause::PassSensitivity() {
-    if (auto* player = engine().FindFirst<PlayerController>()) {
-        player->aimSensitivity = sensitivity;
+    const Watched& w = Watch();
+    if (w.player) {
+        w.player->aimSensitivity = sensitivity;
         return;
     }
-    if (auto* tank = engine().FindFirst<PlayerTank>()) tank->aimSensitivity = sensitivity;
+    if (w.tank) w.tank->aimSensitivity = sensitivity;
 }
 
 bool Pause::ButtonLive() const {
-    if (auto* player = engine().FindFirst<PlayerController>())
-        if (player->dead || player->finished) return false;
-    if (auto* tank = engine().FindFirst<PlayerTank>())
-        if (tank->dead) return false;
-    std::vector<FadeGUI*> fades;
-    engine().FindAll(fades);
-    for (FadeGUI* f : fades)
+    const Watched& w = Watch();
+    if (w.player && (w.player->dead || w.player->finished)) return false;
+    if (w.tank && w.tank->dead) return false;
+    for (FadeGUI* f : w.fades)
         if (f->loading || (f->pT && f->pT->dead)) return false;
-    std::vector<Objective*> objectives;
-    engine().FindAll(objectives);
-    for (Objective* o : objectives)
+    for (Objective* o : w.objectives)
         if (o->LevelEnding()) return false;
-    std::vector<LevelSelect*> selects;
-    engine().FindAll(selects);
-    for (LevelSelect* s : selects)
+    for (LevelSelect* s : w.selects)
         if (s->loading || s->showing) return false;
     return true;
 }

@@ -7,10 +7,19 @@
 // The pause button is neither drawn nor pressable while the player or the tank is dead or in
 // its victory sequence, or while a load or the level's end is under way: the screens over it
 // then wait on game time, and pausing there would hold them for good.
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/gui/gui_style.h"
 
 namespace bh {
+
+class FadeGUI;
+class LevelSelect;
+class Objective;
+class PlayerController;
+class PlayerTank;
 
 class Pause : public Component {
     BH_COMPONENT(Pause, Component)
@@ -26,7 +35,20 @@ public:
     bool ButtonLive() const;
 
 private:
+    // The components the button's state depends on, searched again only when the scene's
+    // objects have changed since the last search (the GUI asks several times a frame).
+    struct Watched {
+        uint64_t sceneChanges = UINT64_MAX;
+        PlayerController* player = nullptr;
+        PlayerTank* tank = nullptr;
+        std::vector<FadeGUI*> fades;
+        std::vector<Objective*> objectives;
+        std::vector<LevelSelect*> selects;
+    };
+    const Watched& Watch() const;
     void PassSensitivity();
+
+    mutable Watched watched_;
 
     bool paused = false;
     float sensitivity = 480;  // degrees of yaw per drag across the screen, 140..960

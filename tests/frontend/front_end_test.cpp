@@ -483,6 +483,41 @@ TEST_F(FrontEndTest, ThePauseButtonIsGoneWhileDeadFinishedOrLoading) {
     EXPECT_TRUE(Drawn("Pause"));
 }
 
+// The button follows the objects it watches as they come and go during the level: one made
+// late, one switched off and on, one destroyed.
+TEST_F(FrontEndTest, ThePauseButtonFollowsWatchedObjectsThatComeAndGo) {
+    Open("Level 2");
+    test::StepSeconds(engine, 1);
+    ASSERT_TRUE(Drawn("Pause"));
+    auto live = [&](const char* what, bool expected) {
+        SCOPED_TRACE(what);
+        Step();
+        EXPECT_EQ(Drawn("Pause") != nullptr, expected);
+    };
+    GameObject* late = engine.CreateObject("Late Select");
+    late->AddComponent<LevelSelect>()->showing = true;
+    live("a showing book made late", false);
+    late->SetActive(false);
+    live("its object switched off", true);
+    late->SetActive(true);
+    live("and on again", false);
+    engine.Destroy(late);
+    Step();  // found until the end of the frame it is destroyed in
+    live("destroyed", true);
+
+    PlayerController* pc = engine.FindFirst<PlayerController>();
+    ASSERT_TRUE(pc);
+    pc->dead = true;
+    live("a dead player", false);
+    GameObject* player = pc->gameObject();
+    while (player->transform()->Parent()) player = player->transform()->Parent()->gameObject();
+    engine.Destroy(player);
+    Step();
+    live("the dead player gone", true);
+    Tap(1, Centre(Drawn("Pause")->rect));
+    EXPECT_EQ(engine.TimeScale(), 0.0f);
+}
+
 // In the tank level the slider's sensitivity goes to the tank, and dragging it neither turns the
 // turret nor steers; a dead tank hides the pause button.
 TEST_F(FrontEndTest, TheTankLevelPausesLikeTheOthers) {

@@ -86,6 +86,7 @@ GameObject* Engine::NewObject(SharedName name, bool constructing) {
     g->transform_ = t.get();
     g->components_.push_back(std::move(t));
     g->constructing_ = constructing;
+    ++sceneChanges_;
     return g;
 }
 
@@ -111,6 +112,7 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
     }
     object->components_.push_back(std::move(c));
     ++object->componentChanges_;
+    ++sceneChanges_;
 }
 
 Component* Engine::AddComponentUnderConstruction(GameObject* object, const TypeInfo& type) {
@@ -138,6 +140,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 void Engine::FinishConstruction(const std::vector<GameObject*>& objects) {
     // Active flags first, for the whole batch, so creation steps see the final state.
     for (GameObject* g : objects) g->constructing_ = false;
+    ++sceneChanges_;
     for (GameObject* g : objects) {
         bool active = g->activeSelf_;
         for (Transform* p = g->transform_->Parent(); p && active; p = p->Parent())
@@ -178,7 +181,10 @@ void Engine::UpdateActiveInHierarchy(GameObject* object, bool parentActive) {
 void Engine::MarkActiveInHierarchy(GameObject* object, bool parentActive, PooledVector<GameObject*>& changed) {
     if (object->constructing_ || object->gone_) return;
     bool now = parentActive && object->activeSelf_;
-    if (now != object->activeInHierarchy_) changed.push_back(object);
+    if (now != object->activeInHierarchy_) {
+        changed.push_back(object);
+        ++sceneChanges_;
+    }
     object->activeInHierarchy_ = now;
     for (Transform* child : object->transform_->Children()) MarkActiveInHierarchy(child->gameObject(), now, changed);
 }
@@ -332,6 +338,7 @@ void Engine::DestroySubtreeNow(GameObject* object) {
         ~Nesting() { flag = was; }
     } nesting{destroyingSubtree_, destroyingSubtree_};
     destroyingSubtree_ = true;
+    ++sceneChanges_;
     subtree.clear();
     stack.clear();
     stack.push_back(object->transform_);
@@ -388,6 +395,7 @@ void Engine::DestroyComponentNow(Component* c) {
     // Its object went earlier in the same batch (Destroy of the object and of the component in
     // one frame): the component has had its OnDestroyed already.
     if (g->gone_) return;
+    ++sceneChanges_;
     if (c->enabledNotified_) {
         c->enabledNotified_ = false;
         c->OnDisabled();
@@ -453,6 +461,7 @@ void Engine::CompactLists() {
     graveyard_.clear();
     deadComponents_.clear();
     needsCompaction_ = false;
+    ++sceneChanges_;
 }
 
 // ---------------------------------------------------------------- the frame

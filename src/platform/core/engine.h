@@ -89,6 +89,10 @@ public:
     // Every component in creation order; entries of destroyed components are null until the
     // end of the frame.
     const std::vector<Component*>& AllComponents() const { return components_; }
+    // Goes up whenever what FindFirst/FindAll could return may have changed: an object or a
+    // component made or destroyed, an object switched on or off in the hierarchy. Equal figures
+    // mean the same searches give the same components, so a caller may keep what it found.
+    uint64_t SceneChanges() const { return sceneChanges_; }
 
     // ----- time -----
     // Game clock: scaled seconds since start-up (frozen at time scale 0).
@@ -224,6 +228,7 @@ private:
     Random random_;
     FramePhase phase_ = FramePhase::Idle;
     uint64_t nextObjectId_ = 1;
+    uint64_t sceneChanges_ = 0;
     int screenWidth_ = 1920, screenHeight_ = 1080;
 
     std::vector<std::unique_ptr<GameObject>> owned_;      // in creation order

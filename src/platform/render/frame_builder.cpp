@@ -30,6 +30,44 @@ void SetBytes(uint8_t out[4], Color c) {
 
 Color Tinted(Color c, Color tint) { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
 
+template <typename F>
+void ForCorners(const Bounds& b, F&& f) {
+    Vector3 lo = b.Min(), hi = b.Max();
+    for (int i = 0; i < 8; ++i) f(Vector3{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+}
+
+// The box around a box carried by a world matrix.
+Bounds Carried(const Matrix4& world, const Bounds& local) {
+    Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    ForCorners(local, [&](Vector3 c) {
+        Vector3 p = world.MultiplyPoint(c);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    });
+    return {(lo + hi) * 0.5f, hi - lo};
+}
+
+// False when the box lies wholly outside one of the view's clip planes.
+bool MayBeInView(const Matrix4& viewProjection, const Bounds& b) {
+    int outside[6] = {};
+    ForCorners(b, [&](Vector3 c) {
+        const Matrix4& m = viewProjection;
+        float x = m.At(0, 0) * c.x + m.At(0, 1) * c.y + m.At(0, 2) * c.z + m.At(0, 3);
+        float y = m.At(1, 0) * c.x + m.At(1, 1) * c.y + m.At(1, 2) * c.z + m.At(1, 3);
+        float z = m.At(2, 0) * c.x + m.At(2, 1) * c.y + m.At(2, 2) * c.z + m.At(2, 3);
+        float w = m.At(3, 0) * c.x + m.At(3, 1) * c.y + m.At(3, 2) * c.z + m.At(3, 3);
+        outside[0] += x < -w;
+        outside[1] += x > w;
+        outside[2] += y < -w;
+        outside[3] += y > w;
+        outside[4] += z < -w;
+        outside[5] += z > w;
+    });
+    for (int n : outside)
+        if (n == 8) return false;
+    return true;
+}
+
 }  // namespace
 
 ShadowFit FitShadow(const FrameView& view, Quaternion lightRotation, int mapSize) {
@@ -136,6 +174,10 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
         out.clearColor = sky->horizon;
     }
 
+    out.ground = {};
+    for (const GroundSurface* g : world.Grounds())
+        if (g->CoverBelow(v.position, &out.ground)) break;
+
     world.CollectVisible(items_);
     order_.resize(items_.size());
     keys_.resize(items_.size());
@@ -178,6 +220,81 @@ void FrameBuilder::BuildScene(RenderWorld& world, Camera& camera, FramePacket& o
         out.batches.push_back(std::move(b));
         start = end;
     }
+    SplitParts(out);
+}
+
+void FrameBuilder::SplitParts(FramePacket& out) {
+    auto parted = [](const DrawBatch& b) { return b.count == 1 && b.customMesh && !b.customMesh->Parts().empty(); };
+    if (std::none_of(out.batches.begin(), out.batches.end(), parted)) return;
+    const FrameLighting& light = out.lighting;
+    // The casters as the light sees them: a part can be in shadow only where one of them lies
+    // between it and the light.
+    casters_.clear();
+    if (light.shadows) {
+        for (const DrawBatch& b : out.batches) {
+            if (!b.castsShadows) continue;
+            for (size_t k = b.first; k < b.first + b.count; ++k) {
+                const DrawItem& item = items_[order_[k]];
+                Bounds local = item.customMesh ? item.customMesh->LocalBounds() : PrimitiveBounds(item.mesh);
+                LightBox box{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+                ForCorners(Carried(item.world, local), [&](Vector3 c) {
+                    Vector3 p = light.shadowViewProjection.MultiplyPoint(c);
+                    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::min(box.z0, p.z),
+                           std::max(box.x1, p.x), std::max(box.y1, p.y), std::max(box.z1, p.z)};
+                });
+                casters_.push_back(box);
+            }
+        }
+    }
+    // What the soft filter and the lookup's offset along the normal reach past a texel, in the
+    // light's clip space.
+    const float margin = 8.0f * 2.0f / static_cast<float>(kShadowMapSize);
+    split_.clear();
+    for (DrawBatch& b : out.batches) {
+        if (!parted(b)) {
+            split_.push_back(std::move(b));
+            continue;
+        }
+        const Matrix4& world = out.instances[b.first].world;
+        bool open = false;  // whether split_.back() is a run of this batch that may grow
+        for (const Mesh::Part& part : b.customMesh->Parts()) {
+            Bounds bounds = Carried(world, part.bounds);
+            if (!MayBeInView(out.view.viewProjection, bounds)) {
+                open = false;
+                continue;
+            }
+            DrawBatch::Shadows shadows = DrawBatch::Shadows::None;
+            if (light.shadows) {
+                LightBox box{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+                ForCorners(bounds, [&](Vector3 c) {
+                    Vector3 p = light.shadowViewProjection.MultiplyPoint(c);
+                    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::min(box.z0, p.z),
+                           std::max(box.x1, p.x), std::max(box.y1, p.y), std::max(box.z1, p.z)};
+                });
+                bool reached = std::any_of(casters_.begin(), casters_.end(), [&](const LightBox& c) {
+                    return c.x0 <= box.x1 + margin && c.x1 >= box.x0 - margin && c.y0 <= box.y1 + margin &&
+                           c.y1 >= box.y0 - margin && c.z0 < box.z1;
+                });
+                if (reached)
+                    shadows = Distance(bounds.ClosestPoint(out.view.position), out.view.position) > kSoftShadowDistance
+                                  ? DrawBatch::Shadows::Hard
+                                  : DrawBatch::Shadows::AsQuality;
+            }
+            DrawBatch* last = open ? &split_.back() : nullptr;
+            if (last && last->shadows == shadows && last->firstIndex + last->indexCount == part.firstIndex) {
+                last->indexCount += part.indexCount;
+                continue;
+            }
+            DrawBatch run = b;
+            run.firstIndex = part.firstIndex;
+            run.indexCount = part.indexCount;
+            run.shadows = shadows;
+            split_.push_back(std::move(run));
+            open = true;
+        }
+    }
+    out.batches.swap(split_);
+    split_.clear();  // what the old list held is let go now
 }
 
 void FrameBuilder::BuildGui(Engine& engine, FramePacket& out) {

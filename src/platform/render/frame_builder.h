@@ -30,6 +30,9 @@ inline constexpr float kAmbientLight = 0.35f;
 // objects still cast them.
 inline constexpr float kShadowDistance = 60;
 inline constexpr float kShadowReach = 100;
+// Beyond this many metres from the camera, the parts of a mesh (terrain patches) receive
+// hard-edged shadows: the soft edge would span a pixel or two there.
+inline constexpr float kSoftShadowDistance = 35;
 
 // The light's view for shadows: its depth picture covers the sphere around the camera's view out
 // to kShadowDistance (so its size does not change as the camera turns, and texels stay put and
@@ -56,6 +59,9 @@ private:
     void Report(const std::string& message);
     void BuildScene(RenderWorld& world, Camera& camera, FramePacket& out);
     void BuildGui(Engine& engine, FramePacket& out);
+    // Splits the batches of meshes with parts (a single renderer each) into runs of parts: those
+    // out of the camera's view are left out, and each run receives the shadows it needs.
+    void SplitParts(FramePacket& out);
     std::shared_ptr<const Texture> GuiTexture(const std::string& path);
 
     std::function<void(const std::string&)> reporter_;
@@ -81,6 +87,11 @@ private:
     std::vector<DrawItem> items_;
     std::vector<uint32_t> order_;
     std::vector<BatchKey> keys_;
+    struct LightBox {
+        float x0, y0, z0, x1, y1, z1;  // in the light's clip space
+    };
+    std::vector<LightBox> casters_;
+    std::vector<DrawBatch> split_;
 };
 
 }  // namespace bh

@@ -65,6 +65,14 @@ struct FrameAtmosphere {
     float exposure = 1;
 };
 
+// Ground that hides everything below it within a world rectangle (terrain, seen from above it),
+// so the sky is not drawn where every view ray certainly meets it.
+struct FrameGround {
+    bool known = false;
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;  // the rectangle it covers
+    float lowest = 0;                              // the lowest height it reaches there
+};
+
 // One renderer's matrices as the mesh shader's instance attributes read them.
 struct InstanceMatrices {
     Matrix4 world;
@@ -87,6 +95,16 @@ struct DrawBatch {
     int layerCount = 0;
     bool castsShadows = true;     // drawn into the light's depth picture
     size_t first = 0, count = 0;  // a run of FramePacket::instances
+    // A run of the mesh's indices (some of its parts, Mesh::Part), or all of them when
+    // indexCount is 0.
+    uint32_t firstIndex = 0, indexCount = 0;
+    // The shadows the batch receives.
+    enum class Shadows : uint8_t {
+        AsQuality,  // as the quality level draws them
+        Hard,       // hard-edged: far from the camera, where a soft edge spans under a pixel or two
+        None,       // none: no caster's shadow can reach it
+    };
+    Shadows shadows = Shadows::AsQuality;
 };
 
 // One element of the GUI, in screen pixels from the top-left corner.
@@ -112,6 +130,7 @@ struct FramePacket {
     FrameView view;
     FrameLighting lighting;
     FrameAtmosphere atmosphere;
+    FrameGround ground;
     // Opaque before cut-out, then grouped by material, mesh and facing; renderers keep their
     // creation order within a batch.
     std::vector<DrawBatch> batches;

@@ -1,5 +1,6 @@
 #include "platform/render/mesh.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/core/log.h"
@@ -36,6 +37,29 @@ Mesh::Mesh(std::string name, std::vector<Vertex> vertices, std::vector<uint32_t>
         hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
     }
     bounds_ = {(lo + hi) * 0.5f, hi - lo};
+}
+
+Mesh::Mesh(std::string name, std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<Part> parts)
+    : Mesh(std::move(name), std::move(vertices), std::move(indices)) {
+    uint64_t end = 0;
+    for (const Part& p : parts) {
+        uint64_t first = p.firstIndex, last = first + p.indexCount;
+        if (first < end || last > indices_.size() || p.indexCount == 0 || p.indexCount % 3 || first % 3) {
+            Log::Error("mesh " + name_ + ": its parts overlap or run past its triangles; drawn whole");
+            return;
+        }
+        end = last;
+    }
+    parts_ = std::move(parts);
+    for (Part& p : parts_) {
+        Vector3 lo = vertices_[indices_[p.firstIndex]].position, hi = lo;
+        for (uint32_t i = p.firstIndex; i < p.firstIndex + p.indexCount; ++i) {
+            const Vector3& v = vertices_[indices_[i]].position;
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+        p.bounds = {(lo + hi) * 0.5f, hi - lo};
+    }
 }
 
 }  // namespace bh

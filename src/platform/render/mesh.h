@@ -28,11 +28,22 @@ public:
         Vector2 uv;      // (0, 0) the texture's bottom-left corner
         Color color = Color::White();
     };
+    // A run of whole triangles that lie together (a patch of terrain), so the drawing can leave
+    // out the runs out of sight and shade each as it needs; `bounds` in the mesh's frame.
+    struct Part {
+        uint32_t firstIndex = 0, indexCount = 0;
+        Bounds bounds;
+    };
 
     // Front faces wind counter-clockwise on screen, as the built-in meshes do (in this
     // left-handed world Cross(b - a, c - a) then points into the surface). Indices past the
     // vertices, and a trailing partial triangle, are dropped (with an error line naming `name`).
     Mesh(std::string name, std::vector<Vertex> vertices, std::vector<uint32_t> indices);
+    // With parts: each a run of whole triangles within the indices (their bounds are worked out
+    // here). Parts are kept only when they are all in range and in order without overlap;
+    // otherwise there are none (with an error line). Give parts only when no triangle is
+    // dropped.
+    Mesh(std::string name, std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<Part> parts);
 
     const std::string& Name() const { return name_; }
     const std::vector<Vertex>& Vertices() const { return vertices_; }
@@ -40,6 +51,8 @@ public:
     size_t TriangleCount() const { return indices_.size() / 3; }
     // The box around the vertices in the mesh's own frame.
     const Bounds& LocalBounds() const { return bounds_; }
+    // The parts (none: the mesh is drawn whole).
+    const std::vector<Part>& Parts() const { return parts_; }
     // Unique over the process's meshes, so the backend never mistakes a new mesh for a freed one.
     uint64_t Serial() const { return serial_; }
 
@@ -48,6 +61,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;
     Bounds bounds_;
+    std::vector<Part> parts_;
     uint64_t serial_ = 0;
 };
 

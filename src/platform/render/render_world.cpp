@@ -147,6 +147,12 @@ void RenderWorld::Add(Light* l) {
 void RenderWorld::Add(Sky* s) {
     if (std::find(skies_.begin(), skies_.end(), s) == skies_.end()) skies_.push_back(s);
 }
+void RenderWorld::Add(const GroundSurface* g) {
+    if (std::find(grounds_.begin(), grounds_.end(), g) == grounds_.end()) grounds_.push_back(g);
+}
+void RenderWorld::Remove(const GroundSurface* g) {
+    grounds_.erase(std::remove(grounds_.begin(), grounds_.end(), g), grounds_.end());
+}
 void RenderWorld::Remove(Sky* s) { skies_.erase(std::remove(skies_.begin(), skies_.end(), s), skies_.end()); }
 void RenderWorld::Remove(Light* l) { lights_.erase(std::remove(lights_.begin(), lights_.end(), l), lights_.end()); }
 

@@ -31,6 +31,18 @@ struct DrawItem {
     int layer = 0;
 };
 
+struct FrameGround;
+
+// Ground that hides everything below it (terrain): where the view certainly meets it the sky is
+// not drawn.
+class GroundSurface {
+public:
+    virtual ~GroundSurface() = default;
+    // Fills `out` and returns true when the ground is drawn now and `eye` is above it, within
+    // the rectangle it covers; false otherwise.
+    virtual bool CoverBelow(Vector3 eye, FrameGround* out) const = 0;
+};
+
 class RenderWorld final : public Service {
 public:
     explicit RenderWorld(Engine& engine);
@@ -66,6 +78,9 @@ public:
     void Remove(LODGroup* g);
     void Add(Sky* s);
     void Remove(Sky* s);
+    void Add(const GroundSurface* g);
+    void Remove(const GroundSurface* g);
+    const std::vector<const GroundSurface*>& Grounds() const { return grounds_; }
 
 private:
     void Compact();
@@ -76,6 +91,7 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<Sky*> skies_;
+    std::vector<const GroundSurface*> grounds_;
     std::vector<LODGroup*> groups_;  // null entries until compaction
     size_t deadGroups_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/frame_packet.h"
 #include "platform/render/renderer.h"
 
 namespace bh {
@@ -57,6 +58,28 @@ HeightField Terrain::Build() const {
 void Terrain::OnCreate() {
     if (!heights_) heights_ = std::make_shared<const HeightField>(Build());
     SetHeights(heights_);
+    engine().Get<RenderWorld>().Add(static_cast<const GroundSurface*>(this));
+}
+
+void Terrain::OnDestroyed() {
+    if (RenderWorld* w = engine().Find<RenderWorld>()) w->Remove(static_cast<const GroundSurface*>(this));
+}
+
+bool Terrain::CoverBelow(Vector3 eye, FrameGround* out) const {
+    if (!heights_ || heights_->Empty() || !IsActiveAndEnabled()) return false;
+    const auto* renderer = gameObject()->GetComponent<MeshRenderer>();
+    if (!renderer || !renderer->IsVisible() || !renderer->CustomMesh()) return false;
+    Transform* t = transform();
+    Quaternion r = t->Rotation();
+    Vector3 s = t->LossyScale();
+    if (std::fabs(r.x) > 1e-5f || std::fabs(r.y) > 1e-5f || std::fabs(r.z) > 1e-5f || s.x <= 0 || s.y <= 0 || s.z <= 0)
+        return false;
+    Vector3 p = t->Position();
+    float halfX = heights_->SizeX() * 0.5f * s.x, halfZ = heights_->SizeZ() * 0.5f * s.z;
+    if (std::fabs(eye.x - p.x) >= halfX || std::fabs(eye.z - p.z) >= halfZ) return false;
+    if (eye.y <= GroundHeight(eye)) return false;
+    *out = {true, p.x - halfX, p.x + halfX, p.z - halfZ, p.z + halfZ, p.y + heights_->MinHeight() * s.y};
+    return true;
 }
 
 void Terrain::SetHeights(std::shared_ptr<const HeightField> heights) {
@@ -78,7 +101,7 @@ void Terrain::SetHeights(std::shared_ptr<const HeightField> heights) {
             v.uv = {v.position.x / heights_->SizeX() + 0.5f, v.position.z / heights_->SizeZ() + 0.5f};
             v.color = Color::White();
         }
-        mesh = std::make_shared<Mesh>("terrain", std::move(vertices), mesh->Indices());
+        mesh = std::make_shared<Mesh>("terrain", std::move(vertices), mesh->Indices(), mesh->Parts());
         renderer->GetMaterial()->SetMainTexture(AssetRef<Texture>(baked));
     }
     renderer->SetMesh(mesh);
@@ -177,13 +200,25 @@ std::shared_ptr<Mesh> Terrain::BuildMesh(const HeightField& f, float tile) {
         }
     indices.reserve(static_cast<size_t>(f.Columns() - 1) * static_cast<size_t>(f.Rows() - 1) * 6);
     auto at = [&](int c, int r) { return static_cast<uint32_t>(r * f.Columns() + c); };
-    for (int r = 0; r + 1 < f.Rows(); ++r)
-        for (int c = 0; c + 1 < f.Columns(); ++c) {
-            // The same split as the collider, wound counter-clockwise on screen seen from above.
-            indices.insert(indices.end(),
-                           {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
+    // In patches of about kPatchSize a side, each a part of the mesh, so what is out of sight is
+    // left out and each patch is shaded as it needs (Mesh::Part).
+    int patchColumns = Clamp(static_cast<int>(std::lround(kPatchSize / f.CellX())), 4, 64);
+    int patchRows = Clamp(static_cast<int>(std::lround(kPatchSize / f.CellZ())), 4, 64);
+    std::vector<Mesh::Part> parts;
+    for (int r0 = 0; r0 + 1 < f.Rows(); r0 += patchRows)
+        for (int c0 = 0; c0 + 1 < f.Columns(); c0 += patchColumns) {
+            Mesh::Part part;
+            part.firstIndex = static_cast<uint32_t>(indices.size());
+            for (int r = r0; r + 1 < f.Rows() && r < r0 + patchRows; ++r)
+                for (int c = c0; c + 1 < f.Columns() && c < c0 + patchColumns; ++c) {
+                    // The same split as the collider, wound counter-clockwise on screen seen from above.
+                    indices.insert(indices.end(), {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r), at(c + 1, r + 1),
+                                                   at(c, r + 1)});
+                }
+            part.indexCount = static_cast<uint32_t>(indices.size()) - part.firstIndex;
+            parts.push_back(part);
         }
-    return std::make_shared<Mesh>("terrain", std::move(vertices), std::move(indices));
+    return std::make_shared<Mesh>("terrain", std::move(vertices), std::move(indices), std::move(parts));
 }
 
 }  // namespace bh

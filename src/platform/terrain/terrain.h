@@ -26,11 +26,12 @@
 #include "platform/core/height_field.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/render_world.h"
 #include "platform/render/texture.h"
 
 namespace bh {
 
-class Terrain final : public Component {
+class Terrain final : public Component, public GroundSurface {
     BH_COMPONENT(Terrain, Component)
 public:
     Vector3 size{100, 10, 100};   // metres: across (x), white in the height map (y), along (z)
@@ -45,6 +46,10 @@ public:
     float tile = 4;                         // metres a layer texture covers before repeating
 
     void OnCreate() override;
+    void OnDestroyed() override;
+    // The field's rectangle, when it is drawn, lies level (turned about no axis, scaled up) and
+    // `eye` is above the ground within it.
+    bool CoverBelow(Vector3 eye, FrameGround* out) const override;
 
     // The heights as built (null before the creation step).
     const std::shared_ptr<const HeightField>& Heights() const { return heights_; }
@@ -57,7 +62,10 @@ public:
 
     // The triangles of the field for drawing, in the object's frame: texture coordinates repeat
     // every `tile` metres, and the vertex colour holds the weights of four texture layers
-    // (r grass, g sand, b mud, a stone) chosen from slope and depth.
+    // (r grass, g sand, b mud, a stone) chosen from slope and depth. The triangles come in
+    // patches of about kPatchSize metres a side (at least 4 and at most 64 cells), each one of
+    // the mesh's parts.
+    static constexpr float kPatchSize = 12;
     static std::shared_ptr<Mesh> BuildMesh(const HeightField& field, float tile);
     // The layers blended as the mesh's vertex colours weigh them, into one picture over the
     // field (top row the far, +z edge); null without layers.

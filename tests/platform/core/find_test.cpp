@@ -1,5 +1,7 @@
 // Finding objects by tag and components by type: active objects only, in creation order, and
 // tags that change at run time.
+#include <functional>
+
 #include "core_test_util.h"
 #include "platform/core/game_object.h"
 
@@ -122,6 +124,48 @@ TEST_F(CoreFind, FindAllByTypeSkipsInactiveObjectsInCreationOrder) {
     EXPECT_EQ(engine.FindFirst<Medic>(), last);
     last->gameObject()->SetActive(false);
     EXPECT_EQ(engine.FindFirst<Medic>(), nullptr);
+}
+
+// Callers keep what FindFirst/FindAll found while SceneChanges stays the same: every change a
+// search could see moves it, and a frame without one leaves it.
+TEST_F(CoreFind, SceneChangesMoveWithEveryChangeASearchCouldSee) {
+    GameObject* tent = Make("tent", "Untagged");
+    GameObject* inside = Make("inside", "Untagged", tent->transform());
+    Medic* medic = inside->AddComponent<Medic>();
+    GameObject* built = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an object made", [&] { Make("more", "Untagged"); }},
+        {"a component added", [&] { tent->AddComponent<Medic>(); }},
+        {"the parent switched off", [&] { tent->SetActive(false); }},
+        {"and on", [&] { tent->SetActive(true); }},
+        {"an object under construction", [&] { built = engine.NewObjectUnderConstruction("built"); }},
+        {"brought into the game", [&] { engine.FinishConstruction({built}); }},
+        {"a component destroyed",
+         [&] {
+             engine.Destroy(medic);
+             engine.Step(0.02);
+         }},
+        {"an object destroyed",
+         [&] {
+             engine.Destroy(inside);
+             engine.Step(0.02);
+         }},
+    };
+    engine.Step(0.02);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = engine.SceneChanges();
+        c.change();
+        EXPECT_NE(engine.SceneChanges(), before);
+    }
+    const uint64_t settled = engine.SceneChanges();
+    engine.Step(0.02);
+    tent->SetTag("CoreTestMoved");
+    tent->SetActive(true);  // already on
+    EXPECT_EQ(engine.SceneChanges(), settled);
 }
 
 TEST_F(CoreFind, LookupThroughTheHierarchy) {

@@ -89,5 +89,84 @@ TEST(LookPacketTest, OwnMeshesBatchByMeshAndTheSkyFillsTheAtmosphere) {
     EXPECT_FALSE(p.atmosphere.sky);
 }
 
+// Terrain comes in patches (its mesh's parts): the packet leaves out those out of view and gives
+// each run of patches the shadows it needs: none where no caster's shadow can fall, hard-edged
+// far from the camera, as the quality level draws them near it.
+TEST(LookPacketTest, TerrainPatchesOutOfViewAreLeftOutAndEachGetsTheShadowsItNeeds) {
+    Log::SetEcho(false);
+    Quality::SetLevel(0, true);
+    Engine engine;
+    GameObject* cam = engine.CreateObject("Camera");
+    cam->transform()->SetPosition({0, 2, -55});
+    cam->transform()->SetRotation(Quaternion::Euler(10, 0, 0));
+    cam->AddComponent<Camera>();
+    GameObject* sun = engine.CreateObject("Sun");
+    sun->transform()->SetRotation(Quaternion::Euler(90, 0, 0));  // straight down
+    sun->AddComponent<Light>();
+    GameObject* ground = engine.CreateObject("Ground");
+    ground->SetActive(false);
+    auto* terrain = ground->AddComponent<Terrain>();
+    terrain->size = {120, 4, 120};
+    terrain->resolution = 61;  // 2 m cells: 12 m patches of 6 x 6 cells, 10 x 10 of them
+    ground->SetActive(true);
+    for (Vector3 at : {Vector3{5, 0.5f, -45}, Vector3{5, 0.5f, 6}}) {
+        GameObject* box = engine.CreateObject("Box");
+        box->transform()->SetPosition(at);
+        box->AddComponent<MeshRenderer>();
+    }
+
+    FrameBuilder builder;
+    FramePacket p;
+    builder.Build(engine, 64, 48, p);
+    const Mesh* mesh = nullptr;
+    std::vector<const DrawBatch*> runs;
+    for (const DrawBatch& b : p.batches)
+        if (b.customMesh && !b.customMesh->Parts().empty()) {
+            mesh = b.customMesh.get();
+            runs.push_back(&b);
+        }
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->Parts().size(), 100u);
+    // The run that draws the patch under a point, or null when it is left out.
+    auto runAt = [&](float x, float z) -> const DrawBatch* {
+        for (const Mesh::Part& part : mesh->Parts()) {
+            Vector3 lo = part.bounds.Min(), hi = part.bounds.Max();
+            if (x < lo.x || x > hi.x || z < lo.z || z > hi.z) continue;
+            for (const DrawBatch* r : runs)
+                if (part.firstIndex >= r->firstIndex && part.firstIndex < r->firstIndex + r->indexCount) return r;
+            return nullptr;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(runAt(5, -45));
+    EXPECT_EQ(runAt(5, -45)->shadows, DrawBatch::Shadows::AsQuality) << "under the near box";
+    ASSERT_TRUE(runAt(5, 6));
+    EXPECT_EQ(runAt(5, 6)->shadows, DrawBatch::Shadows::Hard) << "under the far box";
+    ASSERT_TRUE(runAt(40, 30));
+    EXPECT_EQ(runAt(40, 30)->shadows, DrawBatch::Shadows::None) << "no caster near";
+    EXPECT_FALSE(runAt(-55, -50)) << "beside the camera, out of view";
+    size_t drawn = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        drawn += runs[i]->indexCount;
+        EXPECT_EQ(runs[i]->count, 1u);
+        if (i == 0) continue;
+        EXPECT_FALSE(runs[i]->shadows == runs[i - 1]->shadows &&
+                     runs[i - 1]->firstIndex + runs[i - 1]->indexCount == runs[i]->firstIndex)
+            << "neighbouring patches alike are drawn together";
+    }
+    EXPECT_LT(drawn, mesh->Indices().size());
+    EXPECT_GT(drawn, mesh->Indices().size() / 3);
+
+    // Without shadows no patch takes any.
+    Quality::SetLevel(2, true);  // "Low"
+    builder.Build(engine, 64, 48, p);
+    for (const DrawBatch& b : p.batches) {
+        if (b.indexCount > 0) {
+            EXPECT_EQ(b.shadows, DrawBatch::Shadows::None);
+        }
+    }
+    Quality::SetLevel(0, true);
+}
+
 }  // namespace
 }  // namespace bh

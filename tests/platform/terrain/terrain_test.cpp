@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/frame_packet.h"
+#include "platform/render/render_world.h"
+#include "platform/render/renderer.h"
 
 namespace bh {
 namespace {
@@ -253,6 +258,68 @@ TEST_F(TerrainTest, ItsMeshHasTheFieldsTrianglesFacingUpAndLayerWeights) {
     };
     EXPECT_GT(nearest(0, -10).color.b, 0.5f);
     EXPECT_GT(nearest(14, 12).color.r, 0.5f);
+}
+
+// The mesh comes in patches of about 12 m (its parts), which together hold every triangle once;
+// each patch's bounds hold its triangles.
+TEST_F(TerrainTest, ItsMeshComesInPatchesThatHoldEveryTriangleOnce) {
+    std::shared_ptr<HeightField> f = Shaped();  // 40 x 30 cells of 1 m
+    std::shared_ptr<Mesh> mesh = Terrain::BuildMesh(*f, 4);
+    const auto& parts = mesh->Parts();
+    ASSERT_EQ(parts.size(), 4u * 3u) << "12-cell patches: 12 + 12 + 12 + 4 across, 12 + 12 + 6 along";
+    uint32_t next = 0;
+    std::set<std::array<uint32_t, 3>> seen;
+    for (const Mesh::Part& p : parts) {
+        EXPECT_EQ(p.firstIndex, next) << "in order, without gaps";
+        next = p.firstIndex + p.indexCount;
+        for (uint32_t i = p.firstIndex; i < next; i += 3) {
+            std::array<uint32_t, 3> t{mesh->Indices()[i], mesh->Indices()[i + 1], mesh->Indices()[i + 2]};
+            EXPECT_TRUE(seen.insert(t).second) << "triangle " << i / 3 << " twice";
+            for (uint32_t v : t) {
+                Vector3 q = mesh->Vertices()[v].position;
+                EXPECT_LE(Distance(p.bounds.ClosestPoint(q), q), 1e-4f);
+            }
+        }
+        EXPECT_LE(p.bounds.size.x, 12.01f);
+        EXPECT_LE(p.bounds.size.z, 12.01f);
+    }
+    EXPECT_EQ(next, mesh->Indices().size());
+    // Parts that overlap or run past the triangles are refused: the mesh is then drawn whole.
+    Log::Clear();
+    std::vector<Mesh::Part> bad{{0, 6, {}}, {3, 6, {}}};
+    Mesh overlapping("bad", mesh->Vertices(), {0, 1, 2, 1, 2, 3, 2, 3, 4}, bad);
+    EXPECT_TRUE(overlapping.Parts().empty());
+    Mesh past("past", mesh->Vertices(), {0, 1, 2}, {{0, 6, {}}});
+    EXPECT_TRUE(past.Parts().empty());
+    EXPECT_TRUE(Log::Contains("mesh bad: its parts overlap or run past its triangles; drawn whole"));
+}
+
+// Seen from above, level terrain tells the renderer where it hides the sky: its rectangle and
+// its lowest height; not from below it, nor from beside it, nor turned or hidden.
+TEST_F(TerrainTest, ItCoversTheSkyBelowAnEyeAboveIt) {
+    Terrain* t = Ground({5, 1, -2}, {}, {2, 1, 1});  // 80 x 30 m
+    ASSERT_TRUE(engine_.Get<RenderWorld>().Grounds().size() == 1u);
+    FrameGround g;
+    Vector3 eye{5, 1 + t->Heights()->MaxHeight() + 2, -2};
+    ASSERT_TRUE(t->CoverBelow(eye, &g));
+    EXPECT_TRUE(g.known);
+    EXPECT_FLOAT_EQ(g.minX, 5 - 40);
+    EXPECT_FLOAT_EQ(g.maxX, 5 + 40);
+    EXPECT_FLOAT_EQ(g.minZ, -2 - 15);
+    EXPECT_FLOAT_EQ(g.maxZ, -2 + 15);
+    EXPECT_FLOAT_EQ(g.lowest, 1 + t->Heights()->MinHeight());
+    EXPECT_FALSE(t->CoverBelow({5, t->GroundHeight({5, 0, -2}) - 0.5f, -2}, &g)) << "under the ground";
+    EXPECT_FALSE(t->CoverBelow({5, 50, 20}, &g)) << "beside the field";
+    t->transform()->SetRotation(Quaternion::Euler(0, 30, 0));
+    EXPECT_FALSE(t->CoverBelow(eye, &g)) << "turned";
+    t->transform()->SetRotation({});
+    t->gameObject()->GetComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_FALSE(t->CoverBelow(eye, &g)) << "not drawn";
+    t->gameObject()->GetComponent<MeshRenderer>()->SetEnabled(true);
+    EXPECT_TRUE(t->CoverBelow(eye, &g));
+    engine_.Destroy(t->gameObject());
+    engine_.Step(1.0 / 60);
+    EXPECT_TRUE(engine_.Get<RenderWorld>().Grounds().empty());
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace bh::gl {
 
 #define BH_GL_FUNCTIONS(X)                                                                                            \
     X(ActiveTexture)                                                                                                  \
-    X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindSampler)         \
-        X(BindTexture) X(BindVertexArray) X(BlendFuncSeparate) X(BlitFramebuffer) X(BufferData) X(BufferSubData)      \
+    X(AttachShader)                                                                                                   \
+    X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindSampler) X(BindTexture)          \
+        X(BindVertexArray) X(BlendFuncSeparate) X(BlitFramebuffer) X(BufferData) X(BufferSubData)                     \
             X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(ColorMask) X(CompileShader) X(CreateProgram)           \
                 X(CreateShader) X(CullFace) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram)                   \
                     X(DeleteRenderbuffers) X(DeleteSamplers) X(DeleteShader) X(DeleteTextures) X(DeleteVertexArrays)  \
@@ -29,9 +30,10 @@ namespace bh::gl {
                                                             X(SamplerParameterf) X(SamplerParameteri) X(ShaderSource) \
                                                                 X(TexImage2D) X(TexParameteri) X(TexSubImage2D)       \
                                                                     X(Uniform1f) X(Uniform1i) X(Uniform2f)            \
-                                                                        X(Uniform3f) X(Uniform4f) X(UniformMatrix4fv) \
-                                                                            X(UseProgram) X(VertexAttribDivisor)      \
-                                                                                X(VertexAttribPointer) X(Viewport)
+                                                                        X(Uniform2iv) X(Uniform3f) X(Uniform4f)       \
+                                                                            X(UniformMatrix4fv) X(UseProgram)         \
+                                                                                X(VertexAttribDivisor)                \
+                                                                                    X(VertexAttribPointer) X(Viewport)
 
 // Which shading language the context speaks: the shaders' bodies are the same, only the first
 // line differs ("#version 330 core" or "#version 300 es").

@@ -12,6 +12,16 @@
 #include "platform/render/gl/gl_textures.h"
 
 namespace bh {
+namespace {
+// In a browser reading GL's error flag waits for the GPU process to finish the frame, so there
+// the flag (which holds an error until read) is read on the first frame and every few hundred
+// after; elsewhere after every frame.
+#ifdef __EMSCRIPTEN__
+constexpr uint64_t kErrorCheckEvery = 300;
+#else
+constexpr uint64_t kErrorCheckEvery = 1;
+#endif
+}  // namespace
 
 struct GlRenderer::Impl {
     gl::Api api;  // first: the parts below release through it
@@ -79,8 +89,10 @@ struct GlRenderer::Impl {
         }
         api.BindFramebuffer(GL_FRAMEBUFFER, 0);
         if (frame % 300 == 0) textures.Purge(frame);
-        GLenum e = api.GetError();
-        if (e != GL_NO_ERROR) Report("GL renderer: GL error " + std::to_string(e) + " while drawing");
+        if (frame % kErrorCheckEvery == 1 % kErrorCheckEvery) {
+            GLenum e = api.GetError();
+            if (e != GL_NO_ERROR) Report("GL renderer: GL error " + std::to_string(e) + " while drawing");
+        }
         drawn = true;
     }
 };

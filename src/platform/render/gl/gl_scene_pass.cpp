@@ -39,6 +39,7 @@ bool ScenePass::Init(const Api& api, std::string* error) {
     su_.up = at(skyProgram_, "uUp");
     su_.columns = at(skyProgram_, "uColumns");
     su_.rows = at(skyProgram_, "uRows");
+    su_.hidden = at(skyProgram_, "uHidden");
     api.GenVertexArrays(1, &skyVao_);
     api.GenBuffers(1, &instanceBuffer_);
     for (int m = 0; m < static_cast<int>(meshes_.size()); ++m) BuildMesh(static_cast<PrimitiveMesh>(m));
@@ -299,7 +300,10 @@ void ScenePass::Draw(const FramePacket& packet, const FrameTargets& targets, Tex
     MeshProgram* current = nullptr;
     for (const bh::DrawBatch* batch : order_) {
         const bh::DrawBatch& b = *batch;
-        MeshProgram* p = MeshProgramFor(shadows, b.layerCount > 0, b.cutout);
+        int received = b.shadows == bh::DrawBatch::Shadows::None   ? 0
+                       : b.shadows == bh::DrawBatch::Shadows::Hard ? std::min(shadows, 1)
+                                                                   : shadows;
+        MeshProgram* p = MeshProgramFor(received, b.layerCount > 0, b.cutout);
         if (!p) continue;  // a driver that builds the plain program but not this one: skip the batch
         if (p != current) {
             PrepareMeshProgram(*p, packet);
@@ -345,6 +349,53 @@ SkyGrid ChooseSkyGrid(const FrameView& view, Vector3 toSun) {
     return Angle(forward, toSun) < corner + kGlowReach ? SkyGrid{64, 36} : SkyGrid{16, 18};
 }
 
+SkyHidden HiddenSkyCells(const FrameView& view, const FrameGround& ground, SkyGrid grid) {
+    SkyHidden h{};
+    if (!ground.known || grid.columns <= 0 || grid.rows <= 0 || grid.rows > kMaxSkyRows) return h;
+    float tanHalf = std::tan(view.fieldOfView * 0.5f * kDeg2Rad);
+    Vector3 forward = view.rotation * Vector3::Forward();
+    Vector3 right = view.rotation * Vector3::Right() * (tanHalf * view.aspect);
+    Vector3 up = view.rotation * Vector3::Up() * tanHalf;
+    const Vector3 eye = view.position;
+    const float margin = 0.5f;  // metres inside the rectangle's edges
+    // From beside the ground a ray could pass under its edge.
+    if (eye.x <= ground.minX || eye.x >= ground.maxX || eye.z <= ground.minZ || eye.z >= ground.maxZ) return h;
+    auto covered = [&](int column, int row) {
+        float px = static_cast<float>(column) / static_cast<float>(grid.columns) * 2 - 1;
+        float py = static_cast<float>(row) / static_cast<float>(grid.rows) * 2 - 1;
+        Vector3 d = forward + right * px + up * py;
+        if (d.y >= 0 || eye.y <= ground.lowest) return false;
+        float t = (ground.lowest - eye.y) / d.y;
+        Vector3 at = eye + d * t;
+        // Within the far clip (measured along the view, as the depth is).
+        if (t * Dot(d, forward) > view.farClip * 0.95f) return false;
+        return at.x > ground.minX + margin && at.x < ground.maxX - margin && at.z > ground.minZ + margin &&
+               at.z < ground.maxZ - margin;
+    };
+    std::vector<char> lower(static_cast<size_t>(grid.columns) + 1), upper(lower.size());
+    for (int c = 0; c <= grid.columns; ++c) lower[static_cast<size_t>(c)] = covered(c, 0);
+    for (int r = 0; r < grid.rows; ++r) {
+        for (int c = 0; c <= grid.columns; ++c) upper[static_cast<size_t>(c)] = covered(c, r + 1);
+        // The first run of cells whose four corners are all covered.
+        int first = -1, end = -1;
+        for (int c = 0; c < grid.columns; ++c) {
+            auto i = static_cast<size_t>(c);
+            bool all = lower[i] && lower[i + 1] && upper[i] && upper[i + 1];
+            if (all && first < 0) first = c;
+            if (!all && first >= 0) {
+                end = c;
+                break;
+            }
+        }
+        if (first >= 0) {
+            h.range[r][0] = first;
+            h.range[r][1] = end < 0 ? grid.columns : end;
+        }
+        lower.swap(upper);
+    }
+    return h;
+}
+
 void ScenePass::DrawSky(const FramePacket& packet, bool under) {
     const Api& api = *api_;
     const FrameView& v = packet.view;
@@ -372,6 +423,8 @@ void ScenePass::DrawSky(const FramePacket& packet, bool under) {
     api.Uniform3f(su_.up, up.x, up.y, up.z);
     api.Uniform1i(su_.columns, grid.columns);
     api.Uniform1i(su_.rows, grid.rows);
+    SkyHidden hidden = HiddenSkyCells(v, packet.ground, grid);
+    api.Uniform2iv(su_.hidden, kMaxSkyRows, &hidden.range[0][0]);
     SetAtmosphere(skyProgram_, packet.atmosphere);
     api.BindVertexArray(skyVao_);
     api.DrawArrays(GL_TRIANGLES, 0, grid.columns * grid.rows * 6);
@@ -443,7 +496,15 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
         api.VertexAttribPointer(
             7 + col, 3, GL_FLOAT, GL_FALSE, kStride,
             reinterpret_cast<void*>(base + offsetof(InstanceMatrices, normal) + col * 3 * sizeof(float)));
-    api.DrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(batch.count));
+    // A run of the mesh's parts, or all of it.
+    GLsizei indexCount = m.indexCount;
+    size_t indexOffset = 0;
+    if (batch.indexCount > 0 && batch.firstIndex + batch.indexCount <= static_cast<size_t>(m.indexCount)) {
+        indexCount = static_cast<GLsizei>(batch.indexCount);
+        indexOffset = batch.firstIndex * (m.indexType == GL_UNSIGNED_INT ? sizeof(uint32_t) : sizeof(uint16_t));
+    }
+    api.DrawElementsInstanced(GL_TRIANGLES, indexCount, m.indexType, reinterpret_cast<void*>(indexOffset),
+                              static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
     if (shadowPass) {
         ++stats.shadowDrawCalls;
@@ -451,7 +512,7 @@ void ScenePass::DrawGroup(const bh::DrawBatch& batch, const BatchUniforms& u, bo
     }
     ++stats.sceneDrawCalls;
     stats.renderers += static_cast<int>(batch.count);
-    stats.triangles += static_cast<int>(batch.count) * m.indexCount / 3;
+    stats.triangles += static_cast<int>(batch.count) * indexCount / 3;
     if (batch.count > 1) ++stats.instancedGroups;
 }
 

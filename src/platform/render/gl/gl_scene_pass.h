@@ -27,6 +27,15 @@ struct SkyGrid {
     int columns, rows;
 };
 SkyGrid ChooseSkyGrid(const FrameView& view, Vector3 toSun);
+inline constexpr int kMaxSkyRows = 36;
+// For each row of the grid (from the bottom), the columns [x, y) whose cells the ground
+// certainly covers: every view ray through their corners meets the ground's lowest level within
+// its rectangle and the far clip (the rectangle on that level is convex on screen, so the whole
+// cell lies within). Nothing hidden without a known ground.
+struct SkyHidden {
+    int range[kMaxSkyRows][2];
+};
+SkyHidden HiddenSkyCells(const FrameView& view, const FrameGround& ground, SkyGrid grid);
 
 class ScenePass {
 public:
@@ -99,7 +108,7 @@ private:
     uint64_t drawSerial_ = 0;
     std::string programError_;
     struct {
-        GLint forward, right, up, columns, rows;
+        GLint forward, right, up, columns, rows, hidden;
     } su_{};
     struct DepthProgram {
         GLuint program = 0;

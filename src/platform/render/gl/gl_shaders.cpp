@@ -201,12 +201,23 @@ out vec3 vSky;
 flat out vec3 vSun;
 uniform int uColumns;
 uniform int uRows;
+uniform ivec2 uHidden[36];  // per row from the bottom, the columns c with x <= c < y the ground hides
 void main() {
     int cell = gl_VertexID / 6;
     int corner = gl_VertexID - cell * 6;  // two triangles: 0 1 2, 3 4 5
     int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
     int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
     int row = cell / uColumns;
+    ivec2 hidden = uHidden[row];
+    int column = cell - row * uColumns;
+    if (column >= hidden.x && column < hidden.y) {
+        // Behind the ground: both triangles collapse to a point outside the frame.
+        vDirection = vec3(0.0);
+        vSky = vec3(0.0);
+        vSun = vec3(0.0);
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
     vec2 p = vec2(float(cell - row * uColumns + cx) / float(uColumns), float(row + cy) / float(uRows)) * 2.0 - 1.0;
     vDirection = uForward + p.x * uRight + p.y * uUp;
     vSky = Tone(SkyGlow(normalize(vDirection)));

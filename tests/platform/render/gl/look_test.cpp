@@ -190,9 +190,11 @@ TEST_F(LookTest, SkyFogLayersAndModelColoursShow) {
     Rgb torso = AtWorld(soldier->transform()->Position() + Vector3{0, 1.2f, 0});
     EXPECT_GT(torso.g, torso.b + 10);
     EXPECT_LT(torso.r, 170);
-    // Each of the soldier's meshes is one batch; the terrain one more.
+    // Each of the soldier's meshes is one batch, the near post one more (the far one shares
+    // it); the terrain a few runs of its patches (by the shadows each receives).
     const DrawStats& stats = shooter_->LastFrame();
-    EXPECT_EQ(stats.sceneDrawCalls, 3 + 1 + 1);
+    EXPECT_GE(stats.sceneDrawCalls, 3 + 1 + 1);
+    EXPECT_LE(stats.sceneDrawCalls, 3 + 1 + 8);
 }
 
 TEST_F(LookTest, WithoutASkyTheSceneHasItsPlainBackgroundAndNoFog) {
@@ -261,6 +263,41 @@ TEST_F(LookTest, TheSkyUnderAMultisampledSceneMatchesTheSkyBehindAPlainOne) {
     EXPECT_GT(partial, 10) << "anti-aliased edges";
 }
 
+// The sky's cells the ground certainly covers are left out: below the horizon over a wide
+// ground, none above it, none past the ground's near edge or the far clip, none without ground.
+TEST(SkyGridTest, CellsTheGroundCertainlyCoversAreLeftOut) {
+    FrameView view;
+    view.fieldOfView = 60;
+    view.aspect = 16.0f / 9.0f;
+    view.position = {0, 2, 0};
+    view.rotation = Quaternion::Euler(10, 0, 0);  // a little down
+    FrameGround wide{true, -500, 500, -500, 500, 0};
+    gl::SkyGrid grid{16, 18};
+    gl::SkyHidden h = gl::HiddenSkyCells(view, wide, grid);
+    EXPECT_EQ(h.range[0][0], 0);
+    EXPECT_EQ(h.range[0][1], 16) << "the bottom row is all ground";
+    EXPECT_EQ(h.range[17][1], 0) << "the top row is sky";
+    int hiddenRows = 0;
+    for (int r = 0; r < grid.rows; ++r) hiddenRows += h.range[r][1] > h.range[r][0];
+    EXPECT_GT(hiddenRows, 3);
+    EXPECT_LT(hiddenRows, 12) << "up to near the horizon, not past it";
+    // A ground that ends 20 m ahead hides fewer rows; one that starts ahead of the eye or lies
+    // above it hides none; nor does a far clip nearer than the ground.
+    FrameGround near{true, -500, 500, -500, 20, 0};
+    gl::SkyHidden n = gl::HiddenSkyCells(view, near, grid);
+    int nearRows = 0;
+    for (int r = 0; r < grid.rows; ++r) nearRows += n.range[r][1] > n.range[r][0];
+    EXPECT_LT(nearRows, hiddenRows);
+    for (FrameGround none :
+         {FrameGround{}, FrameGround{true, -500, 500, 5, 500, 0}, FrameGround{true, -500, 500, -500, 500, 3}}) {
+        gl::SkyHidden z = gl::HiddenSkyCells(view, none, grid);
+        for (int r = 0; r < grid.rows; ++r) EXPECT_LE(z.range[r][1], z.range[r][0]) << r;
+    }
+    view.farClip = 2;
+    gl::SkyHidden clipped = gl::HiddenSkyCells(view, wide, grid);
+    for (int r = 0; r < grid.rows; ++r) EXPECT_LE(clipped.range[r][1], clipped.range[r][0]) << r;
+}
+
 TEST(SkyGridTest, FineWhileTheSunsGlowMayBeInSightCoarseOtherwise) {
     FrameView view;
     view.fieldOfView = 60;
@@ -270,11 +307,11 @@ TEST(SkyGridTest, FineWhileTheSunsGlowMayBeInSightCoarseOtherwise) {
         Vector3 toSun;
         bool fine;
     } cases[] = {
-        {{0, 0, 1}, true},             // ahead
-        {{0.9f, 0.1f, 1}, true},       // near the frame's side
-        {{0.866f, 0, 0.5f}, true},     // 15 degrees past the side: the glow reaches in
-        {{0, 1, 0}, false},            // overhead, well above the frame
-        {{0, 0.3f, -1}, false},        // behind
+        {{0, 0, 1}, true},          // ahead
+        {{0.9f, 0.1f, 1}, true},    // near the frame's side
+        {{0.866f, 0, 0.5f}, true},  // 15 degrees past the side: the glow reaches in
+        {{0, 1, 0}, false},         // overhead, well above the frame
+        {{0, 0.3f, -1}, false},     // behind
     };
     for (const Case& c : cases) {
         gl::SkyGrid g = gl::ChooseSkyGrid(view, c.toSun);
