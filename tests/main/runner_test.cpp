@@ -46,6 +46,17 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
+    // Lints the content folder `content` (by default this test's folder) and puts the
+    // game's own content back afterwards.
+    int LintIn(std::ostream& out, std::ostream& err, const fs::path& content = {}) {
+        const std::string before = ContentDir();
+        SetContentDir((content.empty() ? dir : content).string());
+        SceneRegistry::Load();
+        const int status = RunLint(out, err);
+        SetContentDir(before);
+        SceneRegistry::Load();
+        return status;
+    }
     fs::path dir;
 };
 
@@ -229,13 +240,8 @@ TEST_F(Runner, LintWarnsOfTemplatesThatSpawnThemselves) {
         << R"({ "objects": [ { "id": 1, "components": [ { "type": "Repeater", "templ": "templates/leaf.json" } ] } ] })";
     std::ofstream(content / "templates" / "leaf.json") << R"({ "objects": [ { "id": 1 } ] })";
 
-    const std::string oldContent = ContentDir();
-    SetContentDir(content.string());
-    SceneRegistry::Load();
     std::ostringstream out, err;
-    int status = RunLint(out, err);
-    SetContentDir(oldContent);
-    SceneRegistry::Load();
+    const int status = LintIn(out, err, content);
 
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_NE(out.str().find("0 problems, 4 warnings"), std::string::npos) << out.str();
@@ -259,13 +265,8 @@ TEST_F(Runner, LintReportsARegisteredSceneWithNoCamera) {
     std::ofstream(dir / "scenes/lit.json")
         << R"({"name": "Lit", "objects": [{"id": 1, "components": [{"type": "Camera"}]}]})";
     std::ofstream(dir / "scenes/dark.json") << R"({"name": "Dark", "objects": [{"id": 1, "name": "Ground"}]})";
-    const std::string before = ContentDir();
-    SetContentDir(dir.string());
-    SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint(out, err);
-    SetContentDir(before);
-    SceneRegistry::Load();
+    const int status = LintIn(out, err);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(), "scenes/registry.json: /scenes/Dark: scenes/dark.json has no Camera, so it shows nothing\n");
 }
@@ -281,13 +282,8 @@ TEST_F(Runner, LintReportsAGunWithoutFirePoints) {
     std::ofstream(dir / "templates/bare.json")
         << R"({"objects": [{"id": 1, "name": "Bare", "components": [{"type": "Rigidbody"}, {"type": "Gun"}]},
                            {"id": 2, "name": "Empty", "parent": 1, "components": [{"type": "Gun", "firePoints": []}]}]})";
-    const std::string before = ContentDir();
-    SetContentDir(dir.string());
-    SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint(out, err);
-    SetContentDir(before);
-    SceneRegistry::Load();
+    const int status = LintIn(out, err);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(),
               "templates/bare.json: /objects/0/components/1: a Gun needs at least one fire point in \"firePoints\", or "
@@ -306,13 +302,8 @@ TEST_F(Runner, LintReportsAControllerNamingAModelsMissingClip) {
     fs::copy_file(fs::path(BH_CONTENT_DIR) / "models/crate.glb", dir / "models/crate.glb");
     std::ofstream(dir / "controllers/crate.json")
         << R"({"states": [{"name": "Open", "id": 0, "clip": "models/crate.glb#Open"}]})";
-    const std::string before = ContentDir();
-    SetContentDir(dir.string());
-    SceneRegistry::Load();
     std::ostringstream out, err;
-    const int status = RunLint(out, err);
-    SetContentDir(before);
-    SceneRegistry::Load();
+    const int status = LintIn(out, err);
     Assets::Clear();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(), "controllers/crate.json: /states/0/clip: models/crate.glb has no animation named \"Open\"\n");
