@@ -214,6 +214,28 @@ TEST_F(PrefsCommand, AReadOnlyFileIsReadAndRefusesWrites) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
+// A file whose header asks for a newer writer opens, but SQLite refuses every write to it: the
+// store turns read-only at the first refusal, says so once, and keeps what it read.
+TEST_F(PrefsCommand, AFileSqliteWillNotWriteTurnsTheStoreReadOnly) {
+    ASSERT_EQ(Run({"set", "Muted", "--int", "1"}).status, 0);
+    std::string bytes = test::ReadFile(file);
+    ASSERT_GT(bytes.size(), 100u);
+    bytes[18] = 3;  // the file format's write version
+    test::WriteFile(file, bytes);
+    Log::Clear();
+    std::string why;
+    auto store = SqlitePrefsStore::Open(file, &why);
+    ASSERT_NE(store, nullptr) << why;
+    EXPECT_EQ(store->GetInt("Muted"), 1);
+    EXPECT_FALSE(store->SetInt("Muted", 0));
+    EXPECT_TRUE(store->ReadOnly());
+    EXPECT_FALSE(store->SetInt("Other", 2));
+    EXPECT_EQ(store->GetInt("Muted"), 1);
+    EXPECT_FALSE(store->HasKey("Other"));
+    ASSERT_EQ(Log::Lines().size(), 1u);
+    EXPECT_EQ(Log::Lines()[0].text, "Cannot change preferences in " + file.string() + ": the file is read-only");
+}
+
 // The same through the real executable, when it is built with its prefs command.
 TEST_F(PrefsCommand, RunsFromTheShell) {
     auto shell = [&](const std::string& words, int* status) {

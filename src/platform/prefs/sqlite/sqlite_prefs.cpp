@@ -345,9 +345,15 @@ bool SqlitePrefsStore::Run(sqlite3_stmt* statement, std::string_view what, std::
     // SQLITE_DONE the change is in the file (see the durability note above).
     const int rc = sqlite3_step(statement);
     const bool ok = rc == SQLITE_DONE;
-    if (!ok)
+    if (!ok && (rc & 0xff) == SQLITE_READONLY) {
+        // SQLite can refuse writes to a file it opened for writing (a header that asks for a
+        // newer writer, a file made read-only under us): from then on the store is read-only.
+        readOnly_ = true;
+        RefuseReadOnly();
+    } else if (!ok) {
         Log::Error("Cannot " + std::string(what) + " preference " + std::string(key) + " in " + path_ + ": " +
                    ErrorOf(db_));
+    }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (ok) AfterChange();
