@@ -6,7 +6,9 @@
 #   TARGET   fuzz_scene fuzz_input fuzz_animation fuzz_flag_list fuzz_prefs fuzz_skin_material
 #            (default: all)
 # BH_FUZZ_DIR names the build folder (default build-fuzz), BH_JOBS the build jobs. Findings are
-# written to BH_FUZZ_DIR/findings/; the grown corpora stay in BH_FUZZ_DIR/corpus/.
+# written to BH_FUZZ_DIR/findings/; the grown corpora stay in BH_FUZZ_DIR/corpus/. BH_FUZZ_SEED
+# fixes libFuzzer's random seed, so that a run from the same corpus tries the same inputs in the
+# same order (by default each run picks its own).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BH_FUZZ_DIR:-"$root/build-fuzz"}
@@ -62,11 +64,13 @@ status=0
 for t in $targets; do
     mkdir -p "$dir/corpus/$t"
     dict=""
+    seed_option=""
+    [ -n "${BH_FUZZ_SEED:-}" ] && seed_option="-seed=$BH_FUZZ_SEED"
     [ -f "$root/fuzz/${t#fuzz_}.dict" ] && dict="-dict=$root/fuzz/${t#fuzz_}.dict"
     echo "fuzz: $t for ${seconds}s"
     # shellcheck disable=SC2086
     if ! "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
-        -artifact_prefix="$dir/findings/$t-" $dict "$dir/corpus/$t" "$seeds/$t" >"$dir/findings/$t.log" 2>&1; then
+        -artifact_prefix="$dir/findings/$t-" $seed_option $dict "$dir/corpus/$t" "$seeds/$t" >"$dir/findings/$t.log" 2>&1; then
         echo "fuzz: $t found a fault: see $dir/findings/$t.log"
         tail -n 40 "$dir/findings/$t.log"
         status=1
