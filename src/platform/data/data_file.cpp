@@ -1,5 +1,6 @@
 #include "platform/data/data_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,7 +16,16 @@ std::string ContentRelative(const std::string& full) {
     return full;
 }
 
+namespace {
+// A folder opens as a stream on Linux and fails only on the first read.
+bool IsFolder(const std::string& fullPath) {
+    std::error_code ec;
+    return std::filesystem::is_directory(fullPath, ec);
+}
+}  // namespace
+
 bool ReadText(const std::string& fullPath, std::string* text) {
+    if (IsFolder(fullPath)) return false;
     std::ifstream in(fullPath, std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
@@ -25,9 +35,15 @@ bool ReadText(const std::string& fullPath, std::string* text) {
 }
 
 bool ReadBytes(const std::string& fullPath, std::vector<uint8_t>* bytes) {
+    if (IsFolder(fullPath)) return false;
     std::ifstream in(fullPath, std::ios::binary);
     if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {  // a read error part way
+        bytes->clear();
+        return false;
+    }
     return true;
 }
 

@@ -42,6 +42,9 @@ const BrokenMaterial kBrokenMaterials[] = {
     {"unknown field", "{ \"colour\": [1, 1, 1] }", "materials/m.json: /colour: unknown field \"colour\""},
     {"missing texture", "{ \"mainTexture\": \"textures/none.png\" }",
      "materials/m.json: /mainTexture: textures/none.png: cannot open file"},
+    // A folder opens as a file on Linux and fails at its first read.
+    {"texture is a folder", "{ \"mainTexture\": \"textures/sets/\" }",
+     "materials/m.json: /mainTexture: textures/sets/: cannot open file"},
     {"texture outside content", "{ \"mainTexture\": \"../secret.png\" }",
      "materials/m.json: /mainTexture: paths may not leave the content folder"},
     {"texture not a path", "{ \"mainTexture\": 5 }", "materials/m.json: /mainTexture: expected null or the path"},
