@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/scene_manager.h"
 #include "player/hand_anim_events.h"
+#include "player/stick.h"
 
 namespace bh {
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* kGunsToUse = "GunsToUse";
 constexpr float kFall = -8.4f;      // constant fall, units per second
-constexpr float kDeadZone = 0.2f;   // stick deflection ignored on each axis
 constexpr float kFovSpeed = 40;     // degrees of field of view per second
 constexpr float kStickIdle = -500;  // stick positions after a release (off-screen)
 const AnimParam kSpeedParam{"Speed"};
@@ -206,15 +206,14 @@ void PlayerController::TouchPass() {
             yMovePosTemp = static_cast<float>(H) - y;
         } else if (left && xMovePosTemp > 0) {
             secondPointMove = {x, y, 0};
-            const float dx = x - firstPointMove.x, dy = y - firstPointMove.y;
-            const float r = analogueSize * 0.5f;
-            // Each axis on its own: the knob travels in a square of side analogueSize.
-            xMovePos = std::clamp(xMovePosTemp + dx, xMovePosTemp - r, xMovePosTemp + r);
-            yMovePos = std::clamp(yMovePosTemp - dy, yMovePosTemp - r, yMovePosTemp + r);
-            xMovPercent = (xMovePos - xMovePosTemp) / r;
-            yMovePercent = (yMovePosTemp - yMovePos) / r;
-            sideSpeed = xMovPercent < -kDeadZone || xMovPercent > kDeadZone ? xMovPercent * moveSpeed : 0;
-            forwardSpeed = yMovePercent < -kDeadZone || yMovePercent > kDeadZone ? yMovePercent * moveSpeed : 0;
+            const stick::Knob knob =
+                stick::Place(xMovePosTemp, yMovePosTemp, x - firstPointMove.x, y - firstPointMove.y, analogueSize);
+            xMovePos = knob.x;
+            yMovePos = knob.y;
+            xMovPercent = knob.xPercent;
+            yMovePercent = knob.yPercent;
+            sideSpeed = stick::PastDeadZone(xMovPercent) * moveSpeed;
+            forwardSpeed = stick::PastDeadZone(yMovePercent) * moveSpeed;
         }
 
         if (t.phase == TouchPhase::Ended && left) {

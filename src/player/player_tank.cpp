@@ -12,12 +12,12 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
 #include "player/fade.h"
+#include "player/stick.h"
 
 namespace bh {
 
 namespace {
 constexpr float kFall = -8.4f;       // constant fall in the hull's own down direction, units per second
-constexpr float kDeadZone = 0.2f;    // stick deflection ignored on each axis
 constexpr float kTurnStep = 0.125f;  // degrees of hull yaw per frame per unit of moveSpeed at full deflection
 constexpr float kStickIdle = -500;   // stick positions after a release (off-screen)
 }  // namespace
@@ -134,16 +134,15 @@ void PlayerTank::TouchPass() {
             yMovePosTemp = static_cast<float>(H) - y;
         } else if (left && xMovePosTemp > 0) {
             secondPointMove = {x, y, 0};
-            const float dx = x - firstPointMove.x, dy = y - firstPointMove.y;
-            const float r = analogueSize * 0.5f;
-            // Each axis on its own: the knob travels in a square of side analogueSize.
-            xMovePos = std::clamp(xMovePosTemp + dx, xMovePosTemp - r, xMovePosTemp + r);
-            yMovePos = std::clamp(yMovePosTemp - dy, yMovePosTemp - r, yMovePosTemp + r);
-            xMovPercent = (xMovePos - xMovePosTemp) / r;
-            yMovePercent = (yMovePosTemp - yMovePos) / r;
+            const stick::Knob knob =
+                stick::Place(xMovePosTemp, yMovePosTemp, x - firstPointMove.x, y - firstPointMove.y, analogueSize);
+            xMovePos = knob.x;
+            yMovePos = knob.y;
+            xMovPercent = knob.xPercent;
+            yMovePercent = knob.yPercent;
             // A fixed step each frame the thumb is down, moving or not.
-            if (xMovPercent < -kDeadZone || xMovPercent > kDeadZone) xAngleTank += xMovPercent * moveSpeed * kTurnStep;
-            forwardSpeed = yMovePercent < -kDeadZone || yMovePercent > kDeadZone ? yMovePercent * moveSpeed : 0;
+            xAngleTank += stick::PastDeadZone(xMovPercent) * moveSpeed * kTurnStep;
+            forwardSpeed = stick::PastDeadZone(yMovePercent) * moveSpeed;
         }
         // A cancelled stick touch (a system gesture, a notification) ends the stick as a lift
         // does, so the tank never drives on with no finger down.
