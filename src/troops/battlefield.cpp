@@ -85,19 +85,44 @@ Battlefield::Battlefield(Engine& engine) : engine_(engine) { Snapshot::AddSectio
 
 Battlefield::~Battlefield() = default;
 
-GameObject* Battlefield::NearestTagged(std::string_view tag, Vector3 from) {
+const std::vector<Battlefield::Candidate>& Battlefield::Candidates(std::string_view tag) {
+    TagPositions* entry = nullptr;
+    for (TagPositions& t : tagPositions_)
+        if (t.tag == tag) entry = &t;
+    if (!entry) entry = &tagPositions_.emplace_back(TagPositions{std::string(tag), 0, 0, 0, false, {}});
+    // Membership, order and active flags change only with the scene-change and tag-change counts;
+    // positions only with a new transform stamp (a move of the object or of any of its parents).
+    const uint64_t changes = engine_.SceneChanges(), tags = engine_.TagChanges(), stamp = Transform::LastStamp();
+    if (entry->known && entry->sceneChanges == changes && entry->tagChanges == tags && entry->stamp == stamp)
+        return entry->candidates;
     scratch_.clear();
     engine_.FindAllWithTag(tag, scratch_);
-    GameObject* best = nullptr;
-    float bestDistance = 0;
-    for (GameObject* g : scratch_) {
-        float d = (g->transform()->Position() - from).SqrMagnitude();
-        if (!best || d < bestDistance) {
-            best = g;
+    std::vector<Candidate>& list = entry->candidates;
+    list.clear();
+    // In the steps of the tag's list, as the scratch list grows.
+    if (list.capacity() < scratch_.capacity()) list.reserve(scratch_.capacity());
+    for (GameObject* g : scratch_) list.push_back({g->transform()->Position(), g});
+    entry->sceneChanges = changes;
+    entry->tagChanges = tags;
+    entry->stamp = stamp;
+    entry->known = true;
+    return list;
+}
+
+GameObject* Battlefield::NearestTagged(std::string_view tag, Vector3 from) {
+    const std::vector<Candidate>& list = Candidates(tag);
+    if (list.empty()) return nullptr;
+    // Strictly nearer only: of equally near ones the first in the list (the first created) stays.
+    size_t best = 0;
+    float bestDistance = (list[0].position - from).SqrMagnitude();
+    for (size_t i = 1; i < list.size(); ++i) {
+        const float d = (list[i].position - from).SqrMagnitude();
+        if (d < bestDistance) {
+            best = i;
             bestDistance = d;
         }
     }
-    return best;
+    return list[best].object;
 }
 
 Battlefield::Tally& Battlefield::SideTally(std::string_view tag) {

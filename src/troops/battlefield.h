@@ -20,7 +20,10 @@ public:
     ~Battlefield() override;
 
     // The active object tagged `tag` nearest to `from` (straight-line, all three axes); of equally
-    // near ones the first created. Null when there is none.
+    // near ones the first created. Null when there is none. Searches read a list of the tag's
+    // active objects and their positions, taken again only once something in the scene moved or
+    // an object came, went, was switched on or off or changed its tag: the troops' searches in one
+    // frame share it.
     GameObject* NearestTagged(std::string_view tag, Vector3 from);
 
     // Medics register while they exist, in creation order. Adding twice is once.
@@ -47,9 +50,26 @@ public:
     const std::vector<std::pair<std::string, Tally>>& Sides() const { return sides_; }
 
 private:
+    struct Candidate {
+        Vector3 position;
+        GameObject* object;
+    };
+    // The active objects of one tag in creation order, as they were when the figures below were
+    // those of the engine and the transforms.
+    struct TagPositions {
+        std::string tag;
+        uint64_t sceneChanges = 0;
+        uint64_t tagChanges = 0;
+        uint64_t stamp = 0;
+        bool known = false;
+        std::vector<Candidate> candidates;
+    };
+    const std::vector<Candidate>& Candidates(std::string_view tag);
+
     Engine& engine_;
     std::vector<Medic*> medics_;
     std::vector<GameObject*> scratch_;
+    std::vector<TagPositions> tagPositions_;
     std::vector<std::pair<std::string, Tally>> sides_;
 };
 

@@ -215,6 +215,40 @@ TEST_F(AIStartTest, EqualDistancesGoToTheFirstCreated) {
     EXPECT_EQ(ai->FindClosestTarget("Nobody"), nullptr);
 }
 
+// Searches share what the last one read until something changes: each change below, made
+// between two searches with no frame in between, must show in the second.
+TEST_F(AIStartTest, ASearchSeesEveryChangeSinceTheLastOne) {
+    AI* ai = Troop({});
+    GameObject* near = Target("Enemy", {0, 0, 5}, "Near");
+    GameObject* far = Target("Enemy", {0, 0, 9}, "Far");
+    GameObject* ride = engine.CreateObject("Ride");
+    far->transform()->SetParent(ride->transform(), true);
+    ASSERT_EQ(ai->FindClosestTarget("Enemy"), near);
+
+    near->transform()->SetPosition({0, 0, 12});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), far) << "a move";
+    ride->transform()->SetPosition({0, 0, 10});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "a move of the parent (far now at 19)";
+    near->SetTag("EnemyInjured");
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), far) << "a new tag";
+    near->SetTag("Enemy");
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "the tag back";
+    near->SetActive(false);
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), far) << "switched off";
+    ride->SetActive(false);
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), nullptr) << "the parent switched off";
+    GameObject* fresh = Target("Enemy", {0, 0, 30}, "Fresh");
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), fresh) << "a new object";
+    near->SetActive(true);
+    near->transform()->SetPosition({0, 0, -30});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "as near as the new one, and created first";
+    ai->transform()->SetPosition({0, 0, 1});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), fresh) << "the searcher moved (31 against 29)";
+    engine.Destroy(fresh);
+    engine.Step(test::kFrame);
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "destroyed";
+}
+
 TEST_F(AIStartTest, ResetAllClearsTheSharedTroopState) {
     AI::number = 3;
     AI::following = true;
