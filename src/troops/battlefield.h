@@ -55,7 +55,8 @@ private:
         GameObject* object;
     };
     // The active objects of one tag in creation order, as they were when the figures below were
-    // those of the engine and the transforms.
+    // those of the engine and the transforms; with many of them, also sorted into square cells
+    // of the ground (x and z), so a search looks only at the cells near it.
     struct TagPositions {
         std::string tag;
         uint64_t sceneChanges = 0;
@@ -63,8 +64,16 @@ private:
         uint64_t stamp = 0;
         bool known = false;
         std::vector<Candidate> candidates;
+        // The cells: none while `columns` is 0. Cell (x, z) holds the candidates whose indices are
+        // order[cellStart[z * columns + x] .. cellStart[z * columns + x + 1]), ascending.
+        float cell = 0, left = 0, bottom = 0;
+        int columns = 0, rows = 0;
+        std::vector<uint32_t> cellStart;
+        std::vector<uint32_t> order;
     };
-    const std::vector<Candidate>& Candidates(std::string_view tag);
+    TagPositions& Candidates(std::string_view tag);
+    static void SortIntoCells(TagPositions& t);
+    static GameObject* NearestInCells(const TagPositions& t, Vector3 from);
 
     Engine& engine_;
     std::vector<Medic*> medics_;
