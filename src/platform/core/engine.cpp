@@ -235,6 +235,7 @@ void Engine::QueueStart(Component* c) {
 }
 
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
+    ++tagChanges_;
     // Tag lists are kept in creation (id) order, so an object's place is found by binary search.
     TagList& from = tagIndex_[oldTag];
     auto at = std::lower_bound(from.ids.begin(), from.ids.end(), object->id_);
