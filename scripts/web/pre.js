@@ -3,11 +3,14 @@
 // "?scene=NAME" opens that scene (a registered name: letters, digits, spaces, _ and - only);
 // "?script=NAME" plays content/input/NAME.json over the touches (NAME: letters, digits, _ and -).
 // "?dt=SECONDS" steps the game by that much each frame whatever the real time (a script played
-// as the headless runner plays it). Anything else in them is ignored with a warning, so an
-// address can name no other file.
+// as the headless runner plays it). "?frames=N" ends the game after N frames and prints the
+// frames' times to the console as `bridgehead play --frame-times` does (the line the native
+// build's `run --frame-times` and `play --frame-times` print). Anything else in them is ignored
+// with a warning, so an address can name no other file.
 (function () {
   var query = new URLSearchParams(location.search);
   var scene = query.get("scene"), script = query.get("script"), dt = query.get("dt");
+  var frames = query.get("frames");
   var args = ["play"];
   if (scene !== null) {
     if (/^[A-Za-z0-9 _-]{1,64}$/.test(scene)) args.push(scene);
@@ -21,17 +24,23 @@
     if (/^[0-9]{1,2}(\.[0-9]{1,12})?$/.test(dt)) args.push("--dt", dt);
     else console.warn("bridgehead: the step needs a number of seconds, not " + dt);
   }
+  if (frames !== null) {
+    if (/^[1-9][0-9]{0,7}$/.test(frames)) args.push("--frames", frames, "--frame-times");
+    else console.warn("bridgehead: the frame count needs a whole number, not " + frames);
+  }
   Module["arguments"] = Module["arguments"] || args;
 })();
 // For a test or a curious player at the console: bhStats() sums up the latest frames' times
-// (milliseconds: the real time each stepped, its logic, its drawing; medians and 90th
-// percentiles); bhSnapshot() returns every object of the running scene with its components, as
-// the headless runner's --snapshot writes them.
+// (milliseconds: the real time each stepped, its logic, its drawing; medians, means and 90th
+// percentiles, picked as the game's --frame-times line picks them); bhSnapshot() returns every
+// object of the running scene with its components, as the headless runner's --snapshot writes
+// them.
 (function () {
   function summary(values) {
     var v = values.slice().sort(function (a, b) { return a - b; });
     var at = function (q) { return v.length ? v[Math.min(v.length - 1, Math.floor(v.length * q))] : 0; };
-    return { median: at(0.5), p90: at(0.9) };
+    var mean = v.length ? v.reduce(function (s, x) { return s + x; }, 0) / v.length : 0;
+    return { median: at(0.5), mean: mean, p90: at(0.9) };
   }
   window["bhStats"] = function (last) {
     var f = (Module["bhFrameTimes"] || []).slice(-(last || 600));

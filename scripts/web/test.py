@@ -346,7 +346,8 @@ class Test:
         stats = b.evaluate("bhStats(600)")
         page = sorted(self.page_frame_times(30))
         self.say(f"proving ground frame times over {stats['frames']} frames: logic median"
-                 f" {stats['logic']['median']:.2f} ms (90th {stats['logic']['p90']:.2f}), drawing median"
+                 f" {stats['logic']['median']:.3f} ms (mean {stats['logic']['mean']:.3f}, 90th"
+                 f" {stats['logic']['p90']:.3f}), drawing median"
                  f" {stats['draw']['median']:.1f} ms (90th {stats['draw']['p90']:.1f}), step median"
                  f" {stats['step']['median']:.1f} ms; logic {stats['logicPerGameSecond']:.1f} ms per second of"
                  f" game time; page frame median {page[len(page) // 2]:.1f} ms")

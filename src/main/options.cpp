@@ -51,6 +51,7 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
         .Number("--screenshot-at", &r.screenshotAt, {0, kMaxSeconds},
                 "When to draw it, in seconds; default: after the last frame")
         .Flag("--quiet", &r.quiet, "Does not echo the log")
+        .Flag("--frame-times", &r.frameTimes, "Times every frame's step: median, mean and 90th percentile")
         .Excludes("--frames", "--seconds")
         .Needs("--screenshot-at", "--screenshot");
 
@@ -59,7 +60,10 @@ void BuildTable(CommandLine& table, CommandChoice* c) {
     play.Flag("--fullscreen", &c->playOptions.fullscreen, "Full screen (F11 or Alt+Enter switches)")
         .Text("--input", &c->playOptions.input, "FILE", "Touches over time to play, beside the real ones")
         .Number("--dt", &c->playOptions.dt, {0, 10, false, true},
-                "Steps the game by this many seconds each frame, whatever the real time between frames");
+                "Steps the game by this many seconds each frame, whatever the real time between frames")
+        .Whole("--frames", &c->playOptions.frames, 1, kMaxFrames, "Ends after this many frames of the game")
+        .Flag("--frame-times", &c->playOptions.frameTimes,
+              "At the end, the frames' logic and drawing times: median, mean and 90th percentile");
 
     PrefsOptions& p = c->prefsOptions;
     CommandLine::Command prefs = root.Sub("prefs", "Reads and writes the preferences store", &c->prefs);

@@ -37,12 +37,15 @@ struct RunOptions : SessionOptions {
     std::optional<std::string> input, snapshot, screenshot;
     std::optional<double> screenshotAt;
     bool quiet = false;
+    bool frameTimes = false;  // a line with the median, mean and 90th percentile of the steps' times
 };
 
 struct PlayOptions : SessionOptions {
     bool fullscreen = false;
     std::optional<std::string> input;  // an input script played over the real touches
     std::optional<double> dt;          // a fixed step per frame instead of the real time between frames
+    std::optional<long long> frames;   // ends after this many stepped frames
+    bool frameTimes = false;           // at the end, the frames' logic and drawing times in one line
 };
 
 struct PrefsOptions {

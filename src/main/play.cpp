@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "main/args.h"
+#include "main/frame_stats.h"
 #include "main/options.h"
 #include "platform/ads/advertising.h"
 #include "platform/app/app.h"
@@ -125,6 +126,9 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         double last = 0, began = 0;
         std::optional<double> seconds;
         std::optional<double> fixedStep;
+        std::optional<long long> frames;  // frames left to step
+        std::optional<FrameTimeLog> times;
+        std::ostream* out = nullptr;
         std::vector<std::function<void()>> deferred;  // scene reads waiting for the next frame
     };
     auto session = std::make_shared<Session>();
@@ -132,6 +136,9 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     session->renderer = std::move(renderer);
     session->seconds = o.seconds;
     session->fixedStep = o.dt;
+    session->frames = o.frames;
+    if (o.frameTimes) session->times.emplace();
+    session->out = &out;
     auto teardown = [](Session& s) {
         SetSnapshotHook({});
         s.engine.reset();
@@ -170,7 +177,7 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     auto frame = [session]() {
         Session& s = *session;
         Window& window = *s.window;
-        if (window.CloseRequested() || App::QuitRequested()) return false;
+        if (window.CloseRequested() || App::QuitRequested() || (s.frames && *s.frames <= 0)) return false;
         window.PollEvents(*s.input);
         std::vector<std::function<void()>> reads;
         reads.swap(s.deferred);
@@ -194,11 +201,18 @@ int RunPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         s.renderer->DrawFrame(*s.engine, s.engine->ScreenWidth(), s.engine->ScreenHeight());
         s.renderer->PresentTo(0);
         window.SwapBuffers();
-        PublishFrameTimes({step, std::chrono::duration<double>(stepped - began).count(),
-                           std::chrono::duration<double>(Clock::now() - stepped).count()});
+        const FrameTimes times{step, std::chrono::duration<double>(stepped - began).count(),
+                               std::chrono::duration<double>(Clock::now() - stepped).count()};
+        PublishFrameTimes(times);
+        if (s.times) s.times->Add(times.logic, times.draw);
+        if (s.frames) --*s.frames;
         return true;
     };
-    RunFrameLoop(frame, [session, teardown] { teardown(*session); });
+    RunFrameLoop(frame, [session, teardown] {
+        // In a browser `out` is the page's console, which outlives the frames.
+        if (session->times) *session->out << session->times->Line(true) << "\n" << std::flush;
+        teardown(*session);
+    });
     return 0;
 }
 

@@ -7,7 +7,9 @@
 //
 // SCENE is a registered scene name or a scene file (default: the registry's first scene).
 // --seconds ends the session after S seconds of real time (for a quick look, or a check under a
-// virtual display). F11 or Alt+Enter switches full screen; closing the window quits.
+// virtual display), --frames after N stepped frames; --frame-times then prints one line of the
+// frames' logic and drawing times (as `run --frame-times` does for its steps, and the page's
+// bhStats() in a browser). F11 or Alt+Enter switches full screen; closing the window quits.
 #include <ostream>
 #include <string>
 #include <vector>

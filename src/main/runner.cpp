@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "main/args.h"
+#include "main/frame_stats.h"
 #include "main/options.h"
 #include "platform/ads/advertising.h"
 #include "platform/app/app.h"
@@ -181,8 +182,15 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
         auto start = std::chrono::steady_clock::now();
         long long ran = 0;
         if (shooter && o.screenshotAt && *o.screenshotAt <= 0) capture();
+        FrameTimeLog times;
         for (; ran < frames && !App::QuitRequested(); ++ran) {
-            engine.Step(dt);
+            if (o.frameTimes) {
+                const auto before = std::chrono::steady_clock::now();
+                engine.Step(dt);
+                times.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0);
+            } else {
+                engine.Step(dt);
+            }
             if (!shot && shooter && o.screenshotAt && engine.RealTime() + 1e-9 >= *o.screenshotAt) capture();
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - shotWall;
@@ -202,6 +210,7 @@ int RunHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
         if (frames > 0)
             out << "speed: " << std::setprecision(4) << wall * 1000.0 / static_cast<double>(frames) << " ms per frame, "
                 << std::setprecision(1) << (dt * static_cast<double>(frames)) / std::max(wall, 1e-9) << "x real time\n";
+        if (o.frameTimes) out << times.Line(false) << "\n";
         if (shooter) {
             if (shotError.empty())
                 out << "screenshot: " << *o.screenshot << " (at " << std::setprecision(3) << shotTime << " s, "

@@ -63,6 +63,8 @@ TEST(CommandLine, RefusalsAreOneLineWithStatusTwoAndNameTheBounds) {
          "bridgehead play: --seconds needs a number from 0 to 1000000, not -1 (see bridgehead play --help)"},
         {{"play", "--dt", "0"},
          "bridgehead play: --dt needs a number above 0 and at most 10, not 0 (see bridgehead play --help)"},
+        {{"play", "--frames", "0"},
+         "bridgehead play: --frames needs a whole number from 1 to 100000000, not 0 (see bridgehead play --help)"},
         {{"prefs", "set", "K", "--int", "1", "--text", "a"},
          "bridgehead prefs set: give one of --int, --float, --text or --bools (see bridgehead prefs set --help)"},
         {{"prefs", "set", "K", "--int", "2147483648"},
