@@ -309,6 +309,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody* body, Vector3 velocity) {
     b->initialVelocity = velocity;
     b->index = w.rigidbodies.size();
     w.rigidbodies.push_back(b);
+    w.rigidDynamic.push_back(0);
     body->backend = b;
     // Colliders below it may now belong to it.
     w.colliderScratch.clear();
@@ -343,8 +344,10 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* body) {
     for (ColliderRec* t : w.triggers)
         if (t->attached == body) requeue(t);
     w.rigidbodies[b->index] = w.rigidbodies.back();
+    w.rigidDynamic[b->index] = w.rigidDynamic.back();
     w.rigidbodies[b->index]->index = b->index;
     w.rigidbodies.pop_back();
+    w.rigidDynamic.pop_back();
     w.pending = true;
     body->backend = nullptr;
     delete b;
@@ -448,6 +451,8 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     if (b->IsRigid()) world.addRigidBody(b->Rigid(), group, mask);
     else world.addCollisionObject(b->object.get(), group, mask);
     b->boxKnown = false;  // a new proxy, with Bullet's own box until the next refresh
+    world.check.Add(b);
+    if (b->kind == BodyRec::Kind::Dynamic) world.dynamic.Add(b);
     if (b->kind == BodyRec::Kind::Static) b->object->setActivationState(ISLAND_SLEEPING);
     b->inWorld = true;
 }
@@ -456,6 +461,9 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b) {
     if (!b->inWorld) return;
     if (b->IsRigid()) world.removeRigidBody(b->Rigid());
     else world.removeCollisionObject(b->object.get());
+    world.check.Remove(b);
+    world.dynamic.Remove(b);
+    world.due.Remove(b);
     b->inWorld = false;
 }
 
@@ -705,7 +713,9 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     b->continuous = rb->continuous;
     b->built = true;
     b->shapeDirty = false;
+    rigidDynamic[b->index] = kin ? 0 : 1;
     AddToWorld(b);
+    if (kin) world.due.Add(b);
 }
 
 void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
@@ -719,6 +729,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
     btRigidBody* body = b->Rigid();
     body->setWorldTransform(ToBt(p, q));
     b->stillSaved = false;
+    if (b->kind == BodyRec::Kind::Kinematic && b->inWorld) world.due.Add(b);
     // A kinematic body keeps its previous pose for the step to turn the move into velocity;
     // a dynamic one is teleported.
     if (b->kind == BodyRec::Kind::Dynamic) {
@@ -794,8 +805,7 @@ void PhysicsWorld::Impl::Step() {
     } else {
         Flush();
     }
-    for (BodyRec* b : rigidbodies) {
-        if (b->kind != BodyRec::Kind::Dynamic) continue;
+    for (BodyRec* b : world.dynamic.Bodies()) {
         btRigidBody* body = b->Rigid();
         if (b->pendingForce != Vector3{}) {
             body->applyCentralForce(ToBt(b->pendingForce));
@@ -808,12 +818,12 @@ void PhysicsWorld::Impl::Step() {
     // Poses go back to the transforms; bodies under other objects after those above them, so
     // that a body nested under another moving body ends where it was simulated.
     nestedScratch.clear();
-    for (BodyRec* b : rigidbodies) {
+    // Kinematic bodies have nothing to write back: the list of which is which is read, not
+    // each body.
+    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+        if (!rigidDynamic[i]) continue;
+        BodyRec* b = rigidbodies[i];
         btRigidBody* body = b->Rigid();
-        if (b->kind == BodyRec::Kind::Kinematic) {
-            b->preStepVelocity = FromBt(body->getLinearVelocity());
-            continue;
-        }
         if (!body->isActive()) continue;
         if (const Transform* p = b->rigidbody->transform()->Parent()) {
             int depth = 1;
@@ -968,7 +978,9 @@ void PhysicsWorld::Impl::FindContacts() {
     auto velocityOf = [](const ColliderRec* c) -> Vector3 {
         const BodyRec* b = c->body;
         if (b->kind == BodyRec::Kind::Mover) return c->moverVelocity;
-        return b->IsRigid() ? b->preStepVelocity : Vector3{};
+        // A kinematic body's velocity is the one this step took from its move.
+        if (b->kind == BodyRec::Kind::Kinematic) return FromBt(b->Rigid()->getLinearVelocity());
+        return b->kind == BodyRec::Kind::Dynamic ? b->preStepVelocity : Vector3{};
     };
     touchScratch.clear();
     int n = dispatcher.getNumManifolds();

@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -127,8 +128,12 @@ struct BodyRec {
     // The pose its broadphase box was last worked out for (the box is that pose's while known).
     btTransform boxAt;
     bool boxKnown = false;
+    // Places in the step's short lists (see ClampingDynamicsWorld), -1 while not in them.
+    int dueAt = -1;      // kinematic: the next step takes its velocity again
+    int checkAt = -1;    // its box may be out of date at the next step
+    int dynamicAt = -1;  // a dynamic body in the world
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
-    Vector3 preStepVelocity;  // for the relative velocity of contacts
+    Vector3 preStepVelocity;  // dynamic: for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
 
     btRigidBody* Rigid() const { return static_cast<btRigidBody*>(object.get()); }
@@ -150,7 +155,36 @@ struct PhysicsEvent {
     Vector3 point, normal, relativeVelocity;  // contacts: normal from b towards a, velocity a minus b
 };
 
-// Bullet's dynamics world with two changes for many fast small bodies (bullets):
+// A short list of bodies, each knowing its place in it (a member of BodyRec), so that a body
+// joins and leaves at no cost and a step walks only the bodies listed.
+class BodyList {
+public:
+    explicit BodyList(int BodyRec::*place) : place_(place) {}
+    void Add(BodyRec* b) {
+        if (b->*place_ >= 0) return;
+        b->*place_ = static_cast<int>(list_.size());
+        list_.push_back(b);
+    }
+    void Remove(BodyRec* b) {
+        const int at = b->*place_;
+        if (at < 0) return;
+        BodyRec* last = list_.back();
+        list_[static_cast<size_t>(at)] = last;
+        last->*place_ = at;
+        list_.pop_back();
+        b->*place_ = -1;
+    }
+    bool Has(const BodyRec* b) const { return b->*place_ >= 0; }
+    const std::vector<BodyRec*>& Bodies() const { return list_; }
+    void Reserve(size_t n) { list_.reserve(n); }
+
+private:
+    int BodyRec::*place_;
+    std::vector<BodyRec*> list_;
+};
+
+// Bullet's dynamics world with these changes for many fast small bodies (bullets) and many
+// kinematic ones (troops):
 // - Continuous collision the classic way: a body that would move further than its threshold in
 //   a step is swept as a sphere and stopped where it first meets something, and the next
 //   step's contact resolves the hit. The default adds a second sweep per body for speculative
@@ -158,6 +192,8 @@ struct PhysicsEvent {
 // - Boxes in the broadphase are those of the bodies where they are, not stretched back to where
 //   they were a step before: the sweep finds what lies along the path, and stretched boxes only
 //   make pairs (and narrow-phase work) with things the body has already left behind.
+// - The per-object passes of a step over every object in the world (kinematic velocities,
+//   boxes) walk short lists of the objects that can need them instead (see below).
 class ClampingDynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -178,32 +214,64 @@ public:
             m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
     }
 
+    // Kinematic bodies whose velocity the next step takes again: those whose pose was set since
+    // their last one, and those that moved in their last one (to come to a stand).
+    BodyList due{&BodyRec::dueAt};
+    // Objects whose box may not be that of their pose at the next step, other than the dynamic
+    // bodies: new in the world, or moved by the character mover's tries.
+    BodyList check{&BodyRec::checkAt};
+    // The dynamic bodies in the world: the step itself moves them.
+    BodyList dynamic{&BodyRec::dynamicAt};
+
 protected:
     void createPredictiveContacts(btScalar) override {}
     // A kinematic body's velocity comes from its move since the last step. One that has stood
-    // still since the step before would get exactly the same velocity again: it is skipped.
+    // still since the step before would get exactly the same velocity again: it is skipped, and
+    // it leaves the list until its pose is set again.
     void saveKinematicState(btScalar timeStep) override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
-            if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
-            auto* rec = static_cast<BodyRec*>(body->getUserPointer());
+        const std::vector<BodyRec*>& list = due.Bodies();
+        for (size_t i = 0; i < list.size();) {
+            BodyRec* rec = list[i];
+            btRigidBody* body = rec->Rigid();
+            if (!body->isKinematicObject()) {
+                due.Remove(rec);  // taken again when it is rebuilt as kinematic
+                continue;
+            }
+            ++i;
+            if (body->getActivationState() == ISLAND_SLEEPING) continue;
             bool still = body->getWorldTransform() == body->getInterpolationWorldTransform();
-            if (still && rec && rec->stillSaved) continue;
+            if (still && rec->stillSaved) continue;
             body->saveKinematicState(timeStep);
-            if (rec) rec->stillSaved = still;
+            rec->stillSaved = still;
+        }
+        // Out of the loop, which must not skip the one moved into a place.
+        for (size_t i = 0; i < list.size();) {
+            if (list[i]->stillSaved) due.Remove(list[i]);
+            else ++i;
         }
     }
+    // Boxes are refreshed where poses are set (the sync, the write-back after a step): the
+    // step refreshes only those that moved since, in the world's order of objects (the order
+    // the broadphase tree is updated in).
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
+        scratch_.clear();
+        for (BodyRec* b : dynamic.Bodies())
+            if (!check.Has(b)) scratch_.push_back(b->object.get());
+        for (BodyRec* b : check.Bodies()) scratch_.push_back(b->object.get());
+        while (!check.Bodies().empty()) check.Remove(check.Bodies().back());
+        std::sort(scratch_.begin(), scratch_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : scratch_) {
             if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-            // Boxes are refreshed where poses are set (the sync, the write-back after a step):
-            // the step refreshes only those that moved since.
             auto* rec = static_cast<BodyRec*>(o->getUserPointer());
             if (rec && rec->boxKnown && rec->boxAt == o->getWorldTransform()) continue;
             RefreshAabb(o);
         }
     }
+
+private:
+    std::vector<btCollisionObject*> scratch_;
 };
 
 struct PhysicsWorld::Impl {
@@ -224,6 +292,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRec*> colliders;  // registered, any order
     std::vector<ColliderRec*> triggers;   // built as triggers, by id
     std::vector<BodyRec*> rigidbodies;    // registered rigid bodies
+    std::vector<unsigned char> rigidDynamic;  // by place in `rigidbodies`: built as a dynamic body
     std::vector<ColliderRec*> pendingColliders;
     bool pending = false;  // registrations to flush
     uint64_t lastSyncFrame = ~0ull;
