@@ -51,8 +51,8 @@ using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
 // the lists hold only pointers and a new trigger's list grows in small recycled steps.
 struct TriggerPair {
     BH_POOLED_ALLOCATION
-    uint64_t otherId = 0;     // BodyRec::id of the other side: matched by id, since the record
-    BodyRec* other = nullptr; // may be gone by the next step (then the pair is dropped unread)
+    uint64_t otherId = 0;      // BodyRec::id of the other side: matched by id, since the record
+    BodyRec* other = nullptr;  // may be gone by the next step (then the pair is dropped unread)
     btCollisionAlgorithm* algorithm = nullptr;
     btTransform triggerPose, otherPose;  // as last tested
     const btCollisionShape* triggerShape = nullptr;
@@ -72,17 +72,17 @@ struct ColliderRec {
     uint64_t stamp = ~0ull;          // the transform's chain stamp when the sync last looked at it
     BodyRec* body = nullptr;         // the Bullet object that holds the shape
     Kind kind = Kind::Box;
-    bool pending = true;  // attachment to be (re)resolved at the next flush
+    bool pending = true;   // attachment to be (re)resolved at the next flush
     bool trigger = false;  // role as built
     bool fresh = false;    // scratch of the write-back: `stamp` was up to date before it
     ShapeKey key;
     bool hasKey = false;
-    uint64_t id = 0;                // registration order: events and overlaps are ordered by it
-    size_t index = 0;               // position in Impl::colliders
-    int child = -1;                 // index in the body's compound, -1 when the body holds the shape itself
-    Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
-    uintptr_t chain = 0;            // signature of the parent chain at attachment
-    std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
+    uint64_t id = 0;                          // registration order: events and overlaps are ordered by it
+    size_t index = 0;                         // position in Impl::colliders
+    int child = -1;                           // index in the body's compound, -1 when the body holds the shape itself
+    Rigidbody* attached = nullptr;            // rigid body resolved at attachment (triggers keep it for events)
+    uintptr_t chain = 0;                      // signature of the parent chain at attachment
+    std::unique_ptr<btCollisionShape> shape;  // convex for all but terrain
     std::shared_ptr<const HeightField> heights;      // terrain: the field its shape reads
     btTransform local = btTransform::getIdentity();  // pose in the body's frame
     ShapeGeometry geom;                              // world geometry for ray tests
@@ -132,10 +132,10 @@ struct BodyRec {
     btTransform boxAt;
     bool boxKnown = false;
     // Places in the step's short lists (see ClampingDynamicsWorld), -1 while not in them.
-    int dueAt = -1;      // kinematic: the next step takes its velocity again
-    int checkAt = -1;    // its box may be out of date at the next step
-    int dynamicAt = -1;  // a dynamic body in the world
-    int dirtyAt = -1;    // rigid bodies to be built again (Impl::dirty)
+    int dueAt = -1;           // kinematic: the next step takes its velocity again
+    int checkAt = -1;         // its box may be out of date at the next step
+    int dynamicAt = -1;       // a dynamic body in the world
+    int dirtyAt = -1;         // rigid bodies to be built again (Impl::dirty)
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
     Vector3 preStepVelocity;  // dynamic: for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
@@ -293,9 +293,9 @@ struct PhysicsWorld::Impl {
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     uint64_t nextId = 1;
-    std::vector<ColliderRec*> colliders;  // registered, any order
-    std::vector<ColliderRec*> triggers;   // built as triggers, by id
-    std::vector<BodyRec*> rigidbodies;    // registered rigid bodies
+    std::vector<ColliderRec*> colliders;      // registered, any order
+    std::vector<ColliderRec*> triggers;       // built as triggers, by id
+    std::vector<BodyRec*> rigidbodies;        // registered rigid bodies
     std::vector<unsigned char> rigidDynamic;  // by place in `rigidbodies`: built as a dynamic body
     // Rigid bodies not built yet or whose shape or settings changed (`shapeDirty`): built again
     // at the next flush or sync, in the order of `rigidbodies`.
