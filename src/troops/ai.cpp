@@ -129,7 +129,8 @@ void AI::ResetStatics() {
 // ---------------------------------------------------------------- creation and start
 
 void AI::OnCreate() {
-    engine().Get<Battlefield>();  // the tally counts from the first troop on
+    world_ = &engine();
+    world_->Get<Battlefield>();  // the tally counts from the first troop on
     const bool intro = ActiveSceneName(engine()) == kIntroScene;
     if (transform()->HasParent() && intro) {
         following = true;
@@ -270,7 +271,7 @@ void AI::OnFrame() {
         SetBoolAll(kFightingParam, true);
         if (troopType == TroopType::Static) StartCrouchCycle();
     }
-    TurnYawTowards(self, targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation, &turn_);
+    TurnYawTowards(self, targetPosition, kTurnRate * world_->DeltaTime(), &targetRotation, &turn_);
 
     if (Direction(targetPosition) > kFacing) {
         if (troopType != TroopType::Static) {

@@ -44,15 +44,20 @@ void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternio
 void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look, TurnMemo* memo) {
     const Vector3 way = target - self->Position();
     const Quaternion now = self->Rotation();
-    if (!memo->known || !Same(way, memo->way) || !Same(now, memo->from) || !Same(maxDegrees, memo->maxDegrees)) {
-        memo->wrote = Turn(way, now, maxDegrees, &memo->look, &memo->to);
-        memo->way = way;
-        memo->from = now;
-        memo->maxDegrees = maxDegrees;
-        memo->known = true;
+    if (memo->known && Same(way, memo->way) && Same(now, memo->from) && Same(maxDegrees, memo->maxDegrees)) {
+        *look = memo->look;
+        return;
     }
-    *look = memo->look;
-    if (memo->wrote) self->SetRotation(memo->to);
+    Quaternion to;
+    memo->known = !Turn(way, now, maxDegrees, look, &to);
+    if (!memo->known) {
+        self->SetRotation(to);
+        return;
+    }
+    memo->way = way;
+    memo->from = now;
+    memo->look = *look;
+    memo->maxDegrees = maxDegrees;
 }
 
 }  // namespace bh
