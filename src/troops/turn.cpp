@@ -46,18 +46,19 @@ void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternio
     const Quaternion now = self->Rotation();
     if (memo->known && Same(way, memo->way) && Same(now, memo->from) && Same(maxDegrees, memo->maxDegrees)) {
         *look = memo->look;
+        // Without a parent the rotation is the local one, which the write would set to what it is.
+        if (memo->wrote && !(memo->same && !self->HasParent())) self->SetRotation(memo->to);
         return;
     }
-    Quaternion to;
-    memo->known = !Turn(way, now, maxDegrees, look, &to);
-    if (!memo->known) {
-        self->SetRotation(to);
-        return;
-    }
+    memo->wrote = Turn(way, now, maxDegrees, &memo->look, &memo->to);
     memo->way = way;
     memo->from = now;
-    memo->look = *look;
     memo->maxDegrees = maxDegrees;
+    memo->known = true;
+    *look = memo->look;
+    if (!memo->wrote) return;
+    self->SetRotation(memo->to);
+    memo->same = !self->HasParent() && Same(self->LocalRotation(), now);
 }
 
 }  // namespace bh

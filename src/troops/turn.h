@@ -14,14 +14,19 @@ float YawOf(Quaternion rotation);
 // `look` receives the rotation that looks from `self` at `target` with the world up as up.
 void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look);
 
-// The last turn asked of one turner, when it found the turner already facing the target. Asked
-// the very same again (neither side moved, the same rate), it is answered from here without
-// being worked out again: a troop standing and firing at a standing enemy asks it every frame.
+// The last turn asked of one turner and its outcome. Asked the very same again (neither side
+// moved, the same rate), the turn repeats that outcome without working it out again: a troop
+// standing and firing at a standing enemy asks it every frame. A snap onto the target's yaw
+// that reads back as the very rotation the turner already had is not written again, so the
+// turner's transform is not marked as changed every frame for nothing.
 struct TurnMemo {
     Vector3 way;      // target minus own position
-    Quaternion from;  // own rotation, left as it was
+    Quaternion from;  // own rotation before the turn
     Quaternion look;  // what `look` received
+    Quaternion to;    // the rotation written, when `wrote`
     float maxDegrees = 0;
+    bool wrote = false;
+    bool same = false;  // writing `to` left a turner without a parent exactly as it was
     bool known = false;
 };
 // As above, through `memo` (same results, bit for bit).
