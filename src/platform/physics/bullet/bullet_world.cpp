@@ -269,6 +269,7 @@ void PhysicsWorld::AddCollider(Collider* collider) {
     auto* r = new ColliderRec;
     r->id = w.nextId++;
     r->collider = collider;
+    r->transform = collider->transform();
     if (dynamic_cast<CharacterMover*>(collider)) r->kind = ColliderRec::Kind::Mover;
     else if (dynamic_cast<TerrainCollider*>(collider)) r->kind = ColliderRec::Kind::Terrain;
     else if (dynamic_cast<SphereCollider*>(collider)) r->kind = ColliderRec::Kind::Sphere;
@@ -306,7 +307,9 @@ void PhysicsWorld::AddRigidbody(Rigidbody* body, Vector3 velocity) {
     b->id = w.nextId++;
     b->kind = body->isKinematic ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
     b->rigidbody = body;
+    b->transform = body->transform();
     b->initialVelocity = velocity;
+    w.dirty.Add(b);  // to be built
     b->index = w.rigidbodies.size();
     w.rigidbodies.push_back(b);
     w.rigidDynamic.push_back(0);
@@ -343,6 +346,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* body) {
     }
     for (ColliderRec* t : w.triggers)
         if (t->attached == body) requeue(t);
+    w.dirty.Remove(b);
     w.rigidbodies[b->index] = w.rigidbodies.back();
     w.rigidDynamic[b->index] = w.rigidDynamic.back();
     w.rigidbodies[b->index]->index = b->index;
@@ -549,7 +553,7 @@ bool PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r, bool moved) {
     BodyRec* b = r->body;
     if (!b) return true;
     if (b->IsRigid()) {
-        b->shapeDirty = true;
+        MarkDirty(b);
         RebuildRigid(b);  // before `old` goes
         return true;
     }
@@ -592,7 +596,7 @@ void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r, bool moved) {
         auto& list = want->colliders;
         list.insert(std::upper_bound(list.begin(), list.end(), r, ById), r);
         r->body = want;
-        want->shapeDirty = true;
+        MarkDirty(want);
         return;
     }
     auto* b = new BodyRec;
@@ -719,7 +723,7 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
 }
 
 void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
-    Transform* t = b->rigidbody->transform();
+    Transform* t = b->transform;
     Vector3 p = t->Position();
     Quaternion q = t->Rotation();
     if (p == b->pos && q == b->rot) return;
@@ -746,7 +750,16 @@ void PhysicsWorld::Impl::Flush() {
     // Index loop: resolving may queue nothing new, but stay safe if it does.
     for (size_t i = 0; i < pendingColliders.size(); ++i) ResolveCollider(pendingColliders[i]);
     pendingColliders.clear();
-    for (BodyRec* b : rigidbodies)
+    RebuildDirty();
+}
+
+void PhysicsWorld::Impl::RebuildDirty() {
+    if (dirty.Bodies().empty()) return;
+    dirtyScratch.assign(dirty.Bodies().begin(), dirty.Bodies().end());
+    while (!dirty.Bodies().empty()) dirty.Remove(dirty.Bodies().back());
+    std::sort(dirtyScratch.begin(), dirtyScratch.end(),
+              [](const BodyRec* x, const BodyRec* y) { return x->index < y->index; });
+    for (BodyRec* b : dirtyScratch)
         if (!b->built || b->shapeDirty) RebuildRigid(b);
 }
 
@@ -760,17 +773,17 @@ void PhysicsWorld::Impl::SyncAll() {
         bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
         if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
             !sameMass) {
-            b->shapeDirty = true;
+            MarkDirty(b);
             continue;
         }
-        uint64_t stamp = rb->transform()->ChainStamp();
+        uint64_t stamp = b->transform->ChainStamp();
         if (stamp == b->stamp) continue;
         b->stamp = stamp;
         SyncRigidPose(b);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRec* r = colliders[i];
-        const Transform* t = r->collider->transform();
+        const Transform* t = r->transform;
         uint64_t stamp = t->ChainStamp();
         bool moved = stamp != r->stamp;
         r->stamp = stamp;
@@ -780,18 +793,17 @@ void PhysicsWorld::Impl::SyncAll() {
         if (!b || !(moved || reshaped)) continue;
         if (!b->IsRigid()) {
             UpdateOwnPose(r);
-        } else if (!b->shapeDirty && t != b->rigidbody->transform()) {
+        } else if (!b->shapeDirty && t != b->transform) {
             // A collider on a child object may have moved within the body (animated parts).
             r->geomValid = false;
             const ShapeGeometry& g = r->Geometry();
             btTransform local = ToBt(b->pos, b->rot).inverse() * ToBt(g.position, g.rotation);
             if (!(local.getOrigin() - r->local.getOrigin()).fuzzyZero() ||
                 std::fabs(std::fabs(local.getRotation().dot(r->local.getRotation())) - 1) > 1e-6f)
-                b->shapeDirty = true;
+                MarkDirty(b);
         }
     }
-    for (BodyRec* b : rigidbodies)
-        if (b->shapeDirty || !b->built) RebuildRigid(b);
+    RebuildDirty();
     lastSyncFrame = engine.FrameCount();
 }
 
@@ -825,7 +837,7 @@ void PhysicsWorld::Impl::Step() {
         BodyRec* b = rigidbodies[i];
         btRigidBody* body = b->Rigid();
         if (!body->isActive()) continue;
-        if (const Transform* p = b->rigidbody->transform()->Parent()) {
+        if (const Transform* p = b->transform->Parent()) {
             int depth = 1;
             while ((p = p->Parent())) ++depth;
             nestedScratch.push_back({depth, b});
@@ -848,11 +860,11 @@ void PhysicsWorld::Impl::Step() {
 void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     btRigidBody* body = b->Rigid();
     const btTransform& tr = body->getWorldTransform();
-    Transform* t = b->rigidbody->transform();
+    Transform* t = b->transform;
     // The records the sync is up to date with stay so after this move, which the body made
     // itself: the next sync has nothing to read again for it.
     bool bodyFresh = b->stamp == t->ChainStamp();
-    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->collider->transform()->ChainStamp();
+    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->transform->ChainStamp();
     t->SetPosition(FromBt(tr.getOrigin()));
     t->SetRotation(FromBt(tr.getRotation()));
     // What the transform reads back, so that rounding is not taken for a teleport.
@@ -861,7 +873,7 @@ void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     if (bodyFresh) b->stamp = t->ChainStamp();
     for (ColliderRec* c : b->colliders) {
         c->geomValid = false;
-        if (c->fresh) c->stamp = c->collider->transform()->ChainStamp();
+        if (c->fresh) c->stamp = c->transform->ChainStamp();
     }
     // The step refreshed the box before moving the body; queries after it need the new one.
     world.RefreshAabb(body);
@@ -911,7 +923,7 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
         if (!t->body) continue;
         // It may ride on a body that just moved. Its stamp stays for the sync, which also
         // checks the parent chain.
-        if (t->collider->transform()->ChainStamp() != t->stamp) UpdateOwnPose(t);
+        if (t->transform->ChainStamp() != t->stamp) UpdateOwnPose(t);
         btCollisionObject* to = t->body->object.get();
         btVector3 lo, hi;
         to->getCollisionShape()->getAabb(to->getWorldTransform(), lo, hi);

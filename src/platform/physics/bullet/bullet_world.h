@@ -51,8 +51,8 @@ using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
 // the lists hold only pointers and a new trigger's list grows in small recycled steps.
 struct TriggerPair {
     BH_POOLED_ALLOCATION
-    uint64_t otherId = 0;     // BodyRec::id of the other side: matched by id, since the record
-    BodyRec* other = nullptr; // may be gone by the next step (then the pair is dropped unread)
+    uint64_t otherId = 0;      // BodyRec::id of the other side: matched by id, since the record
+    BodyRec* other = nullptr;  // may be gone by the next step (then the pair is dropped unread)
     btCollisionAlgorithm* algorithm = nullptr;
     btTransform triggerPose, otherPose;  // as last tested
     const btCollisionShape* triggerShape = nullptr;
@@ -65,22 +65,24 @@ using TriggerPairList = PooledVector<std::unique_ptr<TriggerPair>>;
 
 struct ColliderRec {
     BH_POOLED_ALLOCATION
-    enum class Kind { Box, Sphere, Capsule, Mover, Terrain };
-    uint64_t id = 0;  // registration order: events and overlaps are ordered by it
+    enum class Kind : uint8_t { Box, Sphere, Capsule, Mover, Terrain };
+    // What the sync reads of every collider on every step comes first, together.
     Collider* collider = nullptr;
+    Transform* transform = nullptr;  // the collider's (its object's, which never changes)
+    uint64_t stamp = ~0ull;          // the transform's chain stamp when the sync last looked at it
+    BodyRec* body = nullptr;         // the Bullet object that holds the shape
     Kind kind = Kind::Box;
-    size_t index = 0;               // position in Impl::colliders
-    bool pending = true;            // attachment to be (re)resolved at the next flush
-    bool trigger = false;           // role as built
-    BodyRec* body = nullptr;        // the Bullet object that holds the shape
-    int child = -1;                 // index in the body's compound, -1 when the body holds the shape itself
-    Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
-    uintptr_t chain = 0;            // signature of the parent chain at attachment
-    uint64_t stamp = ~0ull;         // the transform's chain stamp when the sync last looked at it
-    bool fresh = false;             // scratch of the write-back: `stamp` was up to date before it
+    bool pending = true;   // attachment to be (re)resolved at the next flush
+    bool trigger = false;  // role as built
+    bool fresh = false;    // scratch of the write-back: `stamp` was up to date before it
     ShapeKey key;
     bool hasKey = false;
-    std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
+    uint64_t id = 0;                          // registration order: events and overlaps are ordered by it
+    size_t index = 0;                         // position in Impl::colliders
+    int child = -1;                           // index in the body's compound, -1 when the body holds the shape itself
+    Rigidbody* attached = nullptr;            // rigid body resolved at attachment (triggers keep it for events)
+    uintptr_t chain = 0;                      // signature of the parent chain at attachment
+    std::unique_ptr<btCollisionShape> shape;  // convex for all but terrain
     std::shared_ptr<const HeightField> heights;      // terrain: the field its shape reads
     btTransform local = btTransform::getIdentity();  // pose in the body's frame
     ShapeGeometry geom;                              // world geometry for ray tests
@@ -101,27 +103,28 @@ struct ColliderRec {
 
 struct BodyRec {
     BH_POOLED_ALLOCATION
-    enum class Kind { Static, Trigger, Mover, Kinematic, Dynamic };
-    uint64_t id = 0;
+    enum class Kind : uint8_t { Static, Trigger, Mover, Kinematic, Dynamic };
+    // What the sync reads of every rigid body on every step comes first, together.
+    Rigidbody* rigidbody = nullptr;  // kinematic and dynamic
+    Transform* transform = nullptr;  // the rigid body's (its object's, which never changes)
+    uint64_t stamp = ~0ull;          // rigid bodies: the transform's chain stamp at `pos`, `rot`
+    float massField = 0;             // rigid bodies: the component's fields as built
+    bool kinematic = false, gravity = true, continuous = false;
     Kind kind = Kind::Static;
-    Rigidbody* rigidbody = nullptr;             // kinematic and dynamic
+    bool built = false;
+    bool shapeDirty = true;
+    Vector3 pos;  // the pose last taken from or written to the transform
+    Quaternion rot;
+    uint64_t id = 0;
     size_t index = 0;                           // position in Impl::rigidbodies (rigid bodies only)
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody for rigid bodies
     std::unique_ptr<btCompoundShape> compound;
     ColliderList colliders;
     bool inWorld = false;
-    bool shapeDirty = true;
     uint32_t shapeGen = 0;  // goes up whenever the Bullet object is given another or a rebuilt shape
     bool loggedMass = false;
     bool loggedPlacement = false;
-    Vector3 pos;  // the pose last taken from or written to the transform
-    Quaternion rot;
-    uint64_t stamp = ~0ull;  // rigid bodies: the transform's chain stamp at that moment
-    // rigid bodies: what the Bullet body was built with
-    float mass = 0;       // as used (never below the minimum)
-    float massField = 0;  // the component's field as built
-    bool kinematic = false, gravity = true, continuous = false;
-    bool built = false;
+    float mass = 0;  // as used (never below the minimum)
     // Kinematic: the last step took its velocity from a pose it had not left since, so the next
     // step would take the same again (cleared whenever its pose is set).
     bool stillSaved = false;
@@ -129,9 +132,10 @@ struct BodyRec {
     btTransform boxAt;
     bool boxKnown = false;
     // Places in the step's short lists (see ClampingDynamicsWorld), -1 while not in them.
-    int dueAt = -1;      // kinematic: the next step takes its velocity again
-    int checkAt = -1;    // its box may be out of date at the next step
-    int dynamicAt = -1;  // a dynamic body in the world
+    int dueAt = -1;           // kinematic: the next step takes its velocity again
+    int checkAt = -1;         // its box may be out of date at the next step
+    int dynamicAt = -1;       // a dynamic body in the world
+    int dirtyAt = -1;         // rigid bodies to be built again (Impl::dirty)
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
     Vector3 preStepVelocity;  // dynamic: for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
@@ -289,10 +293,14 @@ struct PhysicsWorld::Impl {
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     uint64_t nextId = 1;
-    std::vector<ColliderRec*> colliders;  // registered, any order
-    std::vector<ColliderRec*> triggers;   // built as triggers, by id
-    std::vector<BodyRec*> rigidbodies;    // registered rigid bodies
+    std::vector<ColliderRec*> colliders;      // registered, any order
+    std::vector<ColliderRec*> triggers;       // built as triggers, by id
+    std::vector<BodyRec*> rigidbodies;        // registered rigid bodies
     std::vector<unsigned char> rigidDynamic;  // by place in `rigidbodies`: built as a dynamic body
+    // Rigid bodies not built yet or whose shape or settings changed (`shapeDirty`): built again
+    // at the next flush or sync, in the order of `rigidbodies`.
+    BodyList dirty{&BodyRec::dirtyAt};
+    std::vector<BodyRec*> dirtyScratch;
     std::vector<ColliderRec*> pendingColliders;
     bool pending = false;  // registrations to flush
     uint64_t lastSyncFrame = ~0ull;
@@ -344,6 +352,11 @@ struct PhysicsWorld::Impl {
     void UpdateOwnPose(ColliderRec* r);
     void Detach(ColliderRec* r);
     void RebuildRigid(BodyRec* b);
+    void MarkDirty(BodyRec* b) {
+        b->shapeDirty = true;
+        dirty.Add(b);
+    }
+    void RebuildDirty();
     void SyncRigidPose(BodyRec* b);
     void AddToWorld(BodyRec* b);
     void RemoveFromWorld(BodyRec* b);
