@@ -243,15 +243,17 @@ bool AI::ReadBool(const AnimParam& name) const {
     return a && a->GetBool(name);
 }
 
-bool AI::AgentOn() const {
+bool AI::AgentOn() const { return ActiveAgent() != nullptr; }
+
+NavAgent* AI::ActiveAgent() const {
     NavAgent* a = agent.Get();
-    return a && a->IsActiveAndEnabled();
+    return a && a->IsActiveAndEnabled() ? a : nullptr;
 }
 
 // ---------------------------------------------------------------- the combat step
 
 void AI::OnFrame() {
-    if (AgentOn()) AgentAnim();
+    if (NavAgent* a = ActiveAgent()) AgentAnim(*a);
     WatchHeal();
     if (injured) return;
     if (following && gameObject()->CompareTag("Ally")) return;
@@ -260,14 +262,15 @@ void AI::OnFrame() {
     Transform* target = attackTarget.Get();
     if (!target || !target->gameObject()->CompareTag(targetTag)) return;
     if (troopType == TroopType::Medic && (healTarget || healing)) return;
-    if (GetDistance(target) > attackRange) return;
+    Transform* self = transform();
+    const Vector3 targetPosition = target->Position();
+    if (Distance(self->Position(), targetPosition) > attackRange) return;
 
     if (!ReadBool(kFightingParam)) {
         SetBoolAll(kFightingParam, true);
         if (troopType == TroopType::Static) StartCrouchCycle();
     }
-    Vector3 targetPosition = target->Position();
-    TurnYawTowards(transform(), targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation);
+    TurnYawTowards(self, targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation, &turn_);
 
     if (Direction(targetPosition) > kFacing) {
         if (troopType != TroopType::Static) {
@@ -337,13 +340,11 @@ void AI::SetShape(float capsuleHeight, float agentHeight) {
     if (NavAgent* a = agent.Get(); a && a->height != agentHeight) a->height = agentHeight;
 }
 
-void AI::AgentAnim() {
-    NavAgent* a = agent.Get();
-    if (!a || !a->IsActiveAndEnabled()) return;
-    if (a->Velocity().SqrMagnitude() >= 1e-10f) {
+void AI::AgentAnim(NavAgent& a) {
+    if (a.Velocity().SqrMagnitude() >= 1e-10f) {
         // The corner the agent is walking to, as the crowd steered it (no search of the path).
         Vector3 next;
-        const bool corner = a->NextCorner(&next);
+        const bool corner = a.NextCorner(&next);
         const float direction = corner ? Direction(next) : 0;
         const float angle = corner ? AngleBoi(next) : 0;
         for (const Ref<Animator>& entry : currentAnim) {
@@ -361,12 +362,13 @@ void AI::AgentAnim() {
         SetShape(0.22f, 0.2f);
         return;
     }
-    ObjectiveBase* zone = obj.Get();
+    // Standing inside an objective is rare: its zone is looked up only then.
+    ObjectiveBase* zone = standingInObjective ? obj.Get() : nullptr;
     for (const Ref<Animator>& entry : currentAnim) {
         Animator* anim = entry.Get();
         const bool active = anim && anim->gameObject()->ActiveInHierarchy();
         if (active) anim->SetBool(kMovingParam, false);
-        if (!standingInObjective || !zone) continue;
+        if (!zone) continue;
         if (zone->idleType == IdleType::Prone) {
             if (active) anim->SetBool(kProneParam, true);
             SetShape(0.1f, 0.1f);

@@ -10,6 +10,7 @@
 #include "platform/animation/animator.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
+#include "troops/turn.h"
 
 namespace bh {
 
@@ -36,28 +37,37 @@ using ObjectiveList = std::vector<Ref<Transform>>;
 class AI : public Entity, public GunOwner {
     BH_COMPONENT(AI, Entity)
 public:
-    std::string targetTag;  // tag of the objects this troop fights
+    // What the combat step reads every frame comes first, together (a battle has a thousand
+    // troops, and each frame takes every troop's fields into the cache).
     TroopType troopType = TroopType::Soldier;
-    Ref<NavAgent> agent;           // own object's agent when empty at creation
-    Ref<Transform> attackTarget;   // the enemy fought; guns aim 1 unit above it
-    Ref<Transform> healTarget;     // on a medic: the injured troop to heal
-    Ref<Transform> nextObjective;  // the objective zone this troop runs at
-    float runSpeed = 3.5f;         // agent speed, metres per second of game time
-    float attackRange = 30;        // metres within which the troop fights its target
-    float healRange = 20;          // metres within which a medic walks to its heal target
-    float stopDistance = 10;       // metres: the agent's stopping distance when closing in
+    bool injured = false;              // fallen, waiting for a medic
+    bool healing = false;              // on a medic: busy healing
+    bool standingInObjective = false;  // inside a listed objective (written by the zone)
+    bool movingToObjective = false;    // running at nextObjective
+    bool beingHealed = false;          // a medic has started healing this troop
+    Ref<NavAgent> agent;               // own object's agent when empty at creation
+    Ref<Transform> attackTarget;       // the enemy fought; guns aim 1 unit above it
+    float attackRange = 30;            // metres within which the troop fights its target
+
+private:
+    Quaternion targetRotation;  // last rotation computed to face attackTarget
+    TurnMemo turn_;             // the last turn towards attackTarget
+
+public:
     // Lists filled at every spawn live in the recycled memory of scene objects.
     PooledVector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
-    PooledVector<Ref<Gun>> mainGun;           // fired by Shoot
+    std::string targetTag;                    // tag of the objects this troop fights
+    // The rest is read now and then.
+    PooledVector<Ref<Gun>> mainGun;  // fired by Shoot
+    Ref<Transform> healTarget;       // on a medic: the injured troop to heal
+    Ref<Transform> nextObjective;    // the objective zone this troop runs at
+    float runSpeed = 3.5f;           // agent speed, metres per second of game time
+    float healRange = 20;            // metres within which a medic walks to its heal target
+    float stopDistance = 10;         // metres: the agent's stopping distance when closing in
     // How many allied troops of this process drew start pose 4 or 7. Never reset in a run.
     static int number;
     // True while the troops of "Level 1" ride with their parent object.
     static bool following;
-    bool injured = false;              // fallen, waiting for a medic
-    bool healing = false;              // on a medic: busy healing
-    bool movingToObjective = false;    // running at nextObjective
-    bool standingInObjective = false;  // inside a listed objective (written by the zone)
-    bool beingHealed = false;          // a medic has started healing this troop
     // The level's objective list (null: none installed). Entries read null once destroyed.
     static std::shared_ptr<ObjectiveList> objectives;
     TemplateRef gunToSpawn;  // weapon pickup dropped on death; may be empty
@@ -121,7 +131,7 @@ private:
     Routine ChangeCrouch();
     Routine FindMedic();
     Routine BleedOut();
-    void AgentAnim();
+    void AgentAnim(NavAgent& a);
     void RunAtEnemyOnce();
     void HealStart();
     // Shape of the capsule and the agent height for a pose.
@@ -132,6 +142,7 @@ private:
     void SetFloatAll(const AnimParam& name, float value);
     bool ReadBool(const AnimParam& name) const;
     bool AgentOn() const;
+    NavAgent* ActiveAgent() const;
     void StartCrouchCycle();
     void StartLifeRoutines();
     // On a medic: ends a heal that will not come (its clip was left, or ran its length without
@@ -146,7 +157,6 @@ private:
     // True when this medic may be called: not healing and holding no other injured troop.
     bool FreeFor(const AI* caller) const;
 
-    Quaternion targetRotation;     // last rotation computed to face attackTarget
     Ref<ObjectiveBase> obj;        // the objective component of nextObjective
     Ref<Transform> patient;        // on a medic: the troop whose heal started
     Ref<CapsuleCollider> capsule;  // on the troop's own object

@@ -20,7 +20,10 @@ public:
     ~Battlefield() override;
 
     // The active object tagged `tag` nearest to `from` (straight-line, all three axes); of equally
-    // near ones the first created. Null when there is none.
+    // near ones the first created. Null when there is none. Searches read a list of the tag's
+    // active objects and their positions, taken again only once something in the scene moved or
+    // an object came, went, was switched on or off or changed its tag: the troops' searches in one
+    // frame share it.
     GameObject* NearestTagged(std::string_view tag, Vector3 from);
 
     // Medics register while they exist, in creation order. Adding twice is once.
@@ -47,9 +50,35 @@ public:
     const std::vector<std::pair<std::string, Tally>>& Sides() const { return sides_; }
 
 private:
+    struct Candidate {
+        Vector3 position;
+        GameObject* object;
+    };
+    // The active objects of one tag in creation order, as they were when the figures below were
+    // those of the engine and the transforms; with many of them, also sorted into square cells
+    // of the ground (x and z), so a search looks only at the cells near it.
+    struct TagPositions {
+        std::string tag;
+        uint64_t sceneChanges = 0;
+        uint64_t tagChanges = 0;
+        uint64_t stamp = 0;
+        bool known = false;
+        std::vector<Candidate> candidates;
+        // The cells: none while `columns` is 0. Cell (x, z) holds the candidates whose indices are
+        // order[cellStart[z * columns + x] .. cellStart[z * columns + x + 1]), ascending.
+        float cell = 0, left = 0, bottom = 0;
+        int columns = 0, rows = 0;
+        std::vector<uint32_t> cellStart;
+        std::vector<uint32_t> order;
+    };
+    TagPositions& Candidates(std::string_view tag);
+    static void SortIntoCells(TagPositions& t);
+    static GameObject* NearestInCells(const TagPositions& t, Vector3 from);
+
     Engine& engine_;
     std::vector<Medic*> medics_;
     std::vector<GameObject*> scratch_;
+    std::vector<TagPositions> tagPositions_;
     std::vector<std::pair<std::string, Tally>> sides_;
 };
 

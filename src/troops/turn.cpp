@@ -1,6 +1,7 @@
 #include "troops/turn.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace bh {
 
@@ -10,10 +11,17 @@ float YawOf(Quaternion q) {
     return q.EulerAngles().y;
 }
 
-void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look) {
-    const Vector3 way = target - self->Position();
+namespace {
+
+// Bit-for-bit sameness: a -0 and a 0 can turn a different way through atan2.
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The turn itself: what `look` receives and whether (and to what) the rotation is written.
+bool Turn(Vector3 way, Quaternion now, float maxDegrees, Quaternion* look, Quaternion* to) {
     *look = Quaternion::LookRotation(way, Vector3::Up());
-    const Quaternion now = self->Rotation();
     const float current = YawOf(now);
     const float wanted = way.x != 0 || way.z != 0 ? WrapAngle360(std::atan2(way.x, way.z) * kRad2Deg) : YawOf(*look);
     float delta = std::fmod(wanted - current, 360.0f);
@@ -21,8 +29,30 @@ void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternio
     if (delta > 180.0f) delta -= 360.0f;
     const float yaw = std::fabs(delta) < maxDegrees ? wanted : current + (delta < 0 ? -maxDegrees : maxDegrees);
     // Already there, upright: nothing to write.
-    if (yaw == current && now.x == 0 && now.z == 0) return;
-    self->SetRotation(Quaternion::AngleAxis(yaw, Vector3::Up()));
+    if (yaw == current && now.x == 0 && now.z == 0) return false;
+    *to = Quaternion::AngleAxis(yaw, Vector3::Up());
+    return true;
+}
+
+}  // namespace
+
+void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look) {
+    Quaternion to;
+    if (Turn(target - self->Position(), self->Rotation(), maxDegrees, look, &to)) self->SetRotation(to);
+}
+
+void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look, TurnMemo* memo) {
+    const Vector3 way = target - self->Position();
+    const Quaternion now = self->Rotation();
+    if (!memo->known || !Same(way, memo->way) || !Same(now, memo->from) || !Same(maxDegrees, memo->maxDegrees)) {
+        memo->wrote = Turn(way, now, maxDegrees, &memo->look, &memo->to);
+        memo->way = way;
+        memo->from = now;
+        memo->maxDegrees = maxDegrees;
+        memo->known = true;
+    }
+    *look = memo->look;
+    if (memo->wrote) self->SetRotation(memo->to);
 }
 
 }  // namespace bh

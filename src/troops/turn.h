@@ -14,4 +14,19 @@ float YawOf(Quaternion rotation);
 // `look` receives the rotation that looks from `self` at `target` with the world up as up.
 void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look);
 
+// The last turn asked of one turner and its outcome. Asked the very same again (neither side
+// moved, the same rate), the turn repeats that outcome without working it out again: a troop
+// standing and firing at a standing enemy asks it every frame.
+struct TurnMemo {
+    Vector3 way;       // target minus own position
+    Quaternion from;   // own rotation before the turn
+    float maxDegrees = 0;
+    Quaternion look;   // what `look` received
+    Quaternion to;     // the rotation written, when `wrote`
+    bool wrote = false;
+    bool known = false;
+};
+// As above, through `memo` (same results, bit for bit).
+void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look, TurnMemo* memo);
+
 }  // namespace bh

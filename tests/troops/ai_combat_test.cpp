@@ -91,6 +91,16 @@ TEST_F(AICombatTest, TurnsThreeDegreesAFrameAt60FpsTheShortWayAndSnapsOntoTheTar
     for (int i = 0; i < 6; ++i) engine.Step(test::kFrame);
     EXPECT_NEAR(Yaw(ai), 10, 0.01f);
     EXPECT_NEAR(ai->transform()->EulerAngles().x, 0, 1e-3f);
+
+    // Facing it, the troop asks the very same turn every frame; either side changing must tell.
+    ai->transform()->SetRotation(Quaternion::Euler(0, 0, 0));  // turned away by something else
+    engine.Step(test::kFrame);
+    EXPECT_NEAR(Yaw(ai), 3, 0.01f);
+    for (int i = 0; i < 4; ++i) engine.Step(test::kFrame);
+    EXPECT_NEAR(Yaw(ai), 10, 0.01f);
+    target->transform()->SetPosition(Vector3{10 * std::sin(30 * kDeg2Rad), 0, 10 * std::cos(30 * kDeg2Rad)});
+    engine.Step(test::kFrame);
+    EXPECT_NEAR(Yaw(ai), 13, 0.01f) << "the target moved alone";
 }
 
 TEST_F(AICombatTest, AMovingSoldierShootsEveryFrameAStandingOneLeavesItToTheAnimation) {

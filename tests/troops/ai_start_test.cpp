@@ -1,6 +1,9 @@
 // The troop's creation step, start routine, intro ride, release and target search.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "troop_test_util.h"
 #include "troops/anim_events.h"
 #include "troops/random_spawner.h"
@@ -213,6 +216,87 @@ TEST_F(AIStartTest, EqualDistancesGoToTheFirstCreated) {
     Target("Enemy", {0, 0, 5}, "C");
     EXPECT_EQ(ai->FindClosestTarget("Enemy"), a);
     EXPECT_EQ(ai->FindClosestTarget("Nobody"), nullptr);
+}
+
+// Searches share what the last one read until something changes: each change below, made
+// between two searches with no frame in between, must show in the second.
+TEST_F(AIStartTest, ASearchSeesEveryChangeSinceTheLastOne) {
+    AI* ai = Troop({});
+    GameObject* near = Target("Enemy", {0, 0, 5}, "Near");
+    GameObject* far = Target("Enemy", {0, 0, 9}, "Far");
+    GameObject* ride = engine.CreateObject("Ride");
+    far->transform()->SetParent(ride->transform(), true);
+    ASSERT_EQ(ai->FindClosestTarget("Enemy"), near);
+
+    near->transform()->SetPosition({0, 0, 12});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), far) << "a move";
+    ride->transform()->SetPosition({0, 0, 10});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "a move of the parent (far now at 19)";
+    near->SetTag("EnemyInjured");
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), far) << "a new tag";
+    near->SetTag("Enemy");
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "the tag back";
+    near->SetActive(false);
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), far) << "switched off";
+    ride->SetActive(false);
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), nullptr) << "the parent switched off";
+    GameObject* fresh = Target("Enemy", {0, 0, 30}, "Fresh");
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), fresh) << "a new object";
+    near->SetActive(true);
+    near->transform()->SetPosition({0, 0, -30});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "as near as the new one, and created first";
+    ai->transform()->SetPosition({0, 0, 1});
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), fresh) << "the searcher moved (31 against 29)";
+    engine.Destroy(fresh);
+    engine.Step(test::kFrame);
+    EXPECT_EQ(ai->FindClosestTarget("Enemy"), near) << "destroyed";
+}
+
+// With many candidates the search looks only at the ground cells near it; it must still find
+// what a look at every candidate finds, ties to the first created included.
+TEST_F(AIStartTest, ManyCandidatesGiveWhatALookAtEveryOneGives) {
+    std::mt19937 random(7);
+    auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    struct Layout {
+        const char* what;
+        int count;
+        std::function<Vector3(int)> place;
+    } layouts[] = {
+        {"scattered", 300, [&](int) { return Vector3{uniform(-100, 100), uniform(0, 5), uniform(-100, 100)}; }},
+        {"two lines, 3 m apart", 400,
+         [&](int i) { return Vector3{static_cast<float>(i % 200) * 3 - 300, 0, i < 200 ? 12.0f : 15.0f}; }},
+        {"on a grid of whole metres (many ties)", 200,
+         [&](int i) { return Vector3{static_cast<float>(i % 10) * 2, 0, static_cast<float>(i / 10)}; }},
+        {"all in one spot", 80, [&](int) { return Vector3{5, 0, 5}; }},
+        {"one far off", 100,
+         [&](int i) { return i == 50 ? Vector3{5000, 0, 0} : Vector3{uniform(-10, 10), 0, uniform(-10, 10)}; }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::vector<GameObject*> made;
+        for (int i = 0; i < layout.count; ++i) made.push_back(Target("Enemy", layout.place(i)));
+        Battlefield& field = engine.Get<Battlefield>();
+        std::vector<GameObject*> all;
+        engine.FindAllWithTag("Enemy", all);
+        for (int q = 0; q < 300; ++q) {
+            // On a candidate, on whole metres (ties), anywhere (far outside too).
+            const Vector3 from = q % 3 == 0   ? layout.place(q)
+                                 : q % 3 == 1 ? Vector3{std::round(uniform(-30, 30)), 0, std::round(uniform(-30, 30))}
+                                              : Vector3{uniform(-400, 400), uniform(-2, 8), uniform(-400, 400)};
+            GameObject* expected = nullptr;
+            float nearest = 0;
+            for (GameObject* g : all) {
+                const float d = (g->transform()->Position() - from).SqrMagnitude();
+                if (!expected || d < nearest) {
+                    expected = g;
+                    nearest = d;
+                }
+            }
+            ASSERT_EQ(field.NearestTagged("Enemy", from), expected) << from.x << " " << from.y << " " << from.z;
+        }
+        for (GameObject* g : made) engine.Destroy(g);
+        engine.Step(test::kFrame);
+    }
 }
 
 TEST_F(AIStartTest, ResetAllClearsTheSharedTroopState) {

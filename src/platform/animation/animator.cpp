@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,21 @@ constexpr long long kMaxLoopsPerStep = 64;
 
 constexpr unsigned Bit(AnimatorParameterKind k) { return 1u << static_cast<unsigned>(k); }
 
+constexpr size_t kLine = 64;
+
+// True when sampling the keys gives the very same value at every time: one key, or keys of one
+// value whose interpolation gives it back exactly (finite, and no -0, which a + (b - a) * f
+// turns into +0).
+bool HoldsStill(const std::vector<AnimationKey>& keys) {
+    if (keys.size() <= 1) return true;
+    auto plain = [](float v) { return std::isfinite(v) && !(v == 0 && std::signbit(v)); };
+    const Vector3 first = keys.front().value;
+    if (!plain(first.x) || !plain(first.y) || !plain(first.z)) return false;
+    for (const AnimationKey& k : keys)
+        if (std::memcmp(&k.value, &first, sizeof first) != 0) return false;
+    return true;
+}
+
 // Parameter names used on animators without a controller, reported once each.
 TextSet& NoControllerReports() {
     static TextSet s;
@@ -37,44 +53,85 @@ void Animator::Reflect(TypeBuilder<Animator>& t) {
     t.Field("speed", &Animator::speed);
 }
 
+void* Animator::operator new(size_t bytes) {
+    // Pool blocks are aligned to 16: take a line more and start at the next line. The byte
+    // before the object keeps how far that was.
+    auto* raw = static_cast<unsigned char*>(pool::Allocate(bytes + kLine));
+    const size_t skip = kLine - reinterpret_cast<uintptr_t>(raw) % kLine;
+    unsigned char* object = raw + skip;
+    object[-1] = static_cast<unsigned char>(skip);
+    return object;
+}
+
+void Animator::operator delete(void* block, size_t bytes) noexcept {
+    auto* object = static_cast<unsigned char*>(block);
+    pool::Free(object - object[-1], bytes + kLine);
+}
+
 void Animator::OnCreate() {
     EnsureBound();
-    engine().Get<AnimationSystem>().Add(this);
+    system_ = &engine().Get<AnimationSystem>();
+    system_->Add(this);
 }
+
+void Animator::OnDestroyed() {
+    if (system_) system_->Remove(this);
+    system_ = nullptr;
+}
+
+Animator::~Animator() { UnwatchTracks(); }
 
 // ---------------------------------------------------------------- binding
 
-void Animator::EnsureBound() {
-    if (!everBound_ || controller.Shared() != boundRef_.Shared()) Bind(controller, everBound_);
-}
-
 void Animator::Bind(const AssetRef<AnimatorController>& c, bool keepValues) {
     std::shared_ptr<const AnimatorController> next = std::dynamic_pointer_cast<const AnimatorController>(c.Shared());
-    List<Value> values;
+    // The new values are worked out beside the old ones, which the kept ones are read from.
+    const uint32_t oldBits = bits_;
+    List<uint64_t> oldExtra = std::move(extraBits_);
+    List<Number> oldNumbers = std::move(numbers_);
+    const std::shared_ptr<const AnimatorController> old = bound_;
+    auto oldFlag = [&](size_t i) {
+        return i < 32 ? ((oldBits >> i) & 1u) != 0 : ((oldExtra[(i - 32) / 64] >> ((i - 32) % 64)) & 1u) != 0;
+    };
+    bits_ = 0;
+    extraBits_.clear();
+    numbers_.clear();
     if (next) {
-        values.resize(next->parameters.size());
-        for (size_t i = 0; i < next->parameters.size(); ++i) {
+        const size_t n = next->parameters.size();
+        if (n > 32) extraBits_.assign((n - 32 + 63) / 64, 0);
+        numbers_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
             const AnimatorParameter& p = next->parameters[i];
-            values[i].b = p.kind == AnimatorParameterKind::Bool && p.boolDefault;
-            values[i].i = p.intDefault;
-            values[i].f = p.floatDefault;
-            if (!keepValues || !bound_) continue;
-            int old = bound_->FindParameter(p.name);
-            if (old >= 0 && bound_->parameters[static_cast<size_t>(old)].kind == p.kind)
-                values[i] = values_[static_cast<size_t>(old)];
+            const bool isInt = p.kind == AnimatorParameterKind::Int;
+            bool flag = p.kind == AnimatorParameterKind::Bool && p.boolDefault;
+            Number number{};
+            if (isInt) number.i = p.intDefault;
+            else number.f = p.floatDefault;
+            if (keepValues && old) {
+                int o = old->FindParameter(p.name);
+                if (o >= 0 && old->parameters[static_cast<size_t>(o)].kind == p.kind) {
+                    flag = oldFlag(static_cast<size_t>(o));
+                    number = oldNumbers[static_cast<size_t>(o)];
+                }
+            }
+            if (flag) SetFlag(static_cast<int>(i), true);
+            numbers_[i] = number;
         }
     }
-    values_ = std::move(values);
     bound_ = std::move(next);
+    ctl_ = bound_.get();
     boundRef_ = c;
+    boundAsset_ = c.Shared().get();
     controller = c;
     everBound_ = true;
     ++changes_;
-    takenThisStep_.assign(bound_ ? bound_->transitions.size() : 0, 0);
-    if (bound_) {
-        EnterState(bound_->entry, 0);
+    takenThisStep_.assign(ctl_ ? ctl_->transitions.size() : 0, 0);
+    anyTaken_ = false;
+    if (ctl_) {
+        EnterState(ctl_->entry, 0);
     } else {
         state_ = -1;
+        UnwatchTracks();
         tracks_.clear();
         blendDuration_ = 0;
     }
@@ -90,7 +147,7 @@ void Animator::SetController(AssetRef<AnimatorController> c) {
 // ---------------------------------------------------------------- parameters
 
 void Animator::ReportOnce(std::string_view name, const std::string& text) {
-    TextSet& reported = bound_ ? bound_->reportedNames : NoControllerReports();
+    TextSet& reported = ctl_ ? ctl_->reportedNames : NoControllerReports();
     if (reported.find(name) != reported.end()) return;
     reported.emplace(name);
     Log::Info(text);
@@ -98,24 +155,24 @@ void Animator::ReportOnce(std::string_view name, const std::string& text) {
 
 int Animator::Lookup(std::string_view name, unsigned kinds, const char* use) {
     EnsureBound();
-    if (!bound_) {
+    if (!ctl_) {
         TextSet& reported = NoControllerReports();
         if (reported.find(name) == reported.end())
             ReportOnce(name, "Animator on \"" + gameObject()->Name() + "\" has no controller: parameter \"" +
                                  std::string(name) + "\" ignored");
         return -1;
     }
-    int index = bound_->FindParameter(name);
+    int index = ctl_->FindParameter(name);
     if (index < 0) {
-        if (bound_->reportedNames.find(name) == bound_->reportedNames.end())
-            ReportOnce(name, "Animator on \"" + gameObject()->Name() + "\": " + bound_->Path() +
-                                 " has no parameter \"" + std::string(name) + "\"");
+        if (ctl_->reportedNames.find(name) == ctl_->reportedNames.end())
+            ReportOnce(name, "Animator on \"" + gameObject()->Name() + "\": " + ctl_->Path() + " has no parameter \"" +
+                                 std::string(name) + "\"");
         return -1;
     }
-    AnimatorParameterKind kind = bound_->parameters[static_cast<size_t>(index)].kind;
+    AnimatorParameterKind kind = ctl_->parameters[static_cast<size_t>(index)].kind;
     if (!(kinds & Bit(kind))) {
-        if (bound_->reportedNames.find(name) == bound_->reportedNames.end())
-            ReportOnce(name, "Animator on \"" + gameObject()->Name() + "\": " + bound_->Path() + " parameter \"" +
+        if (ctl_->reportedNames.find(name) == ctl_->reportedNames.end())
+            ReportOnce(name, "Animator on \"" + gameObject()->Name() + "\": " + ctl_->Path() + " parameter \"" +
                                  std::string(name) + "\" is a " + AnimatorParameterKindName(kind) + ", not used as " +
                                  use);
         return -1;
@@ -125,108 +182,130 @@ int Animator::Lookup(std::string_view name, unsigned kinds, const char* use) {
 
 int Animator::Lookup(const AnimParam& param, unsigned kinds, const char* use) {
     EnsureBound();
-    if (bound_) {
-        int index = bound_->FindParameter(param);
-        if (index >= 0 && (kinds & Bit(bound_->parameters[static_cast<size_t>(index)].kind))) return index;
+    if (ctl_) {
+        int index = ctl_->FindParameter(param);
+        if (index >= 0 && (kinds & Bit(ctl_->parameters[static_cast<size_t>(index)].kind))) return index;
     }
     return Lookup(param.Name(), kinds, use);  // reports what is missing or mistaken, once
 }
 
+void Animator::SetFlag(int index, bool value) {
+    const auto i = static_cast<unsigned>(index);
+    if (i < 32) {
+        const uint32_t bit = uint32_t{1} << i;
+        if (((bits_ & bit) != 0) == value) return;
+        bits_ ^= bit;
+    } else {
+        uint64_t& word = extraBits_[(i - 32) / 64];
+        const uint64_t bit = uint64_t{1} << ((i - 32) % 64);
+        if (((word & bit) != 0) == value) return;
+        word ^= bit;
+    }
+    quiet_ = false;
+}
+
+void Animator::SetNumber(int index, Number value, bool isInt) {
+    Number& n = numbers_[static_cast<size_t>(index)];
+    // Conditions compare values, so only another value (or a NaN) can make a transition ready.
+    if (isInt ? n.i != value.i : n.f != value.f) quiet_ = false;
+    n = value;
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = value;
+    if (i >= 0) SetFlag(i, value);
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Int), "an int");
-    if (i >= 0) values_[static_cast<size_t>(i)].i = value;
+    if (i >= 0) SetNumber(i, Number{.i = value}, true);
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Float), "a float");
-    if (i >= 0) values_[static_cast<size_t>(i)].f = value;
+    if (i >= 0) SetNumber(i, Number{.f = value}, false);
 }
 
 void Animator::SetTrigger(std::string_view name) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Trigger), "a trigger");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = true;
+    if (i >= 0) SetFlag(i, true);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Trigger), "a trigger");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = false;
+    if (i >= 0) SetFlag(i, false);
 }
 
 bool Animator::GetBool(std::string_view name) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
-    return i >= 0 && values_[static_cast<size_t>(i)].b;
+    return i >= 0 && Flag(i);
 }
 
 int Animator::GetInteger(std::string_view name) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Int), "an int");
-    return i >= 0 ? values_[static_cast<size_t>(i)].i : 0;
+    return i >= 0 ? numbers_[static_cast<size_t>(i)].i : 0;
 }
 
 float Animator::GetFloat(std::string_view name) {
     int i = Lookup(name, Bit(AnimatorParameterKind::Float), "a float");
-    return i >= 0 ? values_[static_cast<size_t>(i)].f : 0.0f;
+    return i >= 0 ? numbers_[static_cast<size_t>(i)].f : 0.0f;
 }
 
 void Animator::SetBool(const AnimParam& param, bool value) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = value;
+    if (i >= 0) SetFlag(i, value);
 }
 
 void Animator::SetInteger(const AnimParam& param, int value) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Int), "an int");
-    if (i >= 0) values_[static_cast<size_t>(i)].i = value;
+    if (i >= 0) SetNumber(i, Number{.i = value}, true);
 }
 
 void Animator::SetFloat(const AnimParam& param, float value) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Float), "a float");
-    if (i >= 0) values_[static_cast<size_t>(i)].f = value;
+    if (i >= 0) SetNumber(i, Number{.f = value}, false);
 }
 
 void Animator::SetTrigger(const AnimParam& param) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Trigger), "a trigger");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = true;
+    if (i >= 0) SetFlag(i, true);
 }
 
 void Animator::ResetTrigger(const AnimParam& param) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Trigger), "a trigger");
-    if (i >= 0) values_[static_cast<size_t>(i)].b = false;
+    if (i >= 0) SetFlag(i, false);
 }
 
 bool Animator::GetBool(const AnimParam& param) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Bool) | Bit(AnimatorParameterKind::Trigger), "a bool");
-    return i >= 0 && values_[static_cast<size_t>(i)].b;
+    return i >= 0 && Flag(i);
 }
 
 int Animator::GetInteger(const AnimParam& param) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Int), "an int");
-    return i >= 0 ? values_[static_cast<size_t>(i)].i : 0;
+    return i >= 0 ? numbers_[static_cast<size_t>(i)].i : 0;
 }
 
 float Animator::GetFloat(const AnimParam& param) {
     int i = Lookup(param, Bit(AnimatorParameterKind::Float), "a float");
-    return i >= 0 ? values_[static_cast<size_t>(i)].f : 0.0f;
+    return i >= 0 ? numbers_[static_cast<size_t>(i)].f : 0.0f;
 }
 
 bool Animator::HasParameter(std::string_view name) {
     EnsureBound();
-    return bound_ && bound_->FindParameter(name) >= 0;
+    return ctl_ && ctl_->FindParameter(name) >= 0;
 }
 
 // ---------------------------------------------------------------- states
 
 void Animator::Play(int stateId) {
     EnsureBound();
-    int s = bound_ ? bound_->FindStateById(stateId) : -1;
+    int s = ctl_ ? ctl_->FindStateById(stateId) : -1;
     if (s < 0) {
         std::string key = "#" + std::to_string(stateId);
         ReportOnce(key,
                    "Animator on \"" + gameObject()->Name() + "\": " +
-                       (bound_ ? bound_->Path() + " has no state with id " : std::string("no controller to play id ")) +
+                       (ctl_ ? ctl_->Path() + " has no state with id " : std::string("no controller to play id ")) +
                        std::to_string(stateId));
         return;
     }
@@ -236,13 +315,12 @@ void Animator::Play(int stateId) {
 
 void Animator::Play(std::string_view stateName) {
     EnsureBound();
-    int s = bound_ ? bound_->FindState(stateName) : -1;
+    int s = ctl_ ? ctl_->FindState(stateName) : -1;
     if (s < 0) {
         std::string key = "state " + std::string(stateName);
-        ReportOnce(key,
-                   "Animator on \"" + gameObject()->Name() + "\": " +
-                       (bound_ ? bound_->Path() + " has no state named \"" : std::string("no controller to play \"")) +
-                       std::string(stateName) + "\"");
+        ReportOnce(key, "Animator on \"" + gameObject()->Name() + "\": " +
+                            (ctl_ ? ctl_->Path() + " has no state named \"" : std::string("no controller to play \"")) +
+                            std::string(stateName) + "\"");
         return;
     }
     EnterState(s, 0);
@@ -251,13 +329,12 @@ void Animator::Play(std::string_view stateName) {
 
 std::string_view Animator::CurrentStateName() {
     EnsureBound();
-    return bound_ && state_ >= 0 ? std::string_view(bound_->states[static_cast<size_t>(state_)].name)
-                                 : std::string_view();
+    return ctl_ && state_ >= 0 ? std::string_view(ctl_->states[static_cast<size_t>(state_)].name) : std::string_view();
 }
 
 int Animator::CurrentStateId() {
     EnsureBound();
-    return bound_ && state_ >= 0 ? bound_->states[static_cast<size_t>(state_)].id : -1;
+    return ctl_ && state_ >= 0 ? ctl_->states[static_cast<size_t>(state_)].id : -1;
 }
 
 bool Animator::IsInState(std::string_view name) {
@@ -272,17 +349,18 @@ bool Animator::IsInTransition() {
 
 double Animator::StateTime() {
     EnsureBound();
-    return bound_ ? time_ : 0.0;
+    return ctl_ ? time_ : 0.0;
 }
 
 double Animator::NormalizedTime() {
     EnsureBound();
-    if (!bound_ || state_ < 0) return 0;
-    return time_ / bound_->states[static_cast<size_t>(state_)].Length();
+    if (!ctl_ || state_ < 0) return 0;
+    return time_ / ctl_->states[static_cast<size_t>(state_)].Length();
 }
 
 void Animator::EnterState(int state, float blend) {
     state_ = state;
+    quiet_ = false;
     time_ = 0;
     freshStart_ = true;
     dirty_ = true;
@@ -303,8 +381,16 @@ void Animator::EnterState(int state, float blend) {
     }
 }
 
+void Animator::UnwatchTracks() {
+    for (BoundTrack& b : tracks_)
+        if (Transform* t = b.target.Get()) t->Unwatch(&moved_);
+}
+
 void Animator::BindTracks() {
-    const AnimationClip* clip = bound_->states[static_cast<size_t>(state_)].clip.get();
+    UnwatchTracks();
+    held_ = false;
+    stillClip_ = true;
+    const AnimationClip* clip = ctl_->states[static_cast<size_t>(state_)].clip.get();
     size_t n = clip ? clip->tracks.size() : 0;
     tracks_.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -321,11 +407,18 @@ void Animator::BindTracks() {
             if (!t) break;
         }
         tracks_[i].target = t;
+        tracks_[i].still = false;
+        if (t) {
+            // A track is left unwritten only while its object is watched for other writers.
+            tracks_[i].still = HoldsStill(track.position) && HoldsStill(track.rotation) && HoldsStill(track.scale) &&
+                               t->Watch(&moved_);
+            stillClip_ = stillClip_ && tracks_[i].still;
+        }
         if (!t) {
             std::string key = "track " + clip->name + "\n" + track.path;
-            if (bound_->reportedNames.find(key) == bound_->reportedNames.end()) {
-                bound_->reportedNames.emplace(key);
-                Log::Error(bound_->Path() + ": clip \"" + clip->name + "\", track \"" + track.path +
+            if (ctl_->reportedNames.find(key) == ctl_->reportedNames.end()) {
+                ctl_->reportedNames.emplace(key);
+                Log::Error(ctl_->Path() + ": clip \"" + clip->name + "\", track \"" + track.path +
                            "\": no such object under \"" + gameObject()->Name() + "\"");
             }
         }
@@ -336,13 +429,19 @@ void Animator::BindTracks() {
 
 bool Animator::ConditionsHold(const AnimatorTransition& t) const {
     for (const AnimatorCondition& c : t.conditions) {
-        const Value& v = values_[static_cast<size_t>(c.parameter)];
-        bool isInt = bound_->parameters[static_cast<size_t>(c.parameter)].kind == AnimatorParameterKind::Int;
         bool ok = false;
+        if (c.mode == AnimatorCondition::Mode::True || c.mode == AnimatorCondition::Mode::Set ||
+            c.mode == AnimatorCondition::Mode::False) {
+            ok = Flag(c.parameter) == (c.mode != AnimatorCondition::Mode::False);
+            if (!ok) return false;
+            continue;
+        }
+        const Number& v = numbers_[static_cast<size_t>(c.parameter)];
+        bool isInt = ctl_->parameters[static_cast<size_t>(c.parameter)].kind == AnimatorParameterKind::Int;
         switch (c.mode) {
             case AnimatorCondition::Mode::True:
-            case AnimatorCondition::Mode::Set: ok = v.b; break;
-            case AnimatorCondition::Mode::False: ok = !v.b; break;
+            case AnimatorCondition::Mode::Set:
+            case AnimatorCondition::Mode::False: break;
             case AnimatorCondition::Mode::Greater: ok = isInt ? v.i > c.intThreshold : v.f > c.threshold; break;
             case AnimatorCondition::Mode::Less: ok = isInt ? v.i < c.intThreshold : v.f < c.threshold; break;
             case AnimatorCondition::Mode::Equals: ok = isInt ? v.i == c.intThreshold : v.f == c.threshold; break;
@@ -355,7 +454,7 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
 
 bool Animator::ExitReadyNow(const AnimatorTransition& t) const {
     if (!t.hasExitTime) return true;
-    const AnimatorState& s = bound_->states[static_cast<size_t>(state_)];
+    const AnimatorState& s = ctl_->states[static_cast<size_t>(state_)];
     double point = static_cast<double>(t.exitTime) * s.Length();
     // A looping state with an exit time below 1 is left only as its time passes the point of a
     // loop (see the advance); other exit times hold from the point on.
@@ -365,7 +464,7 @@ bool Animator::ExitReadyNow(const AnimatorTransition& t) const {
 
 double Animator::NextExitPoint(const AnimatorTransition& t) const {
     if (!t.hasExitTime) return -1;
-    const AnimatorState& s = bound_->states[static_cast<size_t>(state_)];
+    const AnimatorState& s = ctl_->states[static_cast<size_t>(state_)];
     double length = s.Length();
     double n = t.exitTime;
     if (!s.Loops() || n >= 1) {
@@ -379,34 +478,46 @@ double Animator::NextExitPoint(const AnimatorTransition& t) const {
 }
 
 bool Animator::Eligible(int transition) const {
-    if (takenThisStep_[static_cast<size_t>(transition)]) return false;
-    const AnimatorTransition& t = bound_->transitions[static_cast<size_t>(transition)];
+    if (anyTaken_ && takenThisStep_[static_cast<size_t>(transition)]) return false;
+    const AnimatorTransition& t = ctl_->transitions[static_cast<size_t>(transition)];
     if (t.from < 0 && t.to == state_ && !t.canTransitionToSelf) return false;
     return ConditionsHold(t);
 }
 
 void Animator::Take(int transition) {
-    const AnimatorTransition& t = bound_->transitions[static_cast<size_t>(transition)];
+    const AnimatorTransition& t = ctl_->transitions[static_cast<size_t>(transition)];
     takenThisStep_[static_cast<size_t>(transition)] = 1;
+    anyTaken_ = true;
     for (const AnimatorCondition& c : t.conditions)
-        if (c.mode == AnimatorCondition::Mode::Set) values_[static_cast<size_t>(c.parameter)].b = false;
+        if (c.mode == AnimatorCondition::Mode::Set) SetFlag(c.parameter, false);
     EnterState(t.to, t.duration);
 }
 
 void Animator::TakeReadyTransitions() {
     for (int hop = 0; hop < kMaxTransitionsPerStep; ++hop) {
         int found = -1;
-        for (int ti : bound_->anyStateTransitions)
-            if (Eligible(ti) && ExitReadyNow(bound_->transitions[static_cast<size_t>(ti)])) {
-                found = ti;
-                break;
-            }
-        if (found < 0)
-            for (int ti : bound_->states[static_cast<size_t>(state_)].transitions)
-                if (Eligible(ti) && ExitReadyNow(bound_->transitions[static_cast<size_t>(ti)])) {
+        if (quiet_) {
+            // Only a transition with an exit time can have become ready: time has moved.
+            for (int ti : ctl_->states[static_cast<size_t>(state_)].exitTransitions)
+                if (ExitReadyNow(ctl_->transitions[static_cast<size_t>(ti)]) && Eligible(ti)) {
                     found = ti;
                     break;
                 }
+        } else {
+            for (int ti : ctl_->anyStateTransitions)
+                if (Eligible(ti) && ExitReadyNow(ctl_->transitions[static_cast<size_t>(ti)])) {
+                    found = ti;
+                    break;
+                }
+            if (found < 0)
+                for (int ti : ctl_->states[static_cast<size_t>(state_)].transitions)
+                    if (Eligible(ti) && ExitReadyNow(ctl_->transitions[static_cast<size_t>(ti)])) {
+                        found = ti;
+                        break;
+                    }
+            // With nothing taken earlier in the step, nothing was left out for having been taken.
+            if (found < 0 && !anyTaken_) quiet_ = true;
+        }
         if (found < 0) return;
         Take(found);
     }
@@ -415,18 +526,25 @@ void Animator::TakeReadyTransitions() {
 // ---------------------------------------------------------------- advancing
 
 bool Animator::FireEvents(double from, double to) {
-    const AnimationClip* clip = bound_->states[static_cast<size_t>(state_)].clip.get();
+    const AnimationClip* clip = ctl_->states[static_cast<size_t>(state_)].clip.get();
     if (!clip || clip->events.empty() || to < from) {
         freshStart_ = false;
         return true;
     }
-    const uint64_t changes = changes_;
+    // Taken at the first event that fires: a callback may swap the controller, and what this
+    // pass reads must outlive that.
+    std::shared_ptr<const AnimatorController> keep;
+    uint64_t changes = 0;
     auto fire = [&](const AnimationEvent& e, double at) {
+        if (!keep) {
+            keep = bound_;
+            changes = changes_;
+        }
         time_ = at;  // callbacks that ask see the event's moment
         const auto& components = gameObject()->Components();
         for (size_t i = 0; i < components.size(); ++i) components[i]->CallMethod(e.call, e.arg);
         // A callback may replace what plays, switch the animator off or its object: stop here.
-        return changes_ == changes && controller.Shared() == boundRef_.Shared() && IsActiveAndEnabled();
+        return changes_ == changes && controller.Shared().get() == boundAsset_ && IsActiveAndEnabled();
     };
     auto crossed = [&](double at) { return (at > from || (freshStart_ && at >= from)) && at <= to; };
     if (!clip->loop) {
@@ -449,14 +567,15 @@ bool Animator::FireEvents(double from, double to) {
 
 void Animator::Advance(double seconds) {
     EnsureBound();
-    if (!bound_ || state_ < 0) return;
-    // An event callback may swap the controller; what this advance reads must outlive that.
-    const std::shared_ptr<const AnimatorController> keep = bound_;
-    std::fill(takenThisStep_.begin(), takenThisStep_.end(), 0);
+    if (!ctl_ || state_ < 0) return;
+    if (anyTaken_) {
+        std::fill(takenThisStep_.begin(), takenThisStep_.end(), 0);
+        anyTaken_ = false;
+    }
     TakeReadyTransitions();
     double remaining = seconds > 0 ? seconds : 0;
     for (int segment = 0; remaining > 0 && segment < kMaxSegmentsPerStep; ++segment) {
-        const AnimatorState& s = bound_->states[static_cast<size_t>(state_)];
+        const AnimatorState& s = ctl_->states[static_cast<size_t>(state_)];
         if (s.speed <= 0) {
             // The state is frozen; a blend into it still runs on animator time.
             if (blendDuration_ > 0) {
@@ -470,17 +589,14 @@ void Animator::Advance(double seconds) {
         // The earliest exit point this advance reaches, any-state transitions first on ties.
         int best = -1;
         double bestPoint = 0;
-        auto consider = [&](int ti) {
-            const AnimatorTransition& t = bound_->transitions[static_cast<size_t>(ti)];
-            if (!t.hasExitTime || !Eligible(ti)) return;
-            double p = NextExitPoint(t);
+        for (int ti : s.exitTransitions) {
+            if (!Eligible(ti)) continue;
+            double p = NextExitPoint(ctl_->transitions[static_cast<size_t>(ti)]);
             if (p >= 0 && p <= end && (best < 0 || p < bestPoint)) {
                 best = ti;
                 bestPoint = p;
             }
-        };
-        for (int ti : bound_->anyStateTransitions) consider(ti);
-        for (int ti : s.transitions) consider(ti);
+        }
         double target = best >= 0 ? bestPoint : end;
         double used = best >= 0 ? (target - time_) / rate : remaining;
         if (!FireEvents(time_, target)) {
@@ -488,7 +604,7 @@ void Animator::Advance(double seconds) {
             return;
         }
         time_ = target;
-        blendElapsed_ += used;
+        if (blendDuration_ > 0) blendElapsed_ += used;
         dirty_ = true;
         remaining = best >= 0 ? remaining - used : 0;
         if (best >= 0 && Eligible(best)) {
@@ -500,21 +616,26 @@ void Animator::Advance(double seconds) {
 }
 
 void Animator::Pose() {
-    if (!dirty_ || !bound_ || state_ < 0) return;
+    if (!dirty_ || !ctl_ || state_ < 0) return;
     dirty_ = false;
-    const AnimationClip* clip = bound_->states[static_cast<size_t>(state_)].clip.get();
+    const AnimationClip* clip = ctl_->states[static_cast<size_t>(state_)].clip.get();
     if (!clip) {
         blendDuration_ = 0;
         return;
     }
+    float w = blendDuration_ > 0 ? static_cast<float>(std::min(blendElapsed_ / blendDuration_, 1.0)) : 1.0f;
+    // Tracks that hold still already hold their value, when the last pose was at full weight and
+    // nothing else has written their objects since.
+    const bool hold = w >= 1 && held_ && !moved_;
+    if (hold && stillClip_) return;
     float at = clip->loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip->length)))
                           : static_cast<float>(std::min(time_, static_cast<double>(clip->length)));
-    float w = blendDuration_ > 0 ? static_cast<float>(std::min(blendElapsed_ / blendDuration_, 1.0)) : 1.0f;
     for (size_t i = 0; i < tracks_.size() && i < clip->tracks.size(); ++i) {
-        Transform* target = tracks_[i].target.Get();
+        const BoundTrack& b = tracks_[i];
+        if (hold && b.still) continue;
+        Transform* target = b.target.Get();
         if (!target) continue;
         const AnimationTrack& track = clip->tracks[i];
-        const BoundTrack& b = tracks_[i];
         if (!track.position.empty()) {
             Vector3 p = AnimationTrack::Sample(track.position, at);
             target->SetLocalPosition(w < 1 ? Lerp(b.fromPosition, p, w) : p);
@@ -529,6 +650,8 @@ void Animator::Pose() {
         }
     }
     if (w >= 1) blendDuration_ = 0;
+    held_ = w >= 1;
+    moved_ = false;  // this pose's own writes
 }
 
 // ---------------------------------------------------------------- the service
@@ -538,31 +661,41 @@ AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
 }
 
 void AnimationSystem::Add(Animator* animator) {
-    for (const Ref<Animator>& a : animators_)
-        if (a.Get() == animator) return;
-    animators_.emplace_back(animator);
+    for (Animator* a : animators_)
+        if (a == animator) return;
+    animators_.push_back(animator);
+}
+
+void AnimationSystem::Remove(Animator* animator) {
+    auto it = std::find(animators_.begin(), animators_.end(), animator);
+    if (it == animators_.end()) return;
+    *it = nullptr;
+    gone_ = true;
 }
 
 void AnimationSystem::Animators(std::vector<Animator*>& out) const {
-    for (const Ref<Animator>& a : animators_)
-        if (Animator* p = a.Get()) out.push_back(p);
+    for (Animator* a : animators_)
+        if (a) out.push_back(a);
 }
 
 void AnimationSystem::Update() {
     const double dt = engine_.DeltaTimeExact();
-    bool gone = false;
     // Animators created by event callbacks during this pass start with the next frame.
     const size_t n = animators_.size();
+    constexpr size_t kAhead = 4;  // animators are read this far ahead of their advance
     for (size_t i = 0; i < n; ++i) {
-        Animator* a = animators_[i].Get();
-        if (!a) {
-            gone = true;
-            continue;
-        }
-        if (!a->IsActiveAndEnabled()) continue;
+        if (i + kAhead < n) __builtin_prefetch(reinterpret_cast<const char*>(animators_[i + kAhead]) + 64);
+        Animator* a = animators_[i];
+        if (!a) continue;
+        // The engine tells an animator when it starts and stops being active and enabled; one
+        // that was not told so is asked (one whose destruction is pending, say).
+        if (!a->live_ && !a->IsActiveAndEnabled()) continue;
         a->Advance(dt * std::max(0.0, static_cast<double>(a->speed)));
     }
-    if (gone) std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+    if (gone_) {
+        std::erase(animators_, nullptr);
+        gone_ = false;
+    }
 }
 
 namespace {

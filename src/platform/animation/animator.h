@@ -18,17 +18,52 @@
 
 namespace bh {
 
+class AnimationSystem;
+
 class Animator : public Component {
     BH_COMPONENT(Animator, Component)
 public:
+    // Animators are read by the animation pass of every frame: each starts on a cache line of
+    // its own, so that what the pass reads of one (the line after the component's) is one line.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes) noexcept;
+
     // The controller played; writing the field directly acts like SetController at the next
     // advance. Null: no state, parameters read false/0.
     AssetRef<AnimatorController> controller;
     // Playback speed: clips advance by game frame time x speed. 0 freezes; negative plays as 0.
     float speed = 1;
 
-    void OnCreate() override;
+private:
+    // What a frame of a steady animator reads and writes, together after the public fields (the
+    // second cache line of the object). The rest is further on.
+    int state_ = -1;
+    double time_ = 0;                          // clip seconds in the state, unwrapped
+    const Asset* boundAsset_ = nullptr;        // what `controller` held at the last bind
+    const AnimatorController* ctl_ = nullptr;  // bound_, for reading
+    uint32_t bits_ = 0;                        // bool and trigger values of parameters 0..31
+    float blendDuration_ = 0;                  // > 0 while the destination blends in
+    bool everBound_ = false;
+    bool freshStart_ = true;  // events at time 0 of the state have not fired yet
+    bool dirty_ = true;       // the pose must be written
+    // No transition without an exit time can be taken in this state with these parameter values:
+    // set by a full check with nothing taken before it in the step, cleared by any change of a
+    // parameter's value and by entering a state.
+    bool quiet_ = false;
+    // Set by the tracked transforms at every change (this animator's own writes too), cleared
+    // after each pose: a change made by something else since the last pose.
+    bool moved_ = false;
+    // The last pose was at full weight: every track of the state that holds still (the same
+    // value all through the clip) holds that value on its object, unless moved_ says otherwise.
+    bool held_ = false;
+    bool stillClip_ = false;  // every track of the state holds still (and is watched)
 
+public:
+    void OnCreate() override;
+    void OnEnabled() override { live_ = true; }
+    void OnDisabled() override { live_ = false; }
+    void OnDestroyed() override;
+    ~Animator() override;
     // Parameters. Writing one the controller lacks (or of another kind) does nothing and reads
     // give false/0; each such name is logged once per controller, as information.
     void SetBool(std::string_view name, bool value);  // on a trigger: true sets it, false clears it
@@ -84,24 +119,34 @@ public:
     void Advance(double seconds);
 
 private:
-    struct Value {
-        bool b = false;  // Bool, and Trigger (set)
-        int i = 0;
-        float f = 0;
+    friend class AnimationSystem;
+    // An int or a float parameter's value (which one is the parameter's kind).
+    union Number {
+        int i;
+        float f;
     };
     struct BoundTrack {
         Ref<Transform> target;
         Vector3 fromPosition, fromScale;
         Quaternion fromRotation;
+        bool still = false;  // every key of each of its channels has the same value, and watched
     };
 
     // Binds the controller in the field if it changed (or was never bound).
-    void EnsureBound();
+    void EnsureBound() {
+        if (!everBound_ || controller.Shared().get() != boundAsset_) Bind(controller, everBound_);
+    }
     void Bind(const AssetRef<AnimatorController>& c, bool keepValues);
     // The parameter's index if it exists with one of the kinds in `kinds` (a bit mask of
     // 1 << kind); otherwise logs once and returns -1.
     int Lookup(std::string_view name, unsigned kinds, const char* use);
     int Lookup(const AnimParam& param, unsigned kinds, const char* use);
+    bool Flag(int index) const {
+        const auto i = static_cast<unsigned>(index);
+        return i < 32 ? (bits_ >> i) & 1u : (extraBits_[(i - 32) / 64] >> ((i - 32) % 64)) & 1u;
+    }
+    void SetFlag(int index, bool value);
+    void SetNumber(int index, Number value, bool isInt);
     void EnterState(int state, float blend);
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool ExitReadyNow(const AnimatorTransition& t) const;
@@ -113,23 +158,22 @@ private:
     // Fires events in (from, to]; false when a callback changed what plays (stop advancing).
     bool FireEvents(double from, double to);
     void BindTracks();
+    void UnwatchTracks();
     void Pose();
     void ReportOnce(std::string_view name, const std::string& text);
 
+    bool live_ = false;      // active and enabled, as the engine last told it
+    bool anyTaken_ = false;  // takenThisStep_ has a mark
+    double blendElapsed_ = 0;
     AssetRef<AnimatorController> boundRef_;
     std::shared_ptr<const AnimatorController> bound_;
-    bool everBound_ = false;
+    AnimationSystem* system_ = nullptr;  // the one advancing it, once created
     // Lists that come and go with the animator, in the recycled memory of scene objects.
     template <class T>
     using List = std::vector<T, PoolAllocator<T>>;
-    List<Value> values_;
-    int state_ = -1;
-    double time_ = 0;          // clip seconds in the state, unwrapped
-    bool freshStart_ = true;   // events at time 0 of the state have not fired yet
-    float blendDuration_ = 0;  // > 0 while the destination blends in
-    double blendElapsed_ = 0;
-    bool dirty_ = true;     // the pose must be written
-    uint64_t changes_ = 0;  // counts Play / SetController, to notice them from event callbacks
+    List<uint64_t> extraBits_;  // bool and trigger values of parameters 32 and on
+    List<Number> numbers_;      // int and float values, by parameter index
+    uint64_t changes_ = 0;      // counts Play / SetController, to notice them from event callbacks
     List<BoundTrack> tracks_;
     List<unsigned char> takenThisStep_;
 };
@@ -141,13 +185,18 @@ public:
     explicit AnimationSystem(Engine& engine);
     // Adds an animator to the advance (from its creation step). Twice is once.
     void Add(Animator* animator);
+    // Takes it out (its destruction).
+    void Remove(Animator* animator);
     // Animators known, in creation order (destroyed ones gone at the next advance).
     void Animators(std::vector<Animator*>& out) const;
 
 private:
     void Update();
     Engine& engine_;
-    std::vector<Ref<Animator>> animators_;
+    // In creation order; an animator's destruction takes it out (a slot is cleared during the
+    // pass and the list closed up after it).
+    std::vector<Animator*> animators_;
+    bool gone_ = false;
 };
 
 }  // namespace bh

@@ -87,6 +87,13 @@ void AnimatorController::Index() {
         if (from < 0) anyStateTransitions.push_back(static_cast<int>(i));
         else states[static_cast<size_t>(from)].transitions.push_back(static_cast<int>(i));
     }
+    for (AnimatorState& state : states) {
+        state.exitTransitions.clear();
+        for (int ti : anyStateTransitions)
+            if (transitions[static_cast<size_t>(ti)].hasExitTime) state.exitTransitions.push_back(ti);
+        for (int ti : state.transitions)
+            if (transitions[static_cast<size_t>(ti)].hasExitTime) state.exitTransitions.push_back(ti);
+    }
 }
 
 namespace {
@@ -199,7 +206,8 @@ bool ReadState(const DataValue& v, const AnimatorController& ctl,
     }
     if (IsClipSourceReference(name)) return ResolveClipSourceReference(c, &state->clip);
     if (!std::string_view(name).ends_with(kClipSuffix))
-        return c.Fail("no clip named \"" + name + "\" in \"clips\" (clip files end in .clip.json, a model's clips "
+        return c.Fail("no clip named \"" + name +
+                      "\" in \"clips\" (clip files end in .clip.json, a model's clips "
                       "are \"FILE#CLIP\")");
     std::string e;
     auto a = Assets::Load(AnimationClip::kAssetType, name, &e);

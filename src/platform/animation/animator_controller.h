@@ -120,6 +120,9 @@ struct AnimatorState {
     std::shared_ptr<const AnimationClip> clip;  // null: an empty state with a nominal 1-s length
     float speed = 1;                            // clip seconds per animator second, >= 0
     std::vector<int> transitions;               // indices into the controller's, in file order
+    // The transitions with an exit time that can leave this state: the any-state ones, then
+    // its own, each in file order (the order they are tried in).
+    std::vector<int> exitTransitions;
 
     float Length() const { return clip ? clip->length : 1.0f; }
     bool Loops() const { return clip && clip->loop; }

@@ -225,6 +225,7 @@ void EraseTagged(std::vector<GameObject*>& list, GameObject* object) {
 }  // namespace
 
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
+    ++tagChanges_;
     EraseTagged(tagIndex_[oldTag], object);
     if (object->gone_) return;  // a destroyed object is in no list
     auto& to = tagIndex_[object->tag_];

@@ -93,6 +93,9 @@ public:
     // component made or destroyed, an object switched on or off in the hierarchy. Equal figures
     // mean the same searches give the same components, so a caller may keep what it found.
     uint64_t SceneChanges() const { return sceneChanges_; }
+    // Goes up whenever an object is given another tag. With SceneChanges, equal figures mean a
+    // tag search gives the same objects.
+    uint64_t TagChanges() const { return tagChanges_; }
 
     // ----- time -----
     // Game clock: scaled seconds since start-up (frozen at time scale 0).
@@ -229,6 +232,7 @@ private:
     FramePhase phase_ = FramePhase::Idle;
     uint64_t nextObjectId_ = 1;
     uint64_t sceneChanges_ = 0;
+    uint64_t tagChanges_ = 0;
     int screenWidth_ = 1920, screenHeight_ = 1080;
 
     std::vector<std::unique_ptr<GameObject>> owned_;      // in creation order

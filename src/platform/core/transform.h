@@ -88,11 +88,28 @@ public:
     }
     static uint64_t LastStamp() { return stampCount_; }
 
+    // Something that writes a transform again and again (an animator's pose) can be told of
+    // every other change, so that it may leave out writing values the transform still holds:
+    // `*flag` is set at every change that gives a new stamp, its own included. One watcher at a
+    // time: false when another holds the transform. Unwatch with another's flag does nothing.
+    bool Watch(bool* flag) {
+        if (watcher_ && watcher_ != flag) return false;
+        watcher_ = flag;
+        return true;
+    }
+    void Unwatch(const bool* flag) {
+        if (watcher_ == flag) watcher_ = nullptr;
+    }
+
 private:
-    void Touch() { stamp_ = ++stampCount_; }
+    void Touch() {
+        stamp_ = ++stampCount_;
+        if (watcher_) *watcher_ = true;
+    }
 
     static inline thread_local uint64_t stampCount_ = 0;
     uint64_t stamp_ = 0;
+    bool* watcher_ = nullptr;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();

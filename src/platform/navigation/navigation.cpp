@@ -169,9 +169,7 @@ void NavAgent::ResetPath() {
     if (nav_ && crowdIndex_ >= 0) nav_->crowd_->ClearTarget(crowdIndex_);
 }
 
-Vector3 NavAgent::Velocity() const {
-    return nav_ && crowdIndex_ >= 0 ? nav_->crowd_->Velocity(crowdIndex_) : Vector3{};
-}
+Vector3 NavAgent::Velocity() const { return nav_ && crowdIndex_ >= 0 ? velocity_ : Vector3{}; }
 
 float NavAgent::RemainingDistance() const {
     return nav_ && crowdIndex_ >= 0 ? nav_->crowd_->RemainingDistance(crowdIndex_) : 0;
@@ -310,6 +308,7 @@ void Navigation::BakePendingIfDue() {
 void Navigation::Register(NavAgent* a) {
     if (a->nav_ == this) return;
     a->nav_ = this;
+    a->own_ = a->transform();
     a->slot_ = static_cast<int>(agents_.size());
     agents_.push_back(a);
     a->crowdIndex_ = -1;
@@ -352,6 +351,7 @@ bool Navigation::Place(NavAgent* a, bool warn) {
         return false;
     }
     a->crowdIndex_ = index;
+    a->velocity_ = crowd_->Velocity(index);
     a->appliedSpeed_ = speed;
     a->appliedRadius_ = a->radius;
     a->appliedHeight_ = a->height;
@@ -444,7 +444,7 @@ void Navigation::Update() {
     if (!crowd_ || dt <= 0) return;
     for (NavAgent* a : agents_) {
         if (a->crowdIndex_ >= 0) {
-            Vector3 at = a->transform()->Position();
+            Vector3 at = a->own_->Position();
             // Moved by a parent or another component: the agent goes on from where its object is.
             if ((at - a->lastPosition_).SqrMagnitude() > kMovedSqr) TakeOff(a);
         }
@@ -456,10 +456,12 @@ void Navigation::Update() {
     crowd_->Update(dt);
     for (NavAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
-        Transform* t = a->transform();
+        Transform* t = a->own_;
+        const CrowdAgentState& state = crowd_->State(a->crowdIndex_);
+        a->velocity_ = state.velocity;
         // Written only when it moved: an agent standing still leaves its transform untouched, so
         // the systems that follow transform changes (the physics sync) skip it.
-        const Vector3 at = crowd_->Position(a->crowdIndex_) + Vector3::Up() * a->baseOffset;
+        const Vector3 at = state.position + Vector3::Up() * a->baseOffset;
         Vector3 now = t->Position();
         if (!(at == now)) {
             t->SetPosition(at);
@@ -469,7 +471,7 @@ void Navigation::Update() {
         Quaternion local = t->LocalRotation();
         // Another component turned the object this frame: its turn stands.
         if (a->updateRotation && local == a->lastLocalRotation_) {
-            Vector3 v = crowd_->Velocity(a->crowdIndex_);
+            Vector3 v = state.velocity;
             v.y = 0;
             if (v.SqrMagnitude() > kTurnSpeedSqr) {
                 Quaternion want = Quaternion::LookRotation(v);

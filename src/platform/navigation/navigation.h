@@ -31,6 +31,12 @@ enum class NavAvoidance { None, Low, Medium, High };
 // position of that moment. It places its object at its point on the mesh plus `baseOffset` up.
 class NavAgent final : public Component {
     BH_COMPONENT(NavAgent, Component)
+    // What is read of every agent every frame most comes first, next to the component's own.
+    Navigation* nav_ = nullptr;  // set while switched on
+    int crowdIndex_ = -1;        // index in the crowd, -1 while not on the mesh
+    Vector3 velocity_;           // the crowd's, as of its last update
+    Transform* own_ = nullptr;   // the object's transform, set while switched on
+
 public:
     float speed = 3.5f;          // top speed along the path, metres per second of game time
     float angularSpeed = 120;    // degrees per second of game time the object turns to its travel
@@ -84,9 +90,7 @@ public:
 
 private:
     friend class Navigation;
-    Navigation* nav_ = nullptr;  // set while switched on
-    int slot_ = -1;              // index in the service's list of agents switched on
-    int crowdIndex_ = -1;        // index in the crowd, -1 while not on the mesh
+    int slot_ = -1;  // index in the service's list of agents switched on
     bool hasDestination_ = false;
     bool arrived_ = false;    // within the stopping distance of the path's end
     float approach_ = 1e30f;  // metres of path left before the stopping point, last measured

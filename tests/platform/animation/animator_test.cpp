@@ -291,6 +291,65 @@ TEST_F(AnimatorTest, AnyStateTransitionsComeFirstAndDoNotReenterUnlessAllowed) {
     EXPECT_TRUE(anim->GetBool("Stun"));                       // nor consumed
 }
 
+// A frame checks the transitions without an exit time only after a parameter's value changed
+// (or a state was entered): every kind of write must be noticed after frames with nothing to
+// do, also for parameters past the 64th.
+TEST_F(AnimatorTest, AParameterChangedAfterQuietFramesIsSeenByTheNextFramesTransitions) {
+    std::string params = R"({ "name": "B", "kind": "bool" }, { "name": "T", "kind": "trigger" },
+        { "name": "I", "kind": "int" }, { "name": "F", "kind": "float" }, { "name": "Hold", "kind": "bool" })";
+    for (int i = 0; i < 66; ++i) params += R"(, { "name": "P)" + std::to_string(i) + R"(", "kind": "bool" })";
+    params += R"(, { "name": "Far", "kind": "bool" })";
+    const std::string text = R"({ "parameters": [ )" + params + R"( ],
+      "states": [ { "name": "Idle", "id": 0 }, { "name": "ByB", "id": 1 }, { "name": "ByT", "id": 2 },
+                  { "name": "ByI", "id": 3 }, { "name": "ByF", "id": 4 }, { "name": "ByFar", "id": 5 },
+                  { "name": "Again", "id": 6 } ],
+      "transitions": [
+        { "from": "any state", "to": "Again", "canTransitionToSelf": true,
+          "conditions": [ { "parameter": "Hold", "is": true } ] },
+        { "from": "Idle", "to": "ByB", "conditions": [ { "parameter": "B", "is": true } ] },
+        { "from": "Idle", "to": "ByT", "conditions": [ { "parameter": "T" } ] },
+        { "from": "Idle", "to": "ByI", "conditions": [ { "parameter": "I", "equals": 3 } ] },
+        { "from": "Idle", "to": "ByF", "conditions": [ { "parameter": "F", "greater": 0.5 } ] },
+        { "from": "Idle", "to": "ByFar", "conditions": [ { "parameter": "Far", "is": true } ] }
+      ] })";
+    struct Case {
+        const char* state;
+        std::function<void(Animator*)> write;
+    };
+    const AnimParam far{"Far"};
+    const Case cases[] = {
+        {"ByB", [](Animator* a) { a->SetBool("B", true); }},    {"ByT", [](Animator* a) { a->SetTrigger("T"); }},
+        {"ByI", [](Animator* a) { a->SetInteger("I", 3); }},    {"ByF", [](Animator* a) { a->SetFloat("F", 0.75f); }},
+        {"ByFar", [&](Animator* a) { a->SetBool(far, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Build(FromText(text));
+        anim->SetBool("B", false);  // writes of the values held change nothing
+        anim->SetInteger("I", 0);
+        anim->SetFloat("F", 0);
+        Run(0.25);
+        ASSERT_EQ(anim->CurrentStateName(), "Idle");
+        c.write(anim);
+        engine.Step(kAnimFrame);
+        EXPECT_EQ(anim->CurrentStateName(), c.state);
+    }
+    EXPECT_TRUE(anim->GetBool(far));
+    EXPECT_FALSE(anim->GetBool("P65"));
+
+    // A transition that may re-enter its own state, with a condition that stays true, restarts
+    // it at every frame: being taken in one frame does not keep it from the next.
+    anim->SetBool("Hold", true);
+    Run(0.25);
+    EXPECT_EQ(anim->CurrentStateName(), "Again");
+    EXPECT_NEAR(anim->StateTime(), kAnimFrame, 1e-9);
+
+    // A float written again as an equal value is still stored as written.
+    anim->SetFloat("F", 0);
+    anim->SetFloat("F", -0.0f);
+    EXPECT_TRUE(std::signbit(anim->GetFloat("F")));
+}
+
 TEST_F(AnimatorTest, EventsCallTheNamedOperationWithItsArgumentOnTheAnimatorsObjectOnly) {
     BuildSoldier();
     anim->SetTrigger("Fire");
@@ -433,6 +492,72 @@ TEST_F(AnimatorTest, TransformTracksPoseChildrenFoundByPath) {
               1);
 }
 
+// Sets a transform's local position in its per-frame step, before the frame's animation phase.
+class AnimTestMover : public Component {
+    BH_COMPONENT(AnimTestMover, Component)
+public:
+    Ref<Transform> target;
+    void OnFrame() override {
+        if (Transform* t = target.Get()) t->SetLocalPosition({9, 9, 9});
+    }
+};
+BH_REGISTER(AnimTestMover)
+void AnimTestMover::Reflect(TypeBuilder<AnimTestMover>& t) { t.Field("target", &AnimTestMover::target); }
+
+// A pose that holds still is not written again while nothing else moves its objects; whatever
+// else moves them, the animation phase puts the pose back, as it does for a moving clip.
+TEST_F(AnimatorTest, ObjectsMovedByOthersArePosedAgainWhereTheClipHoldsStill) {
+    const std::string still = R"({ "states": [
+        { "name": "Hold", "id": 0, "clip": { "length": 1, "loop": true, "tracks": [
+            { "path": "Arm", "position": [ { "time": 0, "value": [0, 4, 0] }, { "time": 1, "value": [0, 4, 0] } ] },
+            { "path": "Arm/Hand", "position": [ { "time": 0, "value": [0, 0, 0] }, { "time": 1, "value": [0, 1, 0] } ] } ] } },
+        { "name": "Other", "id": 1, "clip": { "length": 1, "tracks": [] } } ] })";
+    Build(FromText(still));
+    Run(0.25);
+    EXPECT_EQ(arm->transform()->LocalPosition(), Vector3(0, 4, 0));
+    EXPECT_NEAR(hand->transform()->LocalPosition().y, 0.25f, 1e-5f);
+    arm->transform()->SetLocalPosition({1, 1, 1});
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(arm->transform()->LocalPosition(), Vector3(0, 4, 0));
+
+    // Moved in every frame's step: posed back in every frame's animation phase.
+    GameObject* m = engine.CreateObject("Mover");
+    auto* mover = m->AddComponent<AnimTestMover>();
+    mover->target = arm->transform();
+    for (int i = 0; i < 3; ++i) {
+        engine.Step(kAnimFrame);
+        EXPECT_EQ(arm->transform()->LocalPosition(), Vector3(0, 4, 0));
+    }
+    mover->target = nullptr;
+
+    // A second animator, later in the advance, that holds the same object still elsewhere: as
+    // the later one it has the last word in every frame, and neither leaves the object alone.
+    GameObject* other = engine.CreateObject("Other", arm->transform());
+    Animator* second = other->AddComponent<Animator>();
+    second->SetController(FromText(R"({ "states": [ { "name": "Low", "id": 0, "clip": { "length": 1, "tracks": [
+        { "path": "", "position": [ { "time": 0, "value": [0, 2, 0] } ] } ] } } ] })"));
+    Transform* shared = other->transform();
+    anim->SetController(FromText(R"({ "states": [ { "name": "High", "id": 0, "clip": { "length": 1, "tracks": [
+        { "path": "Arm/Other", "position": [ { "time": 0, "value": [0, 7, 0] } ] } ] } } ] })"));
+    for (int i = 0; i < 3; ++i) {
+        engine.Step(kAnimFrame);
+        EXPECT_EQ(shared->LocalPosition(), Vector3(0, 2, 0)) << "frame " << i;
+    }
+    // Once the second animator is gone, the first one's pose is put back.
+    engine.Destroy(second);
+    engine.Step(kAnimFrame);
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(shared->LocalPosition(), Vector3(0, 7, 0));
+
+    // A state that leaves the object out no longer poses it.
+    anim->SetController(FromText(still));
+    anim->Play("Other");
+    engine.Step(kAnimFrame);
+    arm->transform()->SetLocalPosition({1, 1, 1});
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(arm->transform()->LocalPosition(), Vector3(1, 1, 1));
+}
+
 TEST_F(AnimatorTest, ATransitionWithADurationBlendsTheDestinationInFromTheHeldPose) {
     Build(FromText(R"({
       "parameters": [ { "name": "Up", "kind": "trigger" } ],
@@ -543,6 +668,30 @@ TEST_F(AnimatorTest, InactiveOrDisabledAnimatorsKeepParametersButDoNotAdvance) {
     later->SetActive(true);
     engine.Step(kAnimFrame);
     EXPECT_EQ(a->CurrentStateName(), "Fire");
+}
+
+// A destroyed animator leaves the advance with its destruction. Until then it advances like any
+// active and enabled one, also when it was switched off and on again after Destroy was asked.
+TEST_F(AnimatorTest, AnAnimatorAdvancesUntilItsDestructionAndThenLeavesTheAdvance) {
+    BuildSoldier();
+    Run(0.25);
+    GameObject* other = engine.CreateObject("Other");
+    Animator* second = other->AddComponent<Animator>();
+    second->SetController(Load("controllers/soldier.json"));
+    Ref<Animator> ref = anim;
+    engine.Destroy(anim);
+    anim->SetEnabled(false);
+    anim->SetEnabled(true);
+    TakeCalls();
+    engine.Step(0.3);  // Idle's loop calls Shoot at 0.5 s
+    EXPECT_EQ(TakeCalls(), (Strings{"Shoot"}));
+    EXPECT_FALSE(ref);
+    std::vector<Animator*> known;
+    engine.Get<AnimationSystem>().Animators(known);
+    EXPECT_EQ(known, (std::vector<Animator*>{second}));
+    EXPECT_NEAR(second->StateTime(), 0.3, 1e-9);
+    Run(0.5);
+    EXPECT_EQ(second->CurrentStateName(), "Idle");
 }
 
 }  // namespace

@@ -355,12 +355,14 @@ TEST_F(NavigationTest, StoppedAgentKeepsItsPathAndGoesOnWhenResumed) {
 
 // An agent walks through the spot where another stands with nowhere to go. Steering round it,
 // it passes without walking into it; with no avoidance at all it bumps it, and the one standing
-// is pushed aside (it does not stand fast because it has nothing to do).
+// is pushed aside (it does not stand fast because it has nothing to do). From far away the
+// walker starts out of the stander's sight altogether, and must see it all the same once near.
 struct CrowdCase {
     const char* name;
     NavAvoidance avoidance;
     float neighbourRange;
     bool steersRound;
+    bool farStart = false;
 };
 
 class CrowdSettings : public NavigationTest, public ::testing::WithParamInterface<CrowdCase> {};
@@ -369,14 +371,16 @@ TEST_P(CrowdSettings, AWalkerPassesAnAgentStandingInItsWay) {
     const CrowdCase& c = GetParam();
     Ground();
     nav().Bake();
-    NavAgent* stander = Agent("Stander", {0, 0, 0.05f});
-    NavAgent* walker = Agent("Walker", {-8, 0, 0});
+    const float x = c.farStart ? 6.0f : 0.0f;
+    NavAgent* stander = Agent("Stander", {x, 0, 0.05f});
+    NavAgent* walker = Agent("Walker", {c.farStart ? -14.0f : -8.0f, 0, 0});
+    const Vector3 goal{c.farStart ? 12.0f : 8.0f, 0, 0};
     for (NavAgent* a : {stander, walker}) {
         a->avoidance = c.avoidance;
         a->neighbourRange = c.neighbourRange;
     }
     Run(0.5);  // the stander comes to rest
-    ASSERT_TRUE(walker->SetDestination({8, 0, 0}));
+    ASSERT_TRUE(walker->SetDestination(goal));
     const Vector3 stood = stander->transform()->Position();
     float closest = 1e9f, pushed = 0;
     for (int i = 0; i < 10 * 60; ++i) {
@@ -385,7 +389,7 @@ TEST_P(CrowdSettings, AWalkerPassesAnAgentStandingInItsWay) {
         closest = std::min(closest, FlatDistance(walker->transform()->Position(), s));
         pushed = std::max(pushed, FlatDistance(s, stood));
     }
-    EXPECT_LT(FlatDistance(walker->transform()->Position(), {8, 0, 0}), 0.2f) << "it gets past";
+    EXPECT_LT(FlatDistance(walker->transform()->Position(), goal), 0.2f) << "it gets past";
     if (c.steersRound) {
         EXPECT_GT(closest, 0.8f) << "it keeps (nearly) the two radii apart";
         EXPECT_LT(pushed, 0.5f);
@@ -399,7 +403,9 @@ INSTANTIATE_TEST_SUITE_P(Navigation, CrowdSettings,
                          ::testing::Values(CrowdCase{"Defaults", NavAvoidance::Low, 0, true},
                                            CrowdCase{"ShortRange", NavAvoidance::Low, 2.5f, true},
                                            CrowdCase{"High", NavAvoidance::High, 0, true},
-                                           CrowdCase{"NoAvoidance", NavAvoidance::None, 0, false}),
+                                           CrowdCase{"NoAvoidance", NavAvoidance::None, 0, false},
+                                           CrowdCase{"FromFar", NavAvoidance::Low, 0, true, true},
+                                           CrowdCase{"FromFarNoAvoidance", NavAvoidance::None, 0, false, true}),
                          [](const ::testing::TestParamInfo<CrowdCase>& info) { return info.param.name; });
 
 TEST_F(NavigationTest, TurnsTowardsItsTravelUnlessAComponentTurnedItThatFrame) {

@@ -4,8 +4,10 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourPathQueue.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -17,6 +19,15 @@ namespace bh {
 
 using namespace recast;
 
+namespace {
+// With more agents taking part than this, every agent at rest stays in the update.
+constexpr int kMaxReaches = 16;
+// Updates an ended path search stays in the crowd's queue (two to be claimed, then it goes).
+constexpr int kQueueLinger = 3;
+// Searches watched at once: the queue holds eight, and ended ones are let go every update.
+constexpr size_t kWatchedSearches = 32;
+}  // namespace
+
 struct RecastCrowd::Scratch {
     std::vector<dtPolyRef> path = std::vector<dtPolyRef>(kMaxPathPolys);
     std::vector<float> straight = std::vector<float>((kCorridorPolys + 2) * 3);
@@ -25,13 +36,21 @@ struct RecastCrowd::Scratch {
     // Per crowd index: the update flags the agent's settings ask for. Each update switches some
     // of them off for that update only (see Update).
     std::vector<unsigned char> wanted;
-    // Per crowd index: at rest in this update (see Update); and the indices at rest.
+    // Per crowd index: at rest in this update (see Update). The indices taking part in the
+    // update, those at rest that stay in it as obstacles, and those at rest it leaves out.
     std::vector<unsigned char> resting;
-    std::vector<int> rested;
+    std::vector<int> moving, rested, left;
+    // The cells (of the crowd's proximity grid) within which the agents taking part look for
+    // neighbours, as min x, min z, max x, max z.
+    std::vector<int> reach;
     void Size(int capacity) {
-        wanted.resize(static_cast<size_t>(capacity), 0);
-        resting.assign(static_cast<size_t>(capacity), 0);
-        rested.reserve(static_cast<size_t>(capacity));
+        const auto n = static_cast<size_t>(capacity);
+        wanted.resize(n, 0);
+        resting.assign(n, 0);
+        moving.reserve(n);
+        rested.reserve(n);
+        left.reserve(n);
+        reach.reserve(4 * static_cast<size_t>(kMaxReaches));
     }
 };
 
@@ -76,12 +95,47 @@ bool HasPathState(const dtCrowdAgent* ag) {
            ag->targetState != DT_CROWDAGENT_TARGET_FAILED && ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY;
 }
 
+// An agent that stands with nowhere to go: no top speed (arrived or stopped) or no path, braked
+// to a stand, and with no path search of the crowd's own under way.
+bool CanRest(const dtCrowdAgent* ag) {
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetReplan) return false;
+    if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+        !(ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->params.maxSpeed == 0))
+        return false;
+    return ag->vel[0] == 0 && ag->vel[1] == 0 && ag->vel[2] == 0;
+}
+
+// Metres along the corners the crowd looked ahead in its last update; `whole` tells whether
+// they reach the end of the path.
+float LookAhead(const dtCrowdAgent* ag, bool* whole) {
+    *whole = true;
+    if (!HasPathState(ag)) return 0;
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getLastPoly() != ag->targetRef) {
+        *whole = false;
+        return 0;
+    }
+    if (ag->ncorners == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
+    float d = 0;
+    const float* prev = ag->npos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+        d += dtVdist(prev, &ag->cornerVerts[i * 3]);
+        prev = &ag->cornerVerts[i * 3];
+    }
+    *whole = (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+    return d;
+}
+
+// The grid cell of a coordinate; the crowd's proximity grid finds cells the same way.
+int CellOf(float v, float inverseCell) { return static_cast<int>(std::floor(v * inverseCell)); }
+
 }  // namespace
 
 RecastCrowd::RecastCrowd(RecastMesh& mesh, int capacity) : mesh_(mesh), scratch_(std::make_unique<Scratch>()) {
     capacity_ = std::max(1, capacity);
     crowd_ = NewCrowd(capacity_);
     scratch_->Size(capacity_);
+    states_.resize(static_cast<size_t>(capacity_));
+    watched_.reserve(kWatchedSearches);
 }
 
 RecastCrowd::~RecastCrowd() { dtFreeCrowd(crowd_); }
@@ -144,8 +198,12 @@ void RecastCrowd::Grow() {
     for (int j : standIns) fresh->removeAgent(j);
     dtFreeCrowd(crowd_);
     crowd_ = fresh;
+    watched_.clear();  // the new crowd's queue is empty
+    queueDrain_ = 0;
     capacity_ = bigger;
     scratch_->Size(capacity_);
+    states_.resize(static_cast<size_t>(capacity_));
+    for (int i = 0; i < capacity_; ++i) Refresh(i);
 }
 
 int RecastCrowd::Add(Vector3 position, const CrowdAgentParams& params) {
@@ -167,6 +225,7 @@ int RecastCrowd::Add(Vector3 position, const CrowdAgentParams& params) {
     }
     scratch_->wanted[static_cast<size_t>(index)] = p.updateFlags;
     ++count_;
+    Refresh(index);
     return index;
 }
 
@@ -174,6 +233,7 @@ void RecastCrowd::Remove(int index) {
     if (!crowd_ || index < 0 || index >= capacity_ || !crowd_->getAgent(index)->active) return;
     crowd_->removeAgent(index);
     --count_;
+    Refresh(index);
 }
 
 void RecastCrowd::SetParams(int index, const CrowdAgentParams& params) {
@@ -181,6 +241,7 @@ void RecastCrowd::SetParams(int index, const CrowdAgentParams& params) {
     dtCrowdAgentParams p = ToDetour(params);
     crowd_->updateAgentParameters(index, &p);
     scratch_->wanted[static_cast<size_t>(index)] = p.updateFlags;
+    Refresh(index);
 }
 
 bool RecastCrowd::SetTarget(int index, Vector3 target) {
@@ -232,6 +293,7 @@ bool RecastCrowd::SetTarget(int index, Vector3 target) {
     // The corners to steer for on the new path, until the next update finds them again.
     ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
                                             DT_CROWDAGENT_MAX_CORNERS, q, filter);
+    Refresh(index);
     return true;
 }
 
@@ -243,36 +305,69 @@ void RecastCrowd::ClearTarget(int index) {
     ag->corridor.reset(ag->corridor.getFirstPoly(), ag->npos);
     ag->ncorners = 0;
     ag->partial = false;
+    Refresh(index);
 }
 
-bool RecastCrowd::HasPath(int index) const {
-    if (!crowd_ || index < 0 || index >= capacity_) return false;
-    return HasPathState(crowd_->getAgent(index));
+bool RecastCrowd::HasPath(int index) const { return State(index).hasPath; }
+
+void RecastCrowd::Refresh(int index) {
+    CrowdAgentState& st = states_[static_cast<size_t>(index)];
+    const dtCrowdAgent* ag = crowd_ ? crowd_->getAgent(index) : nullptr;
+    if (!ag || !ag->active) {
+        st = CrowdAgentState{};
+        return;
+    }
+    st.active = true;
+    st.position = ToVector(ag->npos);
+    st.velocity = ToVector(ag->vel);
+    st.hasPath = HasPathState(ag);
+    st.canRest = CanRest(ag);
+    st.radius = ag->params.radius;
+    st.queryRange = ag->params.collisionQueryRange;
+    st.lookAhead = LookAhead(ag, &st.lookAheadWhole);
+    if (ag->targetPathqRef != DT_PATHQ_INVALID &&
+        std::find(watched_.begin(), watched_.end(), ag->targetPathqRef) == watched_.end())
+        watched_.push_back(ag->targetPathqRef);
 }
-
-namespace {
-
-// An agent that stands with nowhere to go: no top speed (arrived or stopped) or no path, braked
-// to a stand, and with no path search of the crowd's own under way.
-bool CanRest(const dtCrowdAgent* ag) {
-    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetReplan) return false;
-    if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
-        !(ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->params.maxSpeed == 0))
-        return false;
-    return ag->vel[0] == 0 && ag->vel[1] == 0 && ag->vel[2] == 0;
-}
-
-}  // namespace
 
 void RecastCrowd::Update(float seconds) {
     if (!crowd_ || !(seconds > 0)) return;
     ++updates_;
     Scratch& s = *scratch_;
-    const unsigned char* wanted = s.wanted.data();
     unsigned char* resting = s.resting.data();
     for (int i = 0; i < capacity_; ++i) {
+        const CrowdAgentState& st = states_[static_cast<size_t>(i)];
+        resting[i] = st.active && st.canRest ? 1 : 0;
+    }
+    // An agent at rest would come out of this update as it went in: its wanted velocity is
+    // zero, so steering, avoidance and integration leave it standing, and only an agent pushing
+    // into it could move it. The crowd skips it (it is not walking for this update) and it
+    // stays in the others' neighbours, to be steered round. An agent that moves wakes the ones
+    // it is about to touch, so that they are pushed aside as before; one woken by an agent
+    // earlier in index order wakes the ones it touches in turn.
+    for (int i = 0; i < capacity_; ++i) {
+        if (!states_[static_cast<size_t>(i)].active || resting[i]) continue;
+        const dtCrowdAgent* ag = crowd_->getAgent(i);
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        for (int j = 0; j < ag->nneis; ++j) {
+            const int k = ag->neis[j].idx;
+            if (k < 0 || k >= capacity_ || !resting[k]) continue;
+            const CrowdAgentState& other = states_[static_cast<size_t>(k)];
+            const float reach = ag->params.radius + other.radius + kWakeMargin;
+            if (dtVdist2DSqr(ag->npos, &other.position.x) < reach * reach) resting[k] = 0;
+        }
+    }
+    s.moving.clear();
+    for (int i = 0; i < capacity_; ++i)
+        if (states_[static_cast<size_t>(i)].active && !resting[i]) s.moving.push_back(i);
+    // With every agent at rest an update would change nothing but the crowd's queue of path
+    // searches, which only ages its entries: it is left out once no search can be waiting or
+    // unclaimed there (an entry lingers a few updates after its search ends).
+    ForgetEndedSearches();
+    if (s.moving.empty() && watched_.empty() && queueDrain_ == 0) return;
+    const unsigned char* wanted = s.wanted.data();
+    for (int i : s.moving) {
         dtCrowdAgent* ag = crowd_->getEditableAgent(i);
-        if (!ag->active) continue;
         unsigned char flags = wanted[i];
         // Nothing to steer round: the agent takes its wanted velocity without sampling. What it
         // saw in the last update stands for this one (what comes into range does so at its edge).
@@ -281,42 +376,67 @@ void RecastCrowd::Update(float seconds) {
         if ((flags & DT_CROWD_OPTIMIZE_VIS) && (updates_ + static_cast<unsigned>(i)) % kVisibilityEvery != 0)
             flags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
         ag->params.updateFlags = flags;
-        resting[i] = CanRest(ag) ? 1 : 0;
     }
-    // An agent at rest would come out of this update as it went in: its wanted velocity is
-    // zero, so steering, avoidance and integration leave it standing, and only an agent pushing
-    // into it could move it. The crowd skips it (it is not walking for this update) and it
-    // stays in the others' neighbours, to be steered round. An agent that moves wakes the ones
-    // it is about to touch, so that they are pushed aside as before.
-    for (int i = 0; i < capacity_; ++i) {
-        const dtCrowdAgent* ag = crowd_->getAgent(i);
-        if (!ag->active || resting[i] || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
-        for (int j = 0; j < ag->nneis; ++j) {
-            const int k = ag->neis[j].idx;
-            if (k < 0 || k >= capacity_ || !resting[k]) continue;
-            const dtCrowdAgent* other = crowd_->getAgent(k);
-            const float reach = ag->params.radius + other->params.radius + kWakeMargin;
-            if (dtVdist2DSqr(ag->npos, other->npos) < reach * reach) resting[k] = 0;
+    // An agent at rest matters to the update only as someone's neighbour. One in none of the
+    // grid cells where the agents taking part look for neighbours (with a cell to spare round
+    // them) can be found by no one: it is left out of the update altogether.
+    s.reach.clear();
+    const float inverseCell = 1 / crowd_->getGrid()->getCellSize();
+    if (static_cast<int>(s.moving.size()) <= kMaxReaches) {
+        for (int i : s.moving) {
+            const CrowdAgentState& st = states_[static_cast<size_t>(i)];
+            const float range = st.queryRange;
+            s.reach.push_back(CellOf(st.position.x - range, inverseCell) - 1);
+            s.reach.push_back(CellOf(st.position.z - range, inverseCell) - 1);
+            s.reach.push_back(CellOf(st.position.x + range, inverseCell) + 1);
+            s.reach.push_back(CellOf(st.position.z + range, inverseCell) + 1);
         }
     }
+    const bool leaveOut = s.moving.empty() || !s.reach.empty();
     s.rested.clear();
+    s.left.clear();
     for (int i = 0; i < capacity_; ++i) {
         if (!resting[i]) continue;
-        crowd_->getEditableAgent(i)->state = DT_CROWDAGENT_STATE_INVALID;
+        dtCrowdAgent* ag = crowd_->getEditableAgent(i);
+        if (leaveOut) {
+            const CrowdAgentState& st = states_[static_cast<size_t>(i)];
+            const int x0 = CellOf(st.position.x - st.radius, inverseCell);
+            const int z0 = CellOf(st.position.z - st.radius, inverseCell);
+            const int x1 = CellOf(st.position.x + st.radius, inverseCell);
+            const int z1 = CellOf(st.position.z + st.radius, inverseCell);
+            bool seen = false;
+            for (size_t b = 0; b < s.reach.size() && !seen; b += 4)
+                seen = x1 >= s.reach[b] && z1 >= s.reach[b + 1] && x0 <= s.reach[b + 2] && z0 <= s.reach[b + 3];
+            if (!seen) {
+                ag->active = false;
+                s.left.push_back(i);
+                continue;
+            }
+        }
+        ag->state = DT_CROWDAGENT_STATE_INVALID;
         s.rested.push_back(i);
     }
     crowd_->update(seconds, nullptr);
     for (int i : s.rested) crowd_->getEditableAgent(i)->state = DT_CROWDAGENT_STATE_WALKING;
+    for (int i : s.left) crowd_->getEditableAgent(i)->active = true;
+    // Only the agents that took part can have changed.
+    for (int i : s.moving) Refresh(i);
+    if (!s.moving.empty()) queueDrain_ = kQueueLinger;
+    else if (queueDrain_ > 0) --queueDrain_;
 }
 
-Vector3 RecastCrowd::Position(int index) const {
-    if (!crowd_ || index < 0 || index >= capacity_) return {};
-    return ToVector(crowd_->getAgent(index)->npos);
-}
-
-Vector3 RecastCrowd::Velocity(int index) const {
-    if (!crowd_ || index < 0 || index >= capacity_) return {};
-    return ToVector(crowd_->getAgent(index)->vel);
+void RecastCrowd::ForgetEndedSearches() {
+    const dtPathQueue* queue = crowd_->getPathQueue();
+    for (size_t i = 0; i < watched_.size();) {
+        if (!dtStatusFailed(queue->getRequestStatus(watched_[i]))) {
+            ++i;
+            continue;
+        }
+        // Gone, or failed and still listed for a few updates: either way it ages out.
+        watched_[i] = watched_.back();
+        watched_.pop_back();
+        queueDrain_ = kQueueLinger;
+    }
 }
 
 float RecastCrowd::RemainingDistance(int index) const {
@@ -337,22 +457,9 @@ float RecastCrowd::RemainingDistance(int index) const {
 }
 
 float RecastCrowd::LookAheadDistance(int index, bool* whole) const {
-    *whole = true;
-    if (!HasPath(index)) return 0;
-    const dtCrowdAgent* ag = crowd_->getAgent(index);
-    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->corridor.getLastPoly() != ag->targetRef) {
-        *whole = false;
-        return 0;
-    }
-    if (ag->ncorners == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
-    float d = 0;
-    const float* prev = ag->npos;
-    for (int i = 0; i < ag->ncorners; ++i) {
-        d += dtVdist(prev, &ag->cornerVerts[i * 3]);
-        prev = &ag->cornerVerts[i * 3];
-    }
-    *whole = (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
-    return d;
+    const CrowdAgentState& st = State(index);
+    *whole = st.lookAheadWhole;
+    return st.lookAhead;
 }
 
 bool RecastCrowd::SteerCorner(int index, Vector3* corner) const {

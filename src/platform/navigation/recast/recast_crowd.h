@@ -29,6 +29,21 @@ struct CrowdAgentParams {
     bool operator==(const CrowdAgentParams&) const = default;
 };
 
+// What the game reads of an agent every frame, in one small record per agent. It is refreshed
+// whenever the crowd moves the agent or its path or settings change, so the frame's readers do
+// not walk the crowd's own large per-agent data, and agents the crowd left alone cost nothing.
+struct CrowdAgentState {
+    Vector3 position;
+    Vector3 velocity;
+    float lookAhead = 0;  // LookAheadDistance and its `whole`
+    bool lookAheadWhole = true;
+    bool hasPath = false;
+    bool active = false;
+    bool canRest = false;  // standing with nowhere to go (see Update)
+    float radius = 0;      // as the crowd has them
+    float queryRange = 0;
+};
+
 // The agents on one mesh (a Detour crowd), addressed by index. The mesh must outlive it.
 // Capacity doubles whenever an agent is added to a full crowd; indices survive the growth.
 class RecastCrowd {
@@ -54,8 +69,13 @@ public:
     // Moves every agent by `seconds` of game time.
     void Update(float seconds);
 
-    Vector3 Position(int index) const;
-    Vector3 Velocity(int index) const;
+    Vector3 Position(int index) const { return State(index).position; }
+    Vector3 Velocity(int index) const { return State(index).velocity; }
+    // The agent's record as of now; an unknown index reads as an agent that is not there.
+    const CrowdAgentState& State(int index) const {
+        static const CrowdAgentState kNone;
+        return index >= 0 && index < capacity_ ? states_[static_cast<size_t>(index)] : kNone;
+    }
     // Metres along the path from the agent to its end; 0 with no path.
     float RemainingDistance(int index) const;
     // Metres along the few corners the crowd looked ahead in the last update, without a search.
@@ -74,6 +94,10 @@ private:
     struct Scratch;
     dtCrowd* NewCrowd(int capacity) const;
     void Grow();
+    // Reads the agent's record again from the crowd.
+    void Refresh(int index);
+    // Lets go of the watched path searches that ended (see Update).
+    void ForgetEndedSearches();
 
     RecastMesh& mesh_;
     dtCrowd* crowd_ = nullptr;
@@ -81,6 +105,9 @@ private:
     int count_ = 0;
     unsigned updates_ = 0;  // updates so far, for the work spread over several frames
     std::unique_ptr<Scratch> scratch_;
+    std::vector<CrowdAgentState> states_;  // by index
+    std::vector<unsigned> watched_;        // the crowd's path searches agents were seen waiting for
+    int queueDrain_ = 0;                   // updates until an ended search surely left the queue
 };
 
 }  // namespace bh

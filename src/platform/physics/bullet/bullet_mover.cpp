@@ -246,6 +246,8 @@ Vector3 PhysicsWorld::Impl::Move(ColliderRec* r, Vector3 displacement, bool* gro
     t->SetPosition(t->Position() + moved);
     r->body->built = false;  // the recovery left the Bullet object anywhere: place it again
     UpdateOwnPose(r);
+    // Should that fail (a placement Bullet cannot take), the step still finds its box stale.
+    if (r->body->inWorld) world.check.Add(r->body);
     float dt = engine.DeltaTime();
     r->moverVelocity = dt > 0 ? moved / dt : Vector3{};
     return moved;

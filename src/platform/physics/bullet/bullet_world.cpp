@@ -269,6 +269,7 @@ void PhysicsWorld::AddCollider(Collider* collider) {
     auto* r = new ColliderRec;
     r->id = w.nextId++;
     r->collider = collider;
+    r->transform = collider->transform();
     if (dynamic_cast<CharacterMover*>(collider)) r->kind = ColliderRec::Kind::Mover;
     else if (dynamic_cast<TerrainCollider*>(collider)) r->kind = ColliderRec::Kind::Terrain;
     else if (dynamic_cast<SphereCollider*>(collider)) r->kind = ColliderRec::Kind::Sphere;
@@ -306,9 +307,12 @@ void PhysicsWorld::AddRigidbody(Rigidbody* body, Vector3 velocity) {
     b->id = w.nextId++;
     b->kind = body->isKinematic ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
     b->rigidbody = body;
+    b->transform = body->transform();
     b->initialVelocity = velocity;
+    w.dirty.Add(b);  // to be built
     b->index = w.rigidbodies.size();
     w.rigidbodies.push_back(b);
+    w.rigidDynamic.push_back(0);
     body->backend = b;
     // Colliders below it may now belong to it.
     w.colliderScratch.clear();
@@ -342,9 +346,12 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* body) {
     }
     for (ColliderRec* t : w.triggers)
         if (t->attached == body) requeue(t);
+    w.dirty.Remove(b);
     w.rigidbodies[b->index] = w.rigidbodies.back();
+    w.rigidDynamic[b->index] = w.rigidDynamic.back();
     w.rigidbodies[b->index]->index = b->index;
     w.rigidbodies.pop_back();
+    w.rigidDynamic.pop_back();
     w.pending = true;
     body->backend = nullptr;
     delete b;
@@ -448,6 +455,8 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     if (b->IsRigid()) world.addRigidBody(b->Rigid(), group, mask);
     else world.addCollisionObject(b->object.get(), group, mask);
     b->boxKnown = false;  // a new proxy, with Bullet's own box until the next refresh
+    world.check.Add(b);
+    if (b->kind == BodyRec::Kind::Dynamic) world.dynamic.Add(b);
     if (b->kind == BodyRec::Kind::Static) b->object->setActivationState(ISLAND_SLEEPING);
     b->inWorld = true;
 }
@@ -456,6 +465,9 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b) {
     if (!b->inWorld) return;
     if (b->IsRigid()) world.removeRigidBody(b->Rigid());
     else world.removeCollisionObject(b->object.get());
+    world.check.Remove(b);
+    world.dynamic.Remove(b);
+    world.due.Remove(b);
     b->inWorld = false;
 }
 
@@ -541,7 +553,7 @@ bool PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r, bool moved) {
     BodyRec* b = r->body;
     if (!b) return true;
     if (b->IsRigid()) {
-        b->shapeDirty = true;
+        MarkDirty(b);
         RebuildRigid(b);  // before `old` goes
         return true;
     }
@@ -584,7 +596,7 @@ void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r, bool moved) {
         auto& list = want->colliders;
         list.insert(std::upper_bound(list.begin(), list.end(), r, ById), r);
         r->body = want;
-        want->shapeDirty = true;
+        MarkDirty(want);
         return;
     }
     auto* b = new BodyRec;
@@ -705,11 +717,13 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     b->continuous = rb->continuous;
     b->built = true;
     b->shapeDirty = false;
+    rigidDynamic[b->index] = kin ? 0 : 1;
     AddToWorld(b);
+    if (kin) world.due.Add(b);
 }
 
 void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
-    Transform* t = b->rigidbody->transform();
+    Transform* t = b->transform;
     Vector3 p = t->Position();
     Quaternion q = t->Rotation();
     if (p == b->pos && q == b->rot) return;
@@ -719,6 +733,7 @@ void PhysicsWorld::Impl::SyncRigidPose(BodyRec* b) {
     btRigidBody* body = b->Rigid();
     body->setWorldTransform(ToBt(p, q));
     b->stillSaved = false;
+    if (b->kind == BodyRec::Kind::Kinematic && b->inWorld) world.due.Add(b);
     // A kinematic body keeps its previous pose for the step to turn the move into velocity;
     // a dynamic one is teleported.
     if (b->kind == BodyRec::Kind::Dynamic) {
@@ -735,7 +750,16 @@ void PhysicsWorld::Impl::Flush() {
     // Index loop: resolving may queue nothing new, but stay safe if it does.
     for (size_t i = 0; i < pendingColliders.size(); ++i) ResolveCollider(pendingColliders[i]);
     pendingColliders.clear();
-    for (BodyRec* b : rigidbodies)
+    RebuildDirty();
+}
+
+void PhysicsWorld::Impl::RebuildDirty() {
+    if (dirty.Bodies().empty()) return;
+    dirtyScratch.assign(dirty.Bodies().begin(), dirty.Bodies().end());
+    while (!dirty.Bodies().empty()) dirty.Remove(dirty.Bodies().back());
+    std::sort(dirtyScratch.begin(), dirtyScratch.end(),
+              [](const BodyRec* x, const BodyRec* y) { return x->index < y->index; });
+    for (BodyRec* b : dirtyScratch)
         if (!b->built || b->shapeDirty) RebuildRigid(b);
 }
 
@@ -749,17 +773,17 @@ void PhysicsWorld::Impl::SyncAll() {
         bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
         if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
             !sameMass) {
-            b->shapeDirty = true;
+            MarkDirty(b);
             continue;
         }
-        uint64_t stamp = rb->transform()->ChainStamp();
+        uint64_t stamp = b->transform->ChainStamp();
         if (stamp == b->stamp) continue;
         b->stamp = stamp;
         SyncRigidPose(b);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRec* r = colliders[i];
-        const Transform* t = r->collider->transform();
+        const Transform* t = r->transform;
         uint64_t stamp = t->ChainStamp();
         bool moved = stamp != r->stamp;
         r->stamp = stamp;
@@ -769,18 +793,17 @@ void PhysicsWorld::Impl::SyncAll() {
         if (!b || !(moved || reshaped)) continue;
         if (!b->IsRigid()) {
             UpdateOwnPose(r);
-        } else if (!b->shapeDirty && t != b->rigidbody->transform()) {
+        } else if (!b->shapeDirty && t != b->transform) {
             // A collider on a child object may have moved within the body (animated parts).
             r->geomValid = false;
             const ShapeGeometry& g = r->Geometry();
             btTransform local = ToBt(b->pos, b->rot).inverse() * ToBt(g.position, g.rotation);
             if (!(local.getOrigin() - r->local.getOrigin()).fuzzyZero() ||
                 std::fabs(std::fabs(local.getRotation().dot(r->local.getRotation())) - 1) > 1e-6f)
-                b->shapeDirty = true;
+                MarkDirty(b);
         }
     }
-    for (BodyRec* b : rigidbodies)
-        if (b->shapeDirty || !b->built) RebuildRigid(b);
+    RebuildDirty();
     lastSyncFrame = engine.FrameCount();
 }
 
@@ -794,8 +817,7 @@ void PhysicsWorld::Impl::Step() {
     } else {
         Flush();
     }
-    for (BodyRec* b : rigidbodies) {
-        if (b->kind != BodyRec::Kind::Dynamic) continue;
+    for (BodyRec* b : world.dynamic.Bodies()) {
         btRigidBody* body = b->Rigid();
         if (b->pendingForce != Vector3{}) {
             body->applyCentralForce(ToBt(b->pendingForce));
@@ -808,14 +830,14 @@ void PhysicsWorld::Impl::Step() {
     // Poses go back to the transforms; bodies under other objects after those above them, so
     // that a body nested under another moving body ends where it was simulated.
     nestedScratch.clear();
-    for (BodyRec* b : rigidbodies) {
+    // Kinematic bodies have nothing to write back: the list of which is which is read, not
+    // each body.
+    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+        if (!rigidDynamic[i]) continue;
+        BodyRec* b = rigidbodies[i];
         btRigidBody* body = b->Rigid();
-        if (b->kind == BodyRec::Kind::Kinematic) {
-            b->preStepVelocity = FromBt(body->getLinearVelocity());
-            continue;
-        }
         if (!body->isActive()) continue;
-        if (const Transform* p = b->rigidbody->transform()->Parent()) {
+        if (const Transform* p = b->transform->Parent()) {
             int depth = 1;
             while ((p = p->Parent())) ++depth;
             nestedScratch.push_back({depth, b});
@@ -838,11 +860,11 @@ void PhysicsWorld::Impl::Step() {
 void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     btRigidBody* body = b->Rigid();
     const btTransform& tr = body->getWorldTransform();
-    Transform* t = b->rigidbody->transform();
+    Transform* t = b->transform;
     // The records the sync is up to date with stay so after this move, which the body made
     // itself: the next sync has nothing to read again for it.
     bool bodyFresh = b->stamp == t->ChainStamp();
-    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->collider->transform()->ChainStamp();
+    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->transform->ChainStamp();
     t->SetPosition(FromBt(tr.getOrigin()));
     t->SetRotation(FromBt(tr.getRotation()));
     // What the transform reads back, so that rounding is not taken for a teleport.
@@ -851,7 +873,7 @@ void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     if (bodyFresh) b->stamp = t->ChainStamp();
     for (ColliderRec* c : b->colliders) {
         c->geomValid = false;
-        if (c->fresh) c->stamp = c->collider->transform()->ChainStamp();
+        if (c->fresh) c->stamp = c->transform->ChainStamp();
     }
     // The step refreshed the box before moving the body; queries after it need the new one.
     world.RefreshAabb(body);
@@ -901,7 +923,7 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
         if (!t->body) continue;
         // It may ride on a body that just moved. Its stamp stays for the sync, which also
         // checks the parent chain.
-        if (t->collider->transform()->ChainStamp() != t->stamp) UpdateOwnPose(t);
+        if (t->transform->ChainStamp() != t->stamp) UpdateOwnPose(t);
         btCollisionObject* to = t->body->object.get();
         btVector3 lo, hi;
         to->getCollisionShape()->getAabb(to->getWorldTransform(), lo, hi);
@@ -968,7 +990,9 @@ void PhysicsWorld::Impl::FindContacts() {
     auto velocityOf = [](const ColliderRec* c) -> Vector3 {
         const BodyRec* b = c->body;
         if (b->kind == BodyRec::Kind::Mover) return c->moverVelocity;
-        return b->IsRigid() ? b->preStepVelocity : Vector3{};
+        // A kinematic body's velocity is the one this step took from its move.
+        if (b->kind == BodyRec::Kind::Kinematic) return FromBt(b->Rigid()->getLinearVelocity());
+        return b->kind == BodyRec::Kind::Dynamic ? b->preStepVelocity : Vector3{};
     };
     touchScratch.clear();
     int n = dispatcher.getNumManifolds();

@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,8 +51,8 @@ using ColliderList = std::vector<ColliderRec*, PoolAllocator<ColliderRec*>>;
 // the lists hold only pointers and a new trigger's list grows in small recycled steps.
 struct TriggerPair {
     BH_POOLED_ALLOCATION
-    uint64_t otherId = 0;     // BodyRec::id of the other side: matched by id, since the record
-    BodyRec* other = nullptr; // may be gone by the next step (then the pair is dropped unread)
+    uint64_t otherId = 0;      // BodyRec::id of the other side: matched by id, since the record
+    BodyRec* other = nullptr;  // may be gone by the next step (then the pair is dropped unread)
     btCollisionAlgorithm* algorithm = nullptr;
     btTransform triggerPose, otherPose;  // as last tested
     const btCollisionShape* triggerShape = nullptr;
@@ -64,22 +65,24 @@ using TriggerPairList = PooledVector<std::unique_ptr<TriggerPair>>;
 
 struct ColliderRec {
     BH_POOLED_ALLOCATION
-    enum class Kind { Box, Sphere, Capsule, Mover, Terrain };
-    uint64_t id = 0;  // registration order: events and overlaps are ordered by it
+    enum class Kind : uint8_t { Box, Sphere, Capsule, Mover, Terrain };
+    // What the sync reads of every collider on every step comes first, together.
     Collider* collider = nullptr;
+    Transform* transform = nullptr;  // the collider's (its object's, which never changes)
+    uint64_t stamp = ~0ull;          // the transform's chain stamp when the sync last looked at it
+    BodyRec* body = nullptr;         // the Bullet object that holds the shape
     Kind kind = Kind::Box;
-    size_t index = 0;               // position in Impl::colliders
-    bool pending = true;            // attachment to be (re)resolved at the next flush
-    bool trigger = false;           // role as built
-    BodyRec* body = nullptr;        // the Bullet object that holds the shape
-    int child = -1;                 // index in the body's compound, -1 when the body holds the shape itself
-    Rigidbody* attached = nullptr;  // rigid body resolved at attachment (triggers keep it for events)
-    uintptr_t chain = 0;            // signature of the parent chain at attachment
-    uint64_t stamp = ~0ull;         // the transform's chain stamp when the sync last looked at it
-    bool fresh = false;             // scratch of the write-back: `stamp` was up to date before it
+    bool pending = true;   // attachment to be (re)resolved at the next flush
+    bool trigger = false;  // role as built
+    bool fresh = false;    // scratch of the write-back: `stamp` was up to date before it
     ShapeKey key;
     bool hasKey = false;
-    std::unique_ptr<btCollisionShape> shape;         // convex for all but terrain
+    uint64_t id = 0;                          // registration order: events and overlaps are ordered by it
+    size_t index = 0;                         // position in Impl::colliders
+    int child = -1;                           // index in the body's compound, -1 when the body holds the shape itself
+    Rigidbody* attached = nullptr;            // rigid body resolved at attachment (triggers keep it for events)
+    uintptr_t chain = 0;                      // signature of the parent chain at attachment
+    std::unique_ptr<btCollisionShape> shape;  // convex for all but terrain
     std::shared_ptr<const HeightField> heights;      // terrain: the field its shape reads
     btTransform local = btTransform::getIdentity();  // pose in the body's frame
     ShapeGeometry geom;                              // world geometry for ray tests
@@ -100,35 +103,41 @@ struct ColliderRec {
 
 struct BodyRec {
     BH_POOLED_ALLOCATION
-    enum class Kind { Static, Trigger, Mover, Kinematic, Dynamic };
-    uint64_t id = 0;
+    enum class Kind : uint8_t { Static, Trigger, Mover, Kinematic, Dynamic };
+    // What the sync reads of every rigid body on every step comes first, together.
+    Rigidbody* rigidbody = nullptr;  // kinematic and dynamic
+    Transform* transform = nullptr;  // the rigid body's (its object's, which never changes)
+    uint64_t stamp = ~0ull;          // rigid bodies: the transform's chain stamp at `pos`, `rot`
+    float massField = 0;             // rigid bodies: the component's fields as built
+    bool kinematic = false, gravity = true, continuous = false;
     Kind kind = Kind::Static;
-    Rigidbody* rigidbody = nullptr;             // kinematic and dynamic
+    bool built = false;
+    bool shapeDirty = true;
+    Vector3 pos;  // the pose last taken from or written to the transform
+    Quaternion rot;
+    uint64_t id = 0;
     size_t index = 0;                           // position in Impl::rigidbodies (rigid bodies only)
     std::unique_ptr<btCollisionObject> object;  // a btRigidBody for rigid bodies
     std::unique_ptr<btCompoundShape> compound;
     ColliderList colliders;
     bool inWorld = false;
-    bool shapeDirty = true;
     uint32_t shapeGen = 0;  // goes up whenever the Bullet object is given another or a rebuilt shape
     bool loggedMass = false;
     bool loggedPlacement = false;
-    Vector3 pos;  // the pose last taken from or written to the transform
-    Quaternion rot;
-    uint64_t stamp = ~0ull;  // rigid bodies: the transform's chain stamp at that moment
-    // rigid bodies: what the Bullet body was built with
-    float mass = 0;       // as used (never below the minimum)
-    float massField = 0;  // the component's field as built
-    bool kinematic = false, gravity = true, continuous = false;
-    bool built = false;
+    float mass = 0;  // as used (never below the minimum)
     // Kinematic: the last step took its velocity from a pose it had not left since, so the next
     // step would take the same again (cleared whenever its pose is set).
     bool stillSaved = false;
     // The pose its broadphase box was last worked out for (the box is that pose's while known).
     btTransform boxAt;
     bool boxKnown = false;
+    // Places in the step's short lists (see ClampingDynamicsWorld), -1 while not in them.
+    int dueAt = -1;           // kinematic: the next step takes its velocity again
+    int checkAt = -1;         // its box may be out of date at the next step
+    int dynamicAt = -1;       // a dynamic body in the world
+    int dirtyAt = -1;         // rigid bodies to be built again (Impl::dirty)
     Vector3 pendingForce;     // Force and Acceleration, applied over the next step
-    Vector3 preStepVelocity;  // for the relative velocity of contacts
+    Vector3 preStepVelocity;  // dynamic: for the relative velocity of contacts
     Vector3 initialVelocity;  // until the Bullet body exists
 
     btRigidBody* Rigid() const { return static_cast<btRigidBody*>(object.get()); }
@@ -150,7 +159,36 @@ struct PhysicsEvent {
     Vector3 point, normal, relativeVelocity;  // contacts: normal from b towards a, velocity a minus b
 };
 
-// Bullet's dynamics world with two changes for many fast small bodies (bullets):
+// A short list of bodies, each knowing its place in it (a member of BodyRec), so that a body
+// joins and leaves at no cost and a step walks only the bodies listed.
+class BodyList {
+public:
+    explicit BodyList(int BodyRec::*place) : place_(place) {}
+    void Add(BodyRec* b) {
+        if (b->*place_ >= 0) return;
+        b->*place_ = static_cast<int>(list_.size());
+        list_.push_back(b);
+    }
+    void Remove(BodyRec* b) {
+        const int at = b->*place_;
+        if (at < 0) return;
+        BodyRec* last = list_.back();
+        list_[static_cast<size_t>(at)] = last;
+        last->*place_ = at;
+        list_.pop_back();
+        b->*place_ = -1;
+    }
+    bool Has(const BodyRec* b) const { return b->*place_ >= 0; }
+    const std::vector<BodyRec*>& Bodies() const { return list_; }
+    void Reserve(size_t n) { list_.reserve(n); }
+
+private:
+    int BodyRec::*place_;
+    std::vector<BodyRec*> list_;
+};
+
+// Bullet's dynamics world with these changes for many fast small bodies (bullets) and many
+// kinematic ones (troops):
 // - Continuous collision the classic way: a body that would move further than its threshold in
 //   a step is swept as a sphere and stopped where it first meets something, and the next
 //   step's contact resolves the hit. The default adds a second sweep per body for speculative
@@ -158,6 +196,8 @@ struct PhysicsEvent {
 // - Boxes in the broadphase are those of the bodies where they are, not stretched back to where
 //   they were a step before: the sweep finds what lies along the path, and stretched boxes only
 //   make pairs (and narrow-phase work) with things the body has already left behind.
+// - The per-object passes of a step over every object in the world (kinematic velocities,
+//   boxes) walk short lists of the objects that can need them instead (see below).
 class ClampingDynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -178,32 +218,64 @@ public:
             m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
     }
 
+    // Kinematic bodies whose velocity the next step takes again: those whose pose was set since
+    // their last one, and those that moved in their last one (to come to a stand).
+    BodyList due{&BodyRec::dueAt};
+    // Objects whose box may not be that of their pose at the next step, other than the dynamic
+    // bodies: new in the world, or moved by the character mover's tries.
+    BodyList check{&BodyRec::checkAt};
+    // The dynamic bodies in the world: the step itself moves them.
+    BodyList dynamic{&BodyRec::dynamicAt};
+
 protected:
     void createPredictiveContacts(btScalar) override {}
     // A kinematic body's velocity comes from its move since the last step. One that has stood
-    // still since the step before would get exactly the same velocity again: it is skipped.
+    // still since the step before would get exactly the same velocity again: it is skipped, and
+    // it leaves the list until its pose is set again.
     void saveKinematicState(btScalar timeStep) override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
-            if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
-            auto* rec = static_cast<BodyRec*>(body->getUserPointer());
+        const std::vector<BodyRec*>& list = due.Bodies();
+        for (size_t i = 0; i < list.size();) {
+            BodyRec* rec = list[i];
+            btRigidBody* body = rec->Rigid();
+            if (!body->isKinematicObject()) {
+                due.Remove(rec);  // taken again when it is rebuilt as kinematic
+                continue;
+            }
+            ++i;
+            if (body->getActivationState() == ISLAND_SLEEPING) continue;
             bool still = body->getWorldTransform() == body->getInterpolationWorldTransform();
-            if (still && rec && rec->stillSaved) continue;
+            if (still && rec->stillSaved) continue;
             body->saveKinematicState(timeStep);
-            if (rec) rec->stillSaved = still;
+            rec->stillSaved = still;
+        }
+        // Out of the loop, which must not skip the one moved into a place.
+        for (size_t i = 0; i < list.size();) {
+            if (list[i]->stillSaved) due.Remove(list[i]);
+            else ++i;
         }
     }
+    // Boxes are refreshed where poses are set (the sync, the write-back after a step): the
+    // step refreshes only those that moved since, in the world's order of objects (the order
+    // the broadphase tree is updated in).
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
+        scratch_.clear();
+        for (BodyRec* b : dynamic.Bodies())
+            if (!check.Has(b)) scratch_.push_back(b->object.get());
+        for (BodyRec* b : check.Bodies()) scratch_.push_back(b->object.get());
+        while (!check.Bodies().empty()) check.Remove(check.Bodies().back());
+        std::sort(scratch_.begin(), scratch_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : scratch_) {
             if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
-            // Boxes are refreshed where poses are set (the sync, the write-back after a step):
-            // the step refreshes only those that moved since.
             auto* rec = static_cast<BodyRec*>(o->getUserPointer());
             if (rec && rec->boxKnown && rec->boxAt == o->getWorldTransform()) continue;
             RefreshAabb(o);
         }
     }
+
+private:
+    std::vector<btCollisionObject*> scratch_;
 };
 
 struct PhysicsWorld::Impl {
@@ -221,9 +293,14 @@ struct PhysicsWorld::Impl {
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     uint64_t nextId = 1;
-    std::vector<ColliderRec*> colliders;  // registered, any order
-    std::vector<ColliderRec*> triggers;   // built as triggers, by id
-    std::vector<BodyRec*> rigidbodies;    // registered rigid bodies
+    std::vector<ColliderRec*> colliders;      // registered, any order
+    std::vector<ColliderRec*> triggers;       // built as triggers, by id
+    std::vector<BodyRec*> rigidbodies;        // registered rigid bodies
+    std::vector<unsigned char> rigidDynamic;  // by place in `rigidbodies`: built as a dynamic body
+    // Rigid bodies not built yet or whose shape or settings changed (`shapeDirty`): built again
+    // at the next flush or sync, in the order of `rigidbodies`.
+    BodyList dirty{&BodyRec::dirtyAt};
+    std::vector<BodyRec*> dirtyScratch;
     std::vector<ColliderRec*> pendingColliders;
     bool pending = false;  // registrations to flush
     uint64_t lastSyncFrame = ~0ull;
@@ -275,6 +352,11 @@ struct PhysicsWorld::Impl {
     void UpdateOwnPose(ColliderRec* r);
     void Detach(ColliderRec* r);
     void RebuildRigid(BodyRec* b);
+    void MarkDirty(BodyRec* b) {
+        b->shapeDirty = true;
+        dirty.Add(b);
+    }
+    void RebuildDirty();
     void SyncRigidPose(BodyRec* b);
     void AddToWorld(BodyRec* b);
     void RemoveFromWorld(BodyRec* b);
