@@ -406,14 +406,13 @@ void Animator::BindTracks() {
             t = next;
             if (!t) break;
         }
-        tracks_[i].target = t;
-        tracks_[i].still = false;
-        if (t) {
-            // A track is left unwritten only while its object is watched for other writers.
-            tracks_[i].still = HoldsStill(track.position) && HoldsStill(track.rotation) && HoldsStill(track.scale) &&
-                               t->Watch(&moved_);
-            stillClip_ = stillClip_ && tracks_[i].still;
-        }
+        BoundTrack& b = tracks_[i];
+        b.target = t;
+        b.object = t;
+        b.watched = t && t->Watch(&moved_);
+        // A track is left unwritten only while its object is watched for other writers.
+        b.still = b.watched && HoldsStill(track.position) && HoldsStill(track.rotation) && HoldsStill(track.scale);
+        if (t) stillClip_ = stillClip_ && b.still;
         if (!t) {
             std::string key = "track " + clip->name + "\n" + track.path;
             if (ctl_->reportedNames.find(key) == ctl_->reportedNames.end()) {
@@ -626,14 +625,16 @@ void Animator::Pose() {
     float w = blendDuration_ > 0 ? static_cast<float>(std::min(blendElapsed_ / blendDuration_, 1.0)) : 1.0f;
     // Tracks that hold still already hold their value, when the last pose was at full weight and
     // nothing else has written their objects since.
-    const bool hold = w >= 1 && held_ && !moved_;
+    const bool fresh = !moved_;  // this pose's own writes set moved_ as they go
+    const bool hold = w >= 1 && held_ && fresh;
     if (hold && stillClip_) return;
     float at = clip->loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip->length)))
                           : static_cast<float>(std::min(time_, static_cast<double>(clip->length)));
     for (size_t i = 0; i < tracks_.size() && i < clip->tracks.size(); ++i) {
-        const BoundTrack& b = tracks_[i];
+        BoundTrack& b = tracks_[i];
         if (hold && b.still) continue;
-        Transform* target = b.target.Get();
+        // A watched object that nothing else touched since the last pose is still there.
+        Transform* target = b.watched && fresh ? b.object : (b.object = b.target.Get());
         if (!target) continue;
         const AnimationTrack& track = clip->tracks[i];
         if (!track.position.empty()) {

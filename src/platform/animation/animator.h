@@ -43,20 +43,23 @@ private:
     const AnimatorController* ctl_ = nullptr;  // bound_, for reading
     uint32_t bits_ = 0;                        // bool and trigger values of parameters 0..31
     float blendDuration_ = 0;                  // > 0 while the destination blends in
-    bool everBound_ = false;
-    bool freshStart_ = true;  // events at time 0 of the state have not fired yet
-    bool dirty_ = true;       // the pose must be written
+    // Set by the watched track objects at every change and at their destruction (this
+    // animator's own writes too), cleared after each pose: while it is clear, nothing else has
+    // written or destroyed them since the last pose.
+    bool moved_ = false;
+    bool everBound_ : 1 = false;
+    bool freshStart_ : 1 = true;  // events at time 0 of the state have not fired yet
+    bool dirty_ : 1 = true;       // the pose must be written
     // No transition without an exit time can be taken in this state with these parameter values:
     // set by a full check with nothing taken before it in the step, cleared by any change of a
     // parameter's value and by entering a state.
-    bool quiet_ = false;
-    // Set by the tracked transforms at every change (this animator's own writes too), cleared
-    // after each pose: a change made by something else since the last pose.
-    bool moved_ = false;
+    bool quiet_ : 1 = false;
     // The last pose was at full weight: every track of the state that holds still (the same
     // value all through the clip) holds that value on its object, unless moved_ says otherwise.
-    bool held_ = false;
-    bool stillClip_ = false;  // every track of the state holds still (and is watched)
+    bool held_ : 1 = false;
+    bool stillClip_ : 1 = false;  // every track of the state holds still (and is watched)
+    bool live_ : 1 = false;       // active and enabled, as the engine last told it
+    bool anyTaken_ : 1 = false;   // takenThisStep_ has a mark
 
 public:
     void OnCreate() override;
@@ -126,9 +129,12 @@ private:
         float f;
     };
     struct BoundTrack {
+        // The object, and the same unchecked: good while it is watched and moved_ is clear.
         Ref<Transform> target;
+        Transform* object = nullptr;
         Vector3 fromPosition, fromScale;
         Quaternion fromRotation;
+        bool watched = false;
         bool still = false;  // every key of each of its channels has the same value, and watched
     };
 
@@ -162,8 +168,6 @@ private:
     void Pose();
     void ReportOnce(std::string_view name, const std::string& text);
 
-    bool live_ = false;      // active and enabled, as the engine last told it
-    bool anyTaken_ = false;  // takenThisStep_ has a mark
     double blendElapsed_ = 0;
     AssetRef<AnimatorController> boundRef_;
     std::shared_ptr<const AnimatorController> bound_;

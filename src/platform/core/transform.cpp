@@ -12,6 +12,7 @@ BH_REGISTER(Transform)
 void Transform::Reflect(TypeBuilder<Transform>&) {}
 
 Transform::~Transform() {
+    if (watcher_) *watcher_ = true;
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

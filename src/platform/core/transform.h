@@ -90,8 +90,9 @@ public:
 
     // Something that writes a transform again and again (an animator's pose) can be told of
     // every other change, so that it may leave out writing values the transform still holds:
-    // `*flag` is set at every change that gives a new stamp, its own included. One watcher at a
-    // time: false when another holds the transform. Unwatch with another's flag does nothing.
+    // `*flag` is set at every change that gives a new stamp, its own included, and at the
+    // transform's destruction. One watcher at a time: false when another holds the transform.
+    // Unwatch with another's flag does nothing.
     bool Watch(bool* flag) {
         if (watcher_ && watcher_ != flag) return false;
         watcher_ = flag;

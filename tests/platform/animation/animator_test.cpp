@@ -556,6 +556,22 @@ TEST_F(AnimatorTest, ObjectsMovedByOthersArePosedAgainWhereTheClipHoldsStill) {
     arm->transform()->SetLocalPosition({1, 1, 1});
     engine.Step(kAnimFrame);
     EXPECT_EQ(arm->transform()->LocalPosition(), Vector3(1, 1, 1));
+
+    // A posed object destroyed with its parent (which nothing poses) is left out from then on,
+    // also when its memory goes to new objects.
+    anim->SetController(FromText(R"({ "states": [ { "name": "Wave", "id": 0, "clip": { "length": 1, "loop": true,
+        "tracks": [ { "path": "Arm/Hand", "position": [ { "time": 0, "value": [0, 0, 0] },
+                                                        { "time": 1, "value": [0, 1, 0] } ] } ] } } ] })"));
+    Run(0.25);
+    ASSERT_NEAR(hand->transform()->LocalPosition().y, 0.25f, 1e-5f);
+    Ref<Transform> gone = hand->transform();
+    engine.Destroy(arm);
+    engine.Step(kAnimFrame);
+    EXPECT_FALSE(gone);
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 4; ++i) fresh.push_back(engine.CreateObject("Fresh"));
+    Run(0.25);
+    for (GameObject* g : fresh) EXPECT_EQ(g->transform()->LocalPosition(), Vector3(0, 0, 0));
 }
 
 TEST_F(AnimatorTest, ATransitionWithADurationBlendsTheDestinationInFromTheHeldPose) {
