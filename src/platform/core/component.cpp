@@ -7,16 +7,12 @@ namespace bh {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_->transform(); }
-Engine& Component::engine() const { return gameObject_->engine(); }
-
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    activeAndEnabled_ = enabled && gameObject_ && gameObject_->ActiveInHierarchy();
     if (gameObject_) engine().OnEnabledChanged(this);
 }
-
-bool Component::IsActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->ActiveInHierarchy(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) { return engine().StartRoutine(this, std::move(routine)); }
 void Component::StopRoutine(RoutineHandle handle) { engine().StopRoutine(this, handle); }

@@ -1,6 +1,7 @@
 #pragma once
 // Components: units of behaviour or data on a scene object, called by the engine at fixed points
 // of the frame (see frame.h for the order).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,15 +23,19 @@ public:
     virtual const TypeInfo& Type() const = 0;
 
     GameObject* gameObject() const { return gameObject_; }
-    Transform* transform() const;
+    // Kept on the component, so that a per-frame step reaching its placement does not read
+    // its object first.
+    Transform* transform() const { return transform_; }
+    // The engine of the process (there is one at a time).
     Engine& engine() const;
 
     // A disabled component gets no per-frame step and no GUI pass; its routines and delayed
     // calls go on. Setting the same value twice does nothing.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    // Enabled and on an object that is active in the hierarchy.
-    bool IsActiveAndEnabled() const;
+    // Enabled and on an object that is active in the hierarchy (kept up to date by the engine
+    // whenever either changes, so that the frame's passes read it without the object).
+    bool IsActiveAndEnabled() const { return activeAndEnabled_; }
     bool Started() const { return started_; }
     bool Created() const { return created_; }
 
@@ -74,17 +79,20 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+    // What the frame's passes read of every component sits together at its start.
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's
+    static constexpr uint32_t kNoIndex = ~uint32_t{0};
+    uint32_t listIndex_ = 0;          // position in the engine's component list
+    uint32_t frameIndex_ = kNoIndex;  // position in its list of per-frame steps, if its type has one
     bool enabled_ = true;
+    bool activeAndEnabled_ = false;  // enabled_ and the object active in the hierarchy
     bool created_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool enabledNotified_ = false;  // OnEnabled delivered and not yet matched by OnDisabled
     bool destroyPending_ = false;
-    static constexpr size_t kNoIndex = ~size_t{0};
-    size_t listIndex_ = 0;          // position in the engine's component list
-    size_t frameIndex_ = kNoIndex;  // position in its list of per-frame steps, if its type has one
-    bool hasScheduled_ = false;     // has started a routine or a delayed call at some time
+    bool hasScheduled_ = false;  // has started a routine or a delayed call at some time
 };
 
 }  // namespace bh

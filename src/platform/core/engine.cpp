@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/core/check.h"
 #include "platform/core/log.h"
@@ -9,6 +10,13 @@ namespace bh {
 namespace {
 Engine* gCurrent = nullptr;
 }  // namespace
+
+Engine& Component::engine() const { return *gCurrent; }
+
+void Engine::SetActiveInHierarchy(GameObject* g, bool active) {
+    g->activeInHierarchy_ = active;
+    for (auto& c : g->components_) c->activeAndEnabled_ = active && c->enabled_;
+}
 
 const char* FramePhaseName(FramePhase phase) {
     switch (phase) {
@@ -47,7 +55,14 @@ Engine::~Engine() {
     for (GameObject* g : objectOrder_)
         if (!g->transform()->Parent()) roots.push_back(g);
     for (GameObject* g : roots) DestroySubtreeNow(g);
-    CompactLists();
+    CompactLists(true);
+    // What the teardown's own hooks made goes without hooks of its own, links cut first.
+    for (GameObject* g : objectOrder_) {
+        g->transform_->parent_ = nullptr;
+        g->transform_->children_.clear();
+    }
+    for (GameObject* g : objectOrder_) delete g;
+    objectOrder_.clear();
     scheduler_.Clear();
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
     gCurrent = nullptr;
@@ -72,13 +87,16 @@ GameObject* Engine::NewObject(SharedName name, bool constructing) {
     g->id_ = nextObjectId_++;
     g->SetName(std::move(name));
     g->activeInHierarchy_ = false;
-    g->ownedIndex_ = owned_.size();
-    owned_.push_back(std::move(owned));
-    objectOrder_.push_back(g);
-    ReserveTagged(tagIndex_[g->tag_]).push_back(g);
+    objectOrder_.push_back(owned.release());  // the engine's own from here, deleted from the graveyard
+    if (objectIds_.capacity() < objectOrder_.capacity()) objectIds_.reserve(objectOrder_.capacity());
+    objectIds_.push_back(g->id_);
+    TagList& tagged = ReserveTagged(tagIndex_[g->tag_]);
+    tagged.objects.push_back(g);
+    tagged.ids.push_back(g->id_);
     auto t = std::make_unique<Transform>();
     t->gameObject_ = g;
-    t->listIndex_ = components_.size();
+    t->transform_ = t.get();
+    t->listIndex_ = static_cast<uint32_t>(components_.size());
     components_.push_back(t.get());
     ReserveForPopulation();
     t->created_ = true;
@@ -102,12 +120,14 @@ GameObject* Engine::NewObjectUnderConstruction(SharedName name) { return NewObje
 
 void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
     c->gameObject_ = object;
-    c->listIndex_ = components_.size();
+    c->transform_ = object->transform_;
+    c->activeAndEnabled_ = c->enabled_ && object->activeInHierarchy_;
+    c->listIndex_ = static_cast<uint32_t>(components_.size());
     components_.push_back(c.get());
     ReserveForPopulation();
     // Only types with a per-frame step of their own join the list the frame walks.
     if (c->Type().hasFrameStep) {
-        c->frameIndex_ = frameComponents_.size();
+        c->frameIndex_ = static_cast<uint32_t>(frameComponents_.size());
         frameComponents_.push_back(c.get());
     }
     object->components_.push_back(std::move(c));
@@ -145,7 +165,7 @@ void Engine::FinishConstruction(const std::vector<GameObject*>& objects) {
         bool active = g->activeSelf_;
         for (Transform* p = g->transform_->Parent(); p && active; p = p->Parent())
             active = p->gameObject()->activeSelf_;
-        g->activeInHierarchy_ = active;
+        SetActiveInHierarchy(g, active);
     }
     for (GameObject* g : objects)
         if (g->activeInHierarchy_ && !g->destroyPending_) RunCreation(g);
@@ -185,7 +205,7 @@ void Engine::MarkActiveInHierarchy(GameObject* object, bool parentActive, Pooled
         changed.push_back(object);
         ++sceneChanges_;
     }
-    object->activeInHierarchy_ = now;
+    SetActiveInHierarchy(object, now);
     for (Transform* child : object->transform_->Children()) MarkActiveInHierarchy(child->gameObject(), now, changed);
 }
 
@@ -214,30 +234,27 @@ void Engine::QueueStart(Component* c) {
     startQueue_.push_back(c);
 }
 
-namespace {
-// Tag lists are kept in creation (id) order, so an object's place is found by binary search.
-bool ByCreation(const GameObject* a, const GameObject* b) { return a->Id() < b->Id(); }
-
-void EraseTagged(std::vector<GameObject*>& list, GameObject* object) {
-    auto it = std::lower_bound(list.begin(), list.end(), object, ByCreation);
-    if (it != list.end() && *it == object) list.erase(it);
-}
-}  // namespace
-
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
     ++tagChanges_;
-    EraseTagged(tagIndex_[oldTag], object);
+    // Tag lists are kept in creation (id) order, so an object's place is found by binary search.
+    TagList& from = tagIndex_[oldTag];
+    auto at = std::lower_bound(from.ids.begin(), from.ids.end(), object->id_);
+    if (at != from.ids.end() && *at == object->id_) {
+        from.objects.erase(from.objects.begin() + (at - from.ids.begin()));
+        from.ids.erase(at);
+    }
     if (object->gone_) return;  // a destroyed object is in no list
-    auto& to = tagIndex_[object->tag_];
-    ReserveTagged(to);
-    to.insert(std::lower_bound(to.begin(), to.end(), object, ByCreation), object);
+    TagList& to = ReserveTagged(tagIndex_[object->tag_]);
+    const auto place = std::lower_bound(to.ids.begin(), to.ids.end(), object->id_) - to.ids.begin();
+    to.objects.insert(to.objects.begin() + place, object);
+    to.ids.insert(to.ids.begin() + place, object->id_);
     ReserveForPopulation();  // it may be a new tag
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return nullptr;
-    for (GameObject* g : it->second)
+    for (GameObject* g : it->second.objects)
         if (g->activeInHierarchy_) return g;
     return nullptr;
 }
@@ -245,9 +262,10 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 void Engine::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return;
+    const std::vector<GameObject*>& tagged = it->second.objects;
     // The caller's list grows with the tag's, in its bigger steps.
-    if (out.capacity() < out.size() + it->second.size()) out.reserve(out.size() + it->second.capacity());
-    for (GameObject* g : it->second)
+    if (out.capacity() < out.size() + tagged.size()) out.reserve(out.size() + tagged.capacity());
+    for (GameObject* g : tagged)
         if (g->activeInHierarchy_) out.push_back(g);
 }
 
@@ -259,7 +277,7 @@ void Engine::KeepAcrossLoads(GameObject* object) {
 void Engine::Destroy(GameObject* object, float delay) {
     if (!object) return;
     if (delay > 0) {
-        delayedDestroys_.push_back({time_.game + delay, object->GetHandle()});
+        DestroyLater(object->GetHandle(), delay);
         return;
     }
     if (object->destroyPending_) return;
@@ -274,12 +292,19 @@ void Engine::Destroy(Component* component, float delay) {
         return;
     }
     if (delay > 0) {
-        delayedDestroys_.push_back({time_.game + delay, component->GetHandle()});
+        DestroyLater(component->GetHandle(), delay);
         return;
     }
     if (component->destroyPending_) return;
     component->destroyPending_ = true;
     destroyQueue_.push_back(component->GetHandle());
+}
+
+void Engine::DestroyLater(Handle target, float delay) {
+    delayedDestroys_.push_back({time_.game + delay, nextDelayedSeq_++, target});
+    std::push_heap(delayedDestroys_.begin(), delayedDestroys_.end(), std::greater<>{});
+    // All of them may come due in one frame.
+    if (dueDestroys_.capacity() < delayedDestroys_.capacity()) dueDestroys_.reserve(delayedDestroys_.capacity());
 }
 
 GameObject* Engine::Spawn(const TemplateRef& templ, Vector3 position, Quaternion rotation) {
@@ -320,7 +345,8 @@ void Engine::DestroySceneObjects() {
     delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
                                           [](const DelayedDestroy& d) { return !ObjectTable::Get(d.target); }),
                            delayedDestroys_.end());
-    CompactLists();
+    std::make_heap(delayedDestroys_.begin(), delayedDestroys_.end(), std::greater<>{});
+    CompactLists(true);
 }
 
 void Engine::DestroySubtreeNow(GameObject* object) {
@@ -370,23 +396,22 @@ void Engine::DestroySubtreeNow(GameObject* object) {
     for (GameObject* g : subtree)
         for (auto& c : g->components_) {
             ForgetOwner(c.get());
-            components_[c->listIndex_] = nullptr;
-            if (c->frameIndex_ != Component::kNoIndex) frameComponents_[c->frameIndex_] = nullptr;
+            Unlist(c.get());
         }
     object->transform_->SetParent(nullptr, true);
     for (GameObject* g : subtree) {
-        // Taken out of its tag list at the next compaction, in one pass over the list: erasing
-        // one by one would move the rest of the list for every object of a teardown.
-        std::vector<GameObject*>* list = &tagIndex_[g->tag_];
+        // Taken out of its tag list at the next compaction, with the others of the list:
+        // erasing one by one would move the rest of the list for every object of a teardown.
+        TagList* list = &tagIndex_[g->tag_];
         // A handful of tags: a search beats a set, which would allocate a node a frame.
         if (std::find(staleTagLists_.begin(), staleTagLists_.end(), list) == staleTagLists_.end())
             staleTagLists_.push_back(list);
         g->gone_ = true;
-        g->activeInHierarchy_ = false;
+        SetActiveInHierarchy(g, false);
         // Cut the hierarchy links so that no destructor walks a freed neighbour.
         g->transform_->parent_ = nullptr;
         g->transform_->children_.clear();
-        graveyard_.push_back(std::move(owned_[g->ownedIndex_]));
+        graveyard_.push_back({std::unique_ptr<GameObject>(g), list});
     }
     needsCompaction_ = true;
 }
@@ -404,8 +429,7 @@ void Engine::DestroyComponentNow(Component* c) {
     c->destroyPending_ = true;
     c->OnDestroyed();
     ForgetOwner(c);
-    components_[c->listIndex_] = nullptr;
-    if (c->frameIndex_ != Component::kNoIndex) frameComponents_[c->frameIndex_] = nullptr;
+    Unlist(c);
     auto& list = g->components_;
     for (auto& p : list)
         if (p.get() == c) {
@@ -422,7 +446,7 @@ void Engine::ReserveForPopulation() {
     // destruction is queued once) or per tag list. They grow with the population, when it
     // reaches a new peak, so that a later frame destroying more at once than ever before finds
     // them ready.
-    const size_t objects = owned_.capacity(), components = components_.capacity();
+    const size_t objects = objectOrder_.capacity(), components = components_.capacity();
     if (destroyQueue_.capacity() < objects + components) {
         destroyQueue_.reserve(objects + components);
         destroyBatch_.reserve(objects + components);
@@ -434,33 +458,90 @@ void Engine::ReserveForPopulation() {
     if (staleTagLists_.capacity() < tagIndex_.size()) staleTagLists_.reserve(2 * tagIndex_.size());
 }
 
-std::vector<GameObject*>& Engine::ReserveTagged(std::vector<GameObject*>& list) {
+Engine::TagList& Engine::ReserveTagged(TagList& list) {
     // A tag can come to hold any of the objects: its list grows with the object list, once per
     // new peak of the population, not each time one side's troops outnumber their best.
-    if (list.capacity() <= list.size()) list.reserve(std::max(owned_.capacity(), 2 * list.size() + 1));
+    if (list.objects.capacity() <= list.objects.size()) {
+        const size_t room = std::max(objectOrder_.capacity(), 2 * list.objects.size() + 1);
+        list.objects.reserve(room);
+        list.ids.reserve(room);
+    }
     return list;
 }
 
-void Engine::CompactLists() {
-    owned_.erase(std::remove(owned_.begin(), owned_.end(), nullptr), owned_.end());
-    objectOrder_.clear();
-    objectOrder_.reserve(owned_.size());
-    for (size_t i = 0; i < owned_.size(); ++i) {
-        owned_[i]->ownedIndex_ = i;
-        objectOrder_.push_back(owned_[i].get());
+void Engine::Unlist(Component* c) {
+    components_[c->listIndex_] = nullptr;
+    ++componentGaps_;
+    firstComponentGap_ = std::min<size_t>(firstComponentGap_, c->listIndex_);
+    if (c->frameIndex_ != Component::kNoIndex) {
+        frameComponents_[c->frameIndex_] = nullptr;
+        ++frameGaps_;
+        firstFrameGap_ = std::min<size_t>(firstFrameGap_, c->frameIndex_);
     }
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
-    frameComponents_.erase(std::remove(frameComponents_.begin(), frameComponents_.end(), nullptr),
-                           frameComponents_.end());
-    for (size_t i = 0; i < frameComponents_.size(); ++i) frameComponents_[i]->frameIndex_ = i;
+}
+
+namespace {
+// Closes the null entries of a list from `first` on, telling `moved` each entry's new place.
+template <class T, class F>
+void CloseGaps(std::vector<T*>& list, size_t first, F moved) {
+    size_t kept = first;
+    for (size_t i = first; i < list.size(); ++i) {
+        if (!list[i]) continue;
+        if (kept != i) {
+            list[kept] = list[i];
+            moved(kept, i);
+        }
+        ++kept;
+    }
+    list.resize(kept);
+}
+}  // namespace
+
+void Engine::CompactLists(bool all) {
+    // Objects and tag lists: each destroyed object's place is found by its id and emptied, then
+    // the lists close up from the first place emptied. The ids move with their objects.
+    size_t firstObjectGap = kNoGap;
+    for (const Buried& b : graveyard_) {
+        const uint64_t id = b.object->id_;
+        const size_t at = std::lower_bound(objectIds_.begin(), objectIds_.end(), id) - objectIds_.begin();
+        BH_ASSERT(at < objectOrder_.size() && objectOrder_[at] == b.object.get(), "a destroyed object is listed");
+        objectOrder_[at] = nullptr;
+        firstObjectGap = std::min(firstObjectGap, at);
+        TagList& tags = *b.tags;
+        const auto place = std::lower_bound(tags.ids.begin(), tags.ids.end(), id);
+        if (place != tags.ids.end() && *place == id) {
+            const size_t p = place - tags.ids.begin();
+            tags.objects[p] = nullptr;
+            tags.firstGap = std::min(tags.firstGap, p);
+        }
+    }
+    if (firstObjectGap != kNoGap)
+        CloseGaps(objectOrder_, firstObjectGap, [this](size_t to, size_t from) { objectIds_[to] = objectIds_[from]; });
+    objectIds_.resize(objectOrder_.size());
     // Until here destroyed objects stay in their tag lists (inactive, so no search returns them).
-    for (std::vector<GameObject*>* list : staleTagLists_)
-        list->erase(std::remove_if(list->begin(), list->end(), [](const GameObject* g) { return g->gone_; }),
-                    list->end());
+    for (TagList* list : staleTagLists_) {
+        if (list->firstGap == kNoGap) continue;
+        CloseGaps(list->objects, list->firstGap, [list](size_t to, size_t from) { list->ids[to] = list->ids[from]; });
+        list->ids.resize(list->objects.size());
+        list->firstGap = kNoGap;
+    }
     staleTagLists_.clear();
     graveyard_.clear();
     deadComponents_.clear();
+    // The component lists are walked with their gaps (a null entry costs a test), and closing
+    // them moves every component after the first gap: that waits until a quarter are gaps.
+    if (componentGaps_ > 0 && (all || 4 * componentGaps_ >= components_.size())) {
+        CloseGaps(components_, firstComponentGap_,
+                  [this](size_t to, size_t) { components_[to]->listIndex_ = static_cast<uint32_t>(to); });
+        componentGaps_ = 0;
+        firstComponentGap_ = kNoGap;
+    }
+    if (frameGaps_ > 0 && (all || 4 * frameGaps_ >= frameComponents_.size())) {
+        CloseGaps(frameComponents_, firstFrameGap_,
+                  [this](size_t to, size_t) { frameComponents_[to]->frameIndex_ = static_cast<uint32_t>(to); });
+        frameGaps_ = 0;
+        firstFrameGap_ = kNoGap;
+    }
     needsCompaction_ = false;
     ++sceneChanges_;
 }
@@ -553,16 +634,16 @@ void Engine::RunFrameSteps() {
 
 void Engine::EndOfFrame() {
     // Delayed destructions that are due join this frame's, in the order they were asked for.
-    // One pass keeps the rest in order without shifting the list once per due entry.
     dueDestroys_.clear();
-    size_t kept = 0;
-    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
-        if (delayedDestroys_[i].due <= time_.game + kClockEpsilon) dueDestroys_.push_back(delayedDestroys_[i].target);
-        else delayedDestroys_[kept++] = delayedDestroys_[i];
+    while (!delayedDestroys_.empty() && delayedDestroys_.front().due <= time_.game + kClockEpsilon) {
+        std::pop_heap(delayedDestroys_.begin(), delayedDestroys_.end(), std::greater<>{});
+        dueDestroys_.push_back(delayedDestroys_.back());
+        delayedDestroys_.pop_back();
     }
-    delayedDestroys_.resize(kept);
-    for (Handle h : dueDestroys_) {
-        if (Object* o = ObjectTable::Get(h)) {
+    std::sort(dueDestroys_.begin(), dueDestroys_.end(),
+              [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.seq < b.seq; });
+    for (const DelayedDestroy& d : dueDestroys_) {
+        if (Object* o = ObjectTable::Get(d.target)) {
             if (auto* g = dynamic_cast<GameObject*>(o)) Destroy(g);
             else if (auto* c = dynamic_cast<Component*>(o)) Destroy(c);
         }

@@ -86,8 +86,8 @@ public:
         for (GameObject* g : objectOrder_)
             if (g->ActiveInHierarchy()) g->GetComponents<T>(out);
     }
-    // Every component in creation order; entries of destroyed components are null until the
-    // end of the frame.
+    // Every component in creation order. Destroyed components leave null entries, which the
+    // engine closes up only once they are a good share of the list: skip them.
     const std::vector<Component*>& AllComponents() const { return components_; }
     // Goes up whenever what FindFirst/FindAll could return may have changed: an object or a
     // component made or destroyed, an object switched on or off in the hierarchy. Equal figures
@@ -200,9 +200,25 @@ private:
         uint64_t seq;
         std::function<void()> fn;
     };
+    // Objects and tag lists keep the ids of their objects beside them, so that a destroyed
+    // object's place is found by a search of the ids, and closing the gaps costs what died and
+    // what came after it, not a visit to every object.
+    struct TagList {
+        std::vector<GameObject*> objects;  // in creation order
+        std::vector<uint64_t> ids;         // theirs, in step
+        size_t firstGap = kNoGap;          // lowest place emptied since the last compaction
+    };
+    struct Buried {
+        std::unique_ptr<GameObject> object;
+        TagList* tags;  // the list it was in when it went (its tag may change afterwards)
+    };
+    static constexpr size_t kNoGap = ~size_t{0};
     struct DelayedDestroy {
         double due;
+        uint64_t seq;  // order of asking
         Handle target;
+        // Soonest first in the heap; in the order asked among equal times.
+        bool operator>(const DelayedDestroy& o) const { return due != o.due ? due > o.due : seq > o.seq; }
     };
 
     void RunPhase(FramePhase phase);
@@ -210,11 +226,14 @@ private:
     void RunFrameSteps();
     void EndOfFrame();
     void RunCreation(GameObject* object);
+    // Sets an object's flag and its components' copies of it.
+    static void SetActiveInHierarchy(GameObject* g, bool active);
     void UpdateActiveInHierarchy(GameObject* object, bool parentActive);
     // Grows the end-of-frame lists along with the object and component lists.
     void ReserveForPopulation();
+    void DestroyLater(Handle target, float delay);
     // Makes room for one more object in a tag list.
-    std::vector<GameObject*>& ReserveTagged(std::vector<GameObject*>& list);
+    TagList& ReserveTagged(TagList& list);
     void MarkActiveInHierarchy(GameObject* object, bool parentActive, PooledVector<GameObject*>& changed);
     void NotifyEnabledState(Component* c);
     void QueueStart(Component* c);
@@ -222,7 +241,9 @@ private:
     void DestroyComponentNow(Component* component);
     void ForgetOwner(Component* owner);
     bool IsLive(const Component* c) const;
-    void CompactLists();
+    // Deletes what was destroyed and closes its places in the lists. `all` closes every gap
+    // (scene switches and teardown); otherwise the component lists keep theirs until there are many.
+    void CompactLists(bool all = false);
     GameObject* NewObject(std::string name, bool constructing);
     GameObject* NewObject(SharedName name, bool constructing);
     void AttachComponent(GameObject* object, std::unique_ptr<Component> c);
@@ -235,15 +256,20 @@ private:
     uint64_t tagChanges_ = 0;
     int screenWidth_ = 1920, screenHeight_ = 1080;
 
-    std::vector<std::unique_ptr<GameObject>> owned_;      // in creation order
-    std::vector<std::unique_ptr<GameObject>> graveyard_;  // destroyed, deleted at compaction
+    void Unlist(Component* c);  // empties its entries in the component lists
+
+    std::vector<GameObject*> objectOrder_;  // the live objects (the engine's own), in creation order
+    std::vector<uint64_t> objectIds_;       // their ids, in step
+    std::vector<Buried> graveyard_;         // destroyed, deleted at compaction
     std::vector<std::unique_ptr<Component>> deadComponents_;
-    std::vector<GameObject*> objectOrder_;
+    // Destroyed components leave null entries here, closed once they are a quarter of the list.
     std::vector<Component*> components_;
     std::vector<Component*> frameComponents_;  // those whose type has a per-frame step, creation order
+    size_t componentGaps_ = 0, firstComponentGap_ = kNoGap;
+    size_t frameGaps_ = 0, firstFrameGap_ = kNoGap;
     // Tag lookups by string_view without building a string (searches run every frame).
-    TextMap<std::vector<GameObject*>> tagIndex_;
-    std::vector<std::vector<GameObject*>*> staleTagLists_;  // hold destroyed objects until compaction
+    TextMap<TagList> tagIndex_;
+    std::vector<TagList*> staleTagLists_;  // hold destroyed objects until compaction
     size_t spawnedThisFrame_ = 0;
     std::unordered_set<const void*> runawayTemplates_;
     // The component whose step, hook, routine or call runs now, kept only to name it in reports.
@@ -251,8 +277,10 @@ private:
     std::vector<Ref<Component>> startQueue_;
     std::vector<Handle> destroyQueue_;
     std::vector<Handle> destroyBatch_;  // the batch being destroyed, its buffer reused every frame
+    // A heap, soonest first, so that an end of frame looks only at the destructions due.
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<Handle> dueDestroys_;  // reused each end of frame
+    uint64_t nextDelayedSeq_ = 1;
+    std::vector<DelayedDestroy> dueDestroys_;  // reused each end of frame
     // The lists of the destruction of a subtree, kept for the next (hooks may nest another).
     std::vector<GameObject*> subtreeScratch_;
     std::vector<Transform*> subtreeStack_;

@@ -125,7 +125,6 @@ private:
     bool survivesLoads_ = false;
     bool constructing_ = false;  // being built by a load or a spawn: not in the game yet
     bool gone_ = false;          // destroyed, waiting to be deleted at the end of the frame
-    size_t ownedIndex_ = 0;
     uint32_t componentChanges_ = 0;
     Transform* transform_ = nullptr;
     ComponentList components_;

@@ -52,6 +52,15 @@ private:
         bool running = false;
         bool dead = false;
     };
+    // A suspended routine's wait, copied out of its frame when it suspends, so that a phase
+    // reads only the waits that may have ended, not every routine's frame.
+    struct Waiting {
+        uint64_t id;
+        uint64_t frame;  // frame in which the wait began (none ends in that frame)
+        double until;    // clock time for timed waits
+        uint64_t awaited;
+        bool operator>(const Waiting& o) const { return until != o.until ? until > o.until : id > o.id; }
+    };
     struct TimedCall {
         uint64_t seq;
         Component* owner;
@@ -62,11 +71,31 @@ private:
     };
 
     void ResumeAt(size_t index);
-    bool Ready(const Routine::promise_type& p) const;
+    // Files a routine that has just suspended under the wait it is in.
+    void File(uint64_t id, const Routine::promise_type& p);
+    // The entry of a live routine, or null.
+    RoutineEntry* Live(uint64_t id);
+    void MarkDead(RoutineEntry& e);
+    void DropStaleWaits();
 
     const Engine& engine_;
-    std::vector<RoutineEntry> routines_;  // by id, ascending
+    std::vector<RoutineEntry> routines_;  // by id, ascending; dead ones are closed up in batches
+    size_t deadRoutines_ = 0;
     uint64_t nextRoutineId_ = 1;
+    // Every suspended routine waits in one of these. Timed waits are kept in heaps, soonest
+    // first; waits for the next frame and for other routines are looked at every phase.
+    std::vector<Waiting> gameWaits_, realWaits_;
+    std::vector<Waiting> frameWaits_;
+    std::vector<Waiting> routineWaits_;
+    size_t staleWaits_ = 0;  // routines stopped while waiting (at most this many waits are stale)
+    struct Candidate {
+        uint64_t id;
+        uint64_t awaited;  // 0: the wait has ended; else ends when that routine has
+        uint64_t frame;
+        bool operator<(const Candidate& o) const { return id < o.id; }
+    };
+    std::vector<Candidate> candidates_;  // reused every phase
+    std::vector<Waiting> deferred_;      // reused every phase
     std::vector<TimedCall> timedCalls_;
     uint64_t nextCallSeq_ = 1;
 };

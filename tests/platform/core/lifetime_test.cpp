@@ -267,6 +267,158 @@ TEST_F(CoreDestroy, DelayedDestroyWaitsWhileTimeStandsStill) {
     EXPECT_FALSE(ref);
 }
 
+// Writes its object's name at each per-frame step.
+class Roll : public Component {
+    BH_COMPONENT(Roll, Component)
+public:
+    void OnFrame() override { Record(gameObject()->Name()); }
+};
+BH_REGISTER_AS(Roll, "CoreTestRoll")
+void Roll::Reflect(TypeBuilder<Roll>&) {}
+
+Routine Answer(Component* c) {
+    Record(c->gameObject()->Name() + ":answers");
+    co_return;
+}
+
+// Old and young objects and single components go every frame while new ones come: the frame
+// steps, the object list, the tag list and the component list keep creation order, and every
+// component left can still be given work.
+TEST_F(CoreDestroy, ListsKeepCreationOrderThroughWavesOfDestruction) {
+    std::vector<GameObject*> live;
+    std::vector<Component*> parts;  // every live component, in creation order
+    int made = 0;
+    auto add = [&] {
+        GameObject* g = engine.CreateObject("o" + std::to_string(made++));
+        g->SetTag("CoreTestWave");
+        live.push_back(g);
+        parts.push_back(g->transform());
+        parts.push_back(g->AddComponent<Roll>());
+    };
+    auto rolls = [&] {
+        Lines names;
+        for (Component* c : parts)
+            if (dynamic_cast<Roll*>(c)) names.push_back(c->gameObject()->Name());
+        return names;
+    };
+    for (int i = 0; i < 40; ++i) add();
+    engine.Step(test::kFrame);  // all started (one destroyed before its start never steps)
+    TakeTrace();
+    for (int frame = 0; frame < 80; ++frame) {
+        GameObject* old = live[(frame * 7) % live.size()];
+        GameObject* young = live[live.size() - 1 - frame % 3];
+        Component* alone = nullptr;  // a component destroyed without its object
+        if (GameObject* g = live[(frame * 3 + 1) % live.size()]; frame % 4 == 0 && g != old && g != young)
+            alone = g->GetComponent<Roll>();
+        engine.Destroy(old);
+        engine.Destroy(young);
+        engine.Destroy(alone);
+        add();
+        add();
+        if (frame % 2 == 0) add();
+        // What is destroyed in a frame still takes its step; what is new takes its first.
+        const Lines steps = rolls();
+        engine.Step(test::kFrame);
+        ASSERT_EQ(TakeTrace(), steps) << "frame " << frame;
+
+        for (GameObject* g : {old, young}) {
+            std::erase(live, g);
+            std::erase_if(parts, [g](Component* c) { return c->gameObject() == g; });
+        }
+        std::erase(parts, alone);
+        std::vector<GameObject*> tagged;
+        engine.FindAllWithTag("CoreTestWave", tagged);
+        std::vector<Component*> listed;
+        for (Component* c : engine.AllComponents())
+            if (c) listed.push_back(c);
+        ASSERT_EQ(engine.Objects(), live) << "frame " << frame;
+        ASSERT_EQ(tagged, live) << "frame " << frame;
+        ASSERT_EQ(listed, parts) << "frame " << frame;
+    }
+    // Each one left is still known to the engine as live: it may start work.
+    Lines expected;
+    for (Component* c : parts)
+        if (dynamic_cast<Roll*>(c)) {
+            c->StartRoutine(Answer(c));
+            expected.push_back(c->gameObject()->Name() + ":answers");
+        }
+    EXPECT_EQ(TakeTrace(), expected);
+}
+
+// A destruction hook may still change the tag of an object that went before it in the same
+// batch: that object leaves the list it was in, which a search then never reads again (under
+// the address sanitizer a freed object left in a list shows at the search).
+TEST_F(CoreDestroy, AnObjectRetaggedAfterItWentStillLeavesItsList) {
+    Life* first = Make("first");
+    first->gameObject()->SetTag("CoreTestSquad");
+    Life* second = Make("second");
+    GameObject* gone = first->gameObject();
+    second->onDestroyed = [gone] { gone->SetTag("CoreTestElsewhere"); };
+    engine.Destroy(first->gameObject());
+    engine.Destroy(second->gameObject());
+    engine.Step(test::kFrame);
+    EXPECT_EQ(TakeTrace(), (Lines{"first:destroyed", "second:destroyed"}));
+    // New objects take the memory of the two that went.
+    std::vector<GameObject*> fresh{Make("fresh")->gameObject(), Make("fresh")->gameObject()};
+    for (GameObject* g : fresh) g->SetTag("CoreTestSquad");
+    std::vector<GameObject*> squad, elsewhere;
+    engine.FindAllWithTag("CoreTestSquad", squad);
+    engine.FindAllWithTag("CoreTestElsewhere", elsewhere);
+    EXPECT_EQ(squad, fresh);
+    EXPECT_TRUE(elsewhere.empty());
+}
+
+// Delayed destructions that come due in the same frame go in the order they were asked for,
+// whatever their times; those due in different frames, frame by frame.
+TEST_F(CoreDestroy, DelayedDestructionsDueTogetherGoInTheOrderAsked) {
+    Life* a = Make("a");
+    Life* b = Make("b");
+    Life* c = Make("c");
+    Life* d = Make("d");
+    Life* e = Make("e");
+    engine.Destroy(a->gameObject(), 0.5f);
+    engine.Destroy(e, 2.5f);
+    engine.Destroy(b->gameObject(), 0.3f);
+    engine.Destroy(d->gameObject(), 1.5f);
+    engine.Destroy(c->gameObject(), 0.4f);
+    engine.Destroy(a->gameObject(), 0.2f);  // asked twice: goes at the first
+    engine.Step(1.0);
+    EXPECT_EQ(TakeTrace(), (Lines{"a:destroyed", "b:destroyed", "c:destroyed"}));
+    engine.Step(1.0);
+    EXPECT_EQ(TakeTrace(), Lines{"d:destroyed"});
+    engine.Step(1.0);
+    EXPECT_EQ(TakeTrace(), Lines{"e:destroyed"});
+}
+
+// Counts the live instances of itself.
+class Counted : public Component {
+    BH_COMPONENT(Counted, Component)
+public:
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+    void OnDestroyed() override {
+        // As a fallen troop leaves its body behind.
+        if (gameObject()->Name() == "troop") engine().CreateObject("body")->AddComponent<Counted>();
+    }
+    static inline int alive = 0;
+};
+BH_REGISTER_AS(Counted, "CoreTestCounted")
+void Counted::Reflect(TypeBuilder<Counted>&) {}
+
+using CoreTeardown = CoreTest;
+
+TEST_F(CoreTeardown, WhatDestructionHooksMakeAtTeardownGoesWithTheEngine) {
+    {
+        Engine engine;
+        engine.CreateObject("troop")->AddComponent<Counted>();
+        GameObject* squad = engine.CreateObject("squad");
+        engine.CreateObject("troop", squad->transform())->AddComponent<Counted>();
+        engine.Step(test::kFrame);
+        EXPECT_EQ(Counted::alive, 2);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
 // ---------------------------------------------------------------- copies of live hierarchies
 
 class Linker : public Component {

@@ -326,6 +326,62 @@ TEST_F(CoreRoutine, RoutinesWakingInOneFrameResumeInStartOrder) {
     EXPECT_EQ(first->value, 3) << "the last write wins";
 }
 
+// A routine started later, waiting for one started earlier, goes on in the same phase as
+// that one ends.
+TEST_F(CoreRoutine, AWaitForARoutineEndingEarlierInThePhaseEndsInIt) {
+    struct Waiter {
+        static Routine For(RoutineHandle h) {
+            co_await WaitRoutine{h};
+            Record(Stamp("waiter"));
+        }
+    };
+    Runner* r = Make();
+    RoutineHandle first = r->StartRoutine(Steps("first", 3));
+    r->StartRoutine(Waiter::For(first));
+    StepFrames(engine, 4);
+    EXPECT_EQ(TakeTrace(), (Lines{"first@0", "first@1", "first@2", "first@3", "waiter@3"}));
+}
+
+// Routines that end or are stopped in numbers leave the others resuming in start order, each
+// on its own frame; stopped ones never run again, however far off their waits were.
+TEST_F(CoreRoutine, ManyRoutinesEndingOrStoppedLeaveTheRestInOrder) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 60; ++i) n.push_back("r" + std::to_string(i));
+        return n;
+    }();
+    struct Long {
+        static Routine Wait(double seconds, bool real) {
+            if (real) co_await WaitRealSeconds{seconds};
+            else co_await WaitSeconds{seconds};
+            Record(real ? "real" : "game");
+        }
+    };
+    Runner* r = Make();
+    std::vector<RoutineHandle> handles;
+    for (int i = 0; i < 60; ++i) handles.push_back(r->StartRoutine(Steps(names[i].c_str(), i % 7)));
+    r->StartRoutine(Long::Wait(500, false));
+    r->StartRoutine(Long::Wait(400, true));
+    for (int i = 0; i < 300; ++i) r->StopRoutine(r->StartRoutine(Long::Wait(1 + i, i % 2 == 0)));
+    for (int i = 0; i < 60; i += 5) r->StopRoutine(handles[i]);
+    TakeTrace();
+    for (int frame = 1; frame <= 7; ++frame) {
+        engine.Step(kFrame);
+        Lines expected;
+        for (int i = 0; i < 60; ++i)
+            if (i % 5 != 0 && frame <= i % 7) expected.push_back(names[i] + "@" + std::to_string(frame));
+        EXPECT_EQ(TakeTrace(), expected) << "frame " << frame;
+        for (int i = 0; i < 60; ++i)
+            EXPECT_EQ(engine.RoutineFinished(handles[i].id), i % 5 == 0 || frame >= i % 7) << names[i];
+    }
+    EXPECT_EQ(engine.RunningRoutineCount(), 2u);
+    engine.Step(450.0);
+    EXPECT_EQ(TakeTrace(), Lines{"real"});
+    engine.Step(100.0);
+    EXPECT_EQ(TakeTrace(), Lines{"game"});
+    EXPECT_EQ(engine.RunningRoutineCount(), 0u);
+}
+
 // ---------------------------------------------------------------- delayed and repeating calls
 
 using CoreTimedCall = CoreRoutine;
