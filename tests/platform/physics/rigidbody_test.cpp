@@ -103,6 +103,28 @@ TEST_F(PhysBodies, FallsUnderGravityLandsAndWritesItsPoseBack) {
     EXPECT_GT(crate->transform()->Position().y, 4.5f);
 }
 
+// A body switched from dynamic to kinematic and back: as kinematic it holds up what lands on
+// it, then it falls again. The contacts of both roles must reach the solver.
+TEST_F(PhysBodies, ABodySwitchedToKinematicAndBackHoldsUpWhatLandsOnItAndThenFalls) {
+    Box("floor", {0, -0.5f, 0}, {10, 1, 10});
+    Rigidbody* other = Ball("other", {4, 3, 4}, 0.5f, true);
+    Rigidbody* shelf = Ball("shelf", {0, 3, 0}, 0.5f, true);
+    Frames(5);  // falling, each in an island of its own
+    shelf->isKinematic = true;
+    Frames(2);
+    // The dynamic bodies are numbered afresh: the next one takes another number than the shelf had.
+    engine.DestroyImmediate(other->gameObject());
+    const float held = shelf->transform()->Position().y;
+    Rigidbody* ball = Ball("ball", {0, held + 2, 0}, 0.25f, true);
+    Frames(120);
+    EXPECT_EQ(shelf->transform()->Position().y, held) << "kinematic: it stays";
+    EXPECT_NEAR(ball->transform()->Position().y, held + 0.75f, 0.05f) << "and the ball rests on it";
+    shelf->isKinematic = false;
+    Frames(120);
+    EXPECT_NEAR(shelf->transform()->Position().y, 0.5f, 0.05f) << "dynamic again: it falls to the floor";
+    EXPECT_NEAR(ball->transform()->Position().y, 1.25f, 0.1f) << "with the ball on top";
+}
+
 TEST_F(PhysBodies, AStaticColliderMovedIntoASleepingBodyWakesIt) {
     Box("floor", {0, -0.5f, 0}, {20, 1, 20});
     GameObject* crate = Object("crate", {0, 0.5f, 0});

@@ -457,6 +457,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     b->boxKnown = false;  // a new proxy, with Bullet's own box until the next refresh
     world.check.Add(b);
     if (b->kind == BodyRec::Kind::Dynamic) world.dynamic.Add(b);
+    else ClampingDynamicsWorld::OutOfIslands(b->object.get());
     if (b->kind == BodyRec::Kind::Static) b->object->setActivationState(ISLAND_SLEEPING);
     b->inWorld = true;
 }
@@ -827,6 +828,12 @@ void PhysicsWorld::Impl::Step() {
         b->preStepVelocity = FromBt(body->getLinearVelocity());
     }
     world.stepSimulation(PhysicsWorld::kFixedStep, 0, PhysicsWorld::kFixedStep);
+    // The solver numbers the kinematic bodies it takes part; they are in no island again.
+    for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
+            if (o->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(o)->setCompanionId(-2);
+    }
     // Poses go back to the transforms; bodies under other objects after those above them, so
     // that a body nested under another moving body ends where it was simulated.
     nestedScratch.clear();

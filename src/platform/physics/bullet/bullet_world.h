@@ -2,6 +2,7 @@
 // The Bullet side of PhysicsWorld: the records that tie components to Bullet objects, shared by
 // the world (bullet_world.cpp) and the character mover (bullet_mover.cpp). Only files in this
 // folder include it.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -187,6 +188,45 @@ private:
     std::vector<BodyRec*> list_;
 };
 
+// Bullet's island pass, walking the dynamic bodies alone. Bullet walks every object of the
+// world twice a step, giving the static and kinematic ones (never in an island) the same tags
+// each time; here they are given those tags once, when they join the world, and a kinematic
+// body the solver took part again after each step (see ClampingDynamicsWorld).
+class DynamicIslands final : public btSimulationIslandManager {
+public:
+    explicit DynamicIslands(const BodyList& dynamic) : dynamic_(dynamic) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        order_.clear();
+        for (BodyRec* b : dynamic_.Bodies()) order_.push_back(b->object.get());
+        // The world's order of objects, as Bullet numbers them.
+        std::sort(order_.begin(), order_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        int index = 0;
+        for (btCollisionObject* o : order_) {
+            o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btCollisionObject* o : order_) {
+            o->setIslandTag(getUnionFind().find(index));
+            getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+            o->setCompanionId(-1);
+            ++index;
+        }
+    }
+
+private:
+    const BodyList& dynamic_;
+    std::vector<btCollisionObject*> order_;
+};
+
 // Bullet's dynamics world with these changes for many fast small bodies (bullets) and many
 // kinematic ones (troops):
 // - Continuous collision the classic way: a body that would move further than its threshold in
@@ -200,7 +240,23 @@ private:
 //   boxes) walk short lists of the objects that can need them instead (see below).
 class ClampingDynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    ClampingDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                          btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+        if (m_ownsIslandManager) {
+            m_islandManager->~btSimulationIslandManager();
+            btAlignedFree(m_islandManager);
+        }
+        m_islandManager = new (btAlignedAlloc(sizeof(DynamicIslands), 16)) DynamicIslands(dynamic);
+        m_ownsIslandManager = true;
+    }
+
+    // The tags Bullet's island pass gives an object that is in no island (static, kinematic).
+    static void OutOfIslands(btCollisionObject* o) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+        o->setHitFraction(1);
+    }
 
     // The box of an object at its pose now, widened by the contact threshold.
     void RefreshAabb(btCollisionObject* o) {
