@@ -129,7 +129,8 @@ void AI::ResetStatics() {
 // ---------------------------------------------------------------- creation and start
 
 void AI::OnCreate() {
-    engine().Get<Battlefield>();  // the tally counts from the first troop on
+    world_ = &engine();
+    world_->Get<Battlefield>();  // the tally counts from the first troop on
     const bool intro = ActiveSceneName(engine()) == kIntroScene;
     if (transform()->HasParent() && intro) {
         following = true;
@@ -252,17 +253,38 @@ NavAgent* AI::ActiveAgent() const {
 
 // ---------------------------------------------------------------- the combat step
 
+namespace {
+
+// Asks for the cache lines of `object` up to `bytes` into it, without waiting for them.
+void Ask(const void* object, size_t bytes) {
+    const char* p = static_cast<const char*>(object);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+
+}  // namespace
+
 void AI::OnFrame() {
-    if (NavAgent* a = ActiveAgent()) AgentAnim(*a);
+    // In a big battle what this step reads of its agent, model, target and own placement is
+    // seldom in the cache, and each is reached through the one before. Asking for all of them
+    // first lets their loads overlap instead of each waiting for the last.
+    NavAgent* a = agent.Get();
+    Transform* target = attackTarget.Get();
+    Animator* model = currentAnim.empty() ? nullptr : currentAnim.back().Get();
+    Transform* self = transform();
+    if (a) Ask(a, 128);
+    if (target) Ask(target, 128);
+    if (model) Ask(model, 160);
+    Ask(self, 128);
+    if (target) Ask(target->gameObject(), 96);
+    if (a && a->IsActiveAndEnabled()) AgentAnim(*a);
     WatchHeal();
     if (injured) return;
     if (following && gameObject()->CompareTag("Ally")) return;
     // The heal start comes before the target checks, so medics go on healing once no enemy is left.
     HealStart();
-    Transform* target = attackTarget.Get();
+    target = attackTarget.Get();
     if (!target || !target->gameObject()->CompareTag(targetTag)) return;
     if (troopType == TroopType::Medic && (healTarget || healing)) return;
-    Transform* self = transform();
     const Vector3 targetPosition = target->Position();
     if (Distance(self->Position(), targetPosition) > attackRange) return;
 
@@ -270,7 +292,7 @@ void AI::OnFrame() {
         SetBoolAll(kFightingParam, true);
         if (troopType == TroopType::Static) StartCrouchCycle();
     }
-    TurnYawTowards(self, targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation, &turn_);
+    TurnYawTowards(self, targetPosition, kTurnRate * world_->DeltaTime(), &targetRotation, &turn_);
 
     if (Direction(targetPosition) > kFacing) {
         if (troopType != TroopType::Static) {

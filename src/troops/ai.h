@@ -50,6 +50,7 @@ public:
     float attackRange = 30;            // metres within which the troop fights its target
 
 private:
+    Engine* world_ = nullptr;   // the engine (the object's, kept here: the frame reads it)
     Quaternion targetRotation;  // last rotation computed to face attackTarget
     TurnMemo turn_;             // the last turn towards attackTarget
 

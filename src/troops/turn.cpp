@@ -44,15 +44,21 @@ void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternio
 void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look, TurnMemo* memo) {
     const Vector3 way = target - self->Position();
     const Quaternion now = self->Rotation();
-    if (!memo->known || !Same(way, memo->way) || !Same(now, memo->from) || !Same(maxDegrees, memo->maxDegrees)) {
-        memo->wrote = Turn(way, now, maxDegrees, &memo->look, &memo->to);
-        memo->way = way;
-        memo->from = now;
-        memo->maxDegrees = maxDegrees;
-        memo->known = true;
+    if (memo->known && Same(way, memo->way) && Same(now, memo->from) && Same(maxDegrees, memo->maxDegrees)) {
+        *look = memo->look;
+        // Without a parent the rotation is the local one, which the write would set to what it is.
+        if (memo->wrote && !(memo->same && !self->HasParent())) self->SetRotation(memo->to);
+        return;
     }
+    memo->wrote = Turn(way, now, maxDegrees, &memo->look, &memo->to);
+    memo->way = way;
+    memo->from = now;
+    memo->maxDegrees = maxDegrees;
+    memo->known = true;
     *look = memo->look;
-    if (memo->wrote) self->SetRotation(memo->to);
+    if (!memo->wrote) return;
+    self->SetRotation(memo->to);
+    memo->same = !self->HasParent() && Same(self->LocalRotation(), now);
 }
 
 }  // namespace bh

@@ -16,14 +16,17 @@ void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternio
 
 // The last turn asked of one turner and its outcome. Asked the very same again (neither side
 // moved, the same rate), the turn repeats that outcome without working it out again: a troop
-// standing and firing at a standing enemy asks it every frame.
+// standing and firing at a standing enemy asks it every frame. A snap onto the target's yaw
+// that reads back as the very rotation the turner already had is not written again, so the
+// turner's transform is not marked as changed every frame for nothing.
 struct TurnMemo {
-    Vector3 way;       // target minus own position
-    Quaternion from;   // own rotation before the turn
+    Vector3 way;      // target minus own position
+    Quaternion from;  // own rotation before the turn
+    Quaternion look;  // what `look` received
+    Quaternion to;    // the rotation written, when `wrote`
     float maxDegrees = 0;
-    Quaternion look;   // what `look` received
-    Quaternion to;     // the rotation written, when `wrote`
     bool wrote = false;
+    bool same = false;  // writing `to` left a turner without a parent exactly as it was
     bool known = false;
 };
 // As above, through `memo` (same results, bit for bit).

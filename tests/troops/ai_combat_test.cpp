@@ -92,7 +92,12 @@ TEST_F(AICombatTest, TurnsThreeDegreesAFrameAt60FpsTheShortWayAndSnapsOntoTheTar
     EXPECT_NEAR(Yaw(ai), 10, 0.01f);
     EXPECT_NEAR(ai->transform()->EulerAngles().x, 0, 1e-3f);
 
-    // Facing it, the troop asks the very same turn every frame; either side changing must tell.
+    // Facing it, the troop asks the very same turn every frame and leaves its transform as it
+    // is (not marked changed, so the physics sync passes it by); either side changing must tell.
+    engine.Step(test::kFrame);  // the frame after the snap reads back the snapped rotation
+    const uint64_t facing = ai->transform()->Stamp();
+    for (int i = 0; i < 3; ++i) engine.Step(test::kFrame);
+    EXPECT_EQ(ai->transform()->Stamp(), facing);
     ai->transform()->SetRotation(Quaternion::Euler(0, 0, 0));  // turned away by something else
     engine.Step(test::kFrame);
     EXPECT_NEAR(Yaw(ai), 3, 0.01f);

@@ -133,6 +133,7 @@ void Animator::Bind(const AssetRef<AnimatorController>& c, bool keepValues) {
         state_ = -1;
         UnwatchTracks();
         tracks_.clear();
+        tracksPending_ = false;
         blendDuration_ = 0;
     }
 }
@@ -358,13 +359,17 @@ double Animator::NormalizedTime() {
     return time_ / ctl_->states[static_cast<size_t>(state_)].Length();
 }
 
-void Animator::EnterState(int state, float blend) {
+void Animator::EnterState(int state, float blend, bool bindLater) {
     state_ = state;
     quiet_ = false;
     time_ = 0;
     freshStart_ = true;
     dirty_ = true;
-    BindTracks();
+    held_ = false;
+    // A state taken inside an advance is often left again in the same advance (a shot's clip
+    // ends and the next shot starts): its objects are found when something first needs them.
+    tracksPending_ = bindLater && blend <= 0;
+    if (!tracksPending_) BindTracks();
     if (blend > 0) {
         // The destination blends in from the pose its tracks' objects hold at the switch.
         for (BoundTrack& b : tracks_) {
@@ -489,7 +494,7 @@ void Animator::Take(int transition) {
     anyTaken_ = true;
     for (const AnimatorCondition& c : t.conditions)
         if (c.mode == AnimatorCondition::Mode::Set) SetFlag(c.parameter, false);
-    EnterState(t.to, t.duration);
+    EnterState(t.to, t.duration, true);
 }
 
 void Animator::TakeReadyTransitions() {
@@ -536,6 +541,7 @@ bool Animator::FireEvents(double from, double to) {
     uint64_t changes = 0;
     auto fire = [&](const AnimationEvent& e, double at) {
         if (!keep) {
+            BindPendingTracks();  // as the state's objects were before any callback
             keep = bound_;
             changes = changes_;
         }
@@ -615,6 +621,7 @@ void Animator::Advance(double seconds) {
 }
 
 void Animator::Pose() {
+    BindPendingTracks();
     if (!dirty_ || !ctl_ || state_ < 0) return;
     dirty_ = false;
     const AnimationClip* clip = ctl_->states[static_cast<size_t>(state_)].clip.get();

@@ -57,9 +57,10 @@ private:
     // The last pose was at full weight: every track of the state that holds still (the same
     // value all through the clip) holds that value on its object, unless moved_ says otherwise.
     bool held_ : 1 = false;
-    bool stillClip_ : 1 = false;  // every track of the state holds still (and is watched)
-    bool live_ : 1 = false;       // active and enabled, as the engine last told it
-    bool anyTaken_ : 1 = false;   // takenThisStep_ has a mark
+    bool stillClip_ : 1 = false;      // every track of the state holds still (and is watched)
+    bool live_ : 1 = false;           // active and enabled, as the engine last told it
+    bool anyTaken_ : 1 = false;       // takenThisStep_ has a mark
+    bool tracksPending_ : 1 = false;  // tracks_ is still the last state's: see EnterState
 
 public:
     void OnCreate() override;
@@ -153,7 +154,14 @@ private:
     }
     void SetFlag(int index, bool value);
     void SetNumber(int index, Number value, bool isInt);
-    void EnterState(int state, float blend);
+    // With `bindLater` (a transition taken in an advance) the state's objects are found by the
+    // first pose or event callback after it, unless it blends in.
+    void EnterState(int state, float blend, bool bindLater = false);
+    void BindPendingTracks() {
+        if (!tracksPending_) return;
+        tracksPending_ = false;
+        BindTracks();
+    }
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool ExitReadyNow(const AnimatorTransition& t) const;
     // The next exit point (clip seconds) after the current time, or < 0 for none.

@@ -574,6 +574,30 @@ TEST_F(AnimatorTest, ObjectsMovedByOthersArePosedAgainWhereTheClipHoldsStill) {
     for (GameObject* g : fresh) EXPECT_EQ(g->transform()->LocalPosition(), Vector3(0, 0, 0));
 }
 
+// A state's objects are those under the animator when the state is entered, also when a
+// callback of its first moment adds the object its track names.
+TEST_F(AnimatorTest, AStatesObjectsAreFoundAsTheyAreWhenTheStateIsEntered) {
+    Build(FromText(R"({ "parameters": [ { "name": "Go", "kind": "trigger" } ],
+      "states": [ { "name": "Start", "id": 0 },
+        { "name": "Make", "id": 1, "clip": { "length": 1, "loop": true,
+          "events": [ { "time": 0, "call": "Shoot" } ],
+          "tracks": [ { "path": "Late", "position": [ { "time": 0, "value": [0, 3, 0] } ] } ] } } ],
+      "transitions": [ { "from": "Start", "to": "Make", "conditions": [ { "parameter": "Go" } ] } ] })"));
+    GameObject* late = nullptr;
+    probe->onCall = [&](const std::string&) {
+        if (!late) late = engine.CreateObject("Late", root->transform());
+    };
+    Run(0.25);
+    anim->SetTrigger("Go");
+    Run(0.25);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->transform()->LocalPosition(), Vector3(0, 0, 0));
+    EXPECT_EQ(CountLogLines("track \"Late\": no such object", LogLevel::Error), 1);
+    anim->Play("Make");
+    engine.Step(kAnimFrame);
+    EXPECT_EQ(late->transform()->LocalPosition(), Vector3(0, 3, 0));
+}
+
 TEST_F(AnimatorTest, ATransitionWithADurationBlendsTheDestinationInFromTheHeldPose) {
     Build(FromText(R"({
       "parameters": [ { "name": "Up", "kind": "trigger" } ],
