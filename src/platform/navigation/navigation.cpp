@@ -41,15 +41,6 @@ constexpr float kTurnSpeedSqr = 1e-4f;
 constexpr Vector3 kWarpExtents{2, 4, 2};
 constexpr uintmax_t kMaxCacheFile = uintmax_t{1} << 30;
 
-// The frame's passes over the agents read agents and transforms from all over the heap, which
-// the hardware does not see coming: they ask for those of a few agents ahead.
-constexpr size_t kAhead = 8;
-inline void Prefetch(const void* p, size_t from, size_t to) {
-    const char* c = static_cast<const char*>(p);
-    for (size_t at = from; at < to; at += 64) __builtin_prefetch(c + at);
-    __builtin_prefetch(c + to - 1);
-}
-
 std::string CacheFileName(uint64_t key) {
     char name[32];
     std::snprintf(name, sizeof name, "%016" PRIx64 ".navmesh", key);
@@ -451,11 +442,7 @@ void Navigation::Update() {
     BakePendingIfDue();
     float dt = engine_.DeltaTime();
     if (!crowd_ || dt <= 0) return;
-    const size_t n = agents_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n) Prefetch(agents_[i + 2 * kAhead], sizeof(Component) - 4, sizeof(NavAgent));
-        if (i + kAhead < n) Prefetch(agents_[i + kAhead]->own_, sizeof(Component), sizeof(Transform));
-        NavAgent* a = agents_[i];
+    for (NavAgent* a : agents_) {
         if (a->crowdIndex_ >= 0) {
             Vector3 at = a->own_->Position();
             // Moved by a parent or another component: the agent goes on from where its object is.
@@ -467,14 +454,7 @@ void Navigation::Update() {
         ApplyParams(a);
     }
     crowd_->Update(dt);
-    for (size_t i = 0; i < agents_.size(); ++i) {
-        if (i + 2 * kAhead < agents_.size()) Prefetch(agents_[i + 2 * kAhead], sizeof(Component) - 4, sizeof(NavAgent));
-        if (i + kAhead < agents_.size()) {
-            const NavAgent* ahead = agents_[i + kAhead];
-            Prefetch(ahead->own_, sizeof(Component), sizeof(Transform));
-            if (ahead->crowdIndex_ >= 0) Prefetch(&crowd_->State(ahead->crowdIndex_), 0, sizeof(CrowdAgentState));
-        }
-        NavAgent* a = agents_[i];
+    for (NavAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
         Transform* t = a->own_;
         const CrowdAgentState& state = crowd_->State(a->crowdIndex_);

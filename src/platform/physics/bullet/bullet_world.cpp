@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <iterator>
 
 #include "platform/core/game_object.h"
@@ -21,18 +20,6 @@ constexpr float kMinMass = 1e-4f;
 constexpr float kMaxRay = 1e6f;
 
 BodyRec* BodyOf(const btCollisionObject* o) { return o ? static_cast<BodyRec*>(o->getUserPointer()) : nullptr; }
-
-// The sync's passes read records, components and transforms from all over the heap, which the
-// hardware does not see coming: they ask for those of a few entries ahead (the records first,
-// then what the records point to), bytes [from, to) of each.
-constexpr size_t kAhead = 8;
-inline void Prefetch(const void* p, size_t from, size_t to) {
-    const char* c = static_cast<const char*>(p);
-    __builtin_prefetch(c + from);
-    __builtin_prefetch(c + to - 1);
-}
-// What ChainStamp and the placement read of a transform (past the component's own fields).
-inline void PrefetchTransform(const Transform* t) { Prefetch(t, sizeof(Component), sizeof(Transform)); }
 
 // Changes whenever an ancestor of the transform is replaced.
 uintptr_t ChainSignature(const Transform* t) {
@@ -782,15 +769,7 @@ void PhysicsWorld::Impl::SyncAll() {
     // Only what moved is read again: a transform's chain stamp changes with every change of
     // placement on it or an ancestor (game code, animation, agents, re-parenting). Fields are
     // plain members, so they are compared every time; that is cheap.
-    const size_t bodies = rigidbodies.size();
-    for (size_t i = 0; i < bodies; ++i) {
-        if (i + 2 * kAhead < bodies) Prefetch(rigidbodies[i + 2 * kAhead], 0, offsetof(BodyRec, id));
-        if (i + kAhead < bodies) {
-            const BodyRec* ahead = rigidbodies[i + kAhead];
-            Prefetch(ahead->rigidbody, sizeof(Component) - 4, sizeof(Rigidbody));
-            PrefetchTransform(ahead->transform);
-        }
-        BodyRec* b = rigidbodies[i];
+    for (BodyRec* b : rigidbodies) {
         const Rigidbody* rb = b->rigidbody;
         bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
         if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
@@ -804,12 +783,6 @@ void PhysicsWorld::Impl::SyncAll() {
         SyncRigidPose(b);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
-        if (i + 2 * kAhead < colliders.size()) Prefetch(colliders[i + 2 * kAhead], 0, offsetof(ColliderRec, attached));
-        if (i + kAhead < colliders.size()) {
-            const ColliderRec* ahead = colliders[i + kAhead];
-            Prefetch(ahead->collider, sizeof(Component) - 8, sizeof(CapsuleCollider));
-            PrefetchTransform(ahead->transform);
-        }
         ColliderRec* r = colliders[i];
         const Transform* t = r->transform;
         uint64_t stamp = t->ChainStamp();
