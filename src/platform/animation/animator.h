@@ -130,13 +130,14 @@ private:
         float f;
     };
     struct BoundTrack {
-        // The object, and the same unchecked: good while it is watched and moved_ is clear.
-        Ref<Transform> target;
+        // What a pose reads first, together at the front: the object unchecked (good while it is
+        // watched and moved_ is clear), then the same as a reference.
         Transform* object = nullptr;
-        Vector3 fromPosition, fromScale;
-        Quaternion fromRotation;
         bool watched = false;
         bool still = false;  // every key of each of its channels has the same value, and watched
+        Ref<Transform> target;
+        Vector3 fromPosition, fromScale;
+        Quaternion fromRotation;
     };
 
     // Binds the controller in the field if it changed (or was never bound).
