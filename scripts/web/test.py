@@ -10,6 +10,7 @@ BUILD_DIR is the web build (scripts/web.sh's build-web/): it is served on a free
   - a tap reaches the game (the picture changes) and the setting the menus store survives a reload;
   - the overlays' "Next" turns the sky;
   - a page argument the command line refuses is its error line on the page;
+  - ?frames=N ends the game after N frames and prints their times on the console;
   - the player on foot plays content/input/proving_ground.json: moves, and hits the dummy;
   - the skirmish's troops walk on the navigation mesh;
   - every registered scene loads and runs frames without a console error (not with --quick);
@@ -171,6 +172,7 @@ class Test:
         self.url, self.out_dir = url, out_dir
         self.failures = []
         self.errors = []  # console errors of the page on show
+        self.lines = []  # every console line of the page on show
         self.browser = Browser()
         self.browser.listeners.append(self.on_event)
         b = self.browser
@@ -189,6 +191,7 @@ class Test:
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
             if os.environ.get("BH_WEB_TEST_VERBOSE"):
                 print("page: " + text, flush=True)
+            self.lines.append(text)
             if params.get("type") == "error":
                 self.errors.append(text)
         elif method == "Runtime.exceptionThrown":
@@ -306,6 +309,23 @@ class Test:
             self.fail(f"?dt=99 showed {text!r} on the page, console errors {self.errors}")
         self.errors = []
 
+    # ?frames=N ends the game after N frames with the line `bridgehead play --frames N
+    # --frame-times` prints, on the console: the page's figures compare with the native window's.
+    def frame_count(self):
+        b = self.browser
+        self.errors, self.lines = [], []
+        b.call("Page.navigate", url=self.url + "?scene=Overlays&dt=0.05&frames=12")
+        prefix = "frame times: 12 frames, logic median "
+        deadline = time.monotonic() + 90
+        while time.monotonic() < deadline and not any(l.startswith(prefix) for l in self.lines):
+            b.pump(0.5)
+        line = next((l for l in self.lines if l.startswith(prefix)), None)
+        if not line or b.evaluate("(Module.bhFrameTimes || []).length") != 12:
+            self.fail(f"?frames=12 did not end the game after 12 frames with its times: {self.lines[-3:]}")
+        else:
+            self.say("?frames=12: " + line)
+        self.check_errors("?frames=12")
+
     # The player on foot plays the proving ground's input script through the game's own script
     # player (?script=): walks forward over the pickup, fires at the dummy ahead. The game steps
     # a fixed 50 ms a frame (?dt=), as `bridgehead run --dt 0.05` does, so the software-drawn
@@ -419,6 +439,7 @@ def main():
         test.front()
         test.overlays()
         test.refusal()
+        test.frame_count()
         test.proving_ground()
         test.troops()
         if not quick:

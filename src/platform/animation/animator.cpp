@@ -692,7 +692,9 @@ void AnimationSystem::Update() {
     const size_t n = animators_.size();
     constexpr size_t kAhead = 4;  // animators are read this far ahead of their advance
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(reinterpret_cast<const char*>(animators_[i + kAhead]) + 64);
+        if (i + kAhead < n)
+            if (const Animator* next = animators_[i + kAhead])
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
         Animator* a = animators_[i];
         if (!a) continue;
         // The engine tells an animator when it starts and stops being active and enabled; one

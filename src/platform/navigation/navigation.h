@@ -90,19 +90,21 @@ public:
 
 private:
     friend class Navigation;
-    int slot_ = -1;  // index in the service's list of agents switched on
-    bool hasDestination_ = false;
+    // Read every frame.
     bool arrived_ = false;    // within the stopping distance of the path's end
     float approach_ = 1e30f;  // metres of path left before the stopping point, last measured
     float measuredStop_ = 0;  // the stopping distance `arrived_` and `approach_` were measured for
-    bool warnedOffMesh_ = false;
-    Vector3 destination_;
-    Vector3 lastPosition_;  // object position as the agent last wrote or saw it
+    Vector3 lastPosition_;    // object position as the agent last wrote or saw it
     Quaternion lastLocalRotation_;
     float appliedSpeed_ = -1;  // the top speed the crowd has, braking included
     float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1, appliedRange_ = -1;
     NavAvoidance appliedAvoidance_ = NavAvoidance::Low;
     bool appliedSeparate_ = true;
+    // Read now and then.
+    int slot_ = -1;  // index in the service's list of agents switched on
+    bool hasDestination_ = false;
+    bool warnedOffMesh_ = false;
+    Vector3 destination_;
 };
 
 // The navigation service: the baked mesh, the crowd of agents switched on, and their motion.

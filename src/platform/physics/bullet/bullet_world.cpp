@@ -441,7 +441,7 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r, bool moved) const {
             break;
     }
     k.center = c->center;
-    k.scale = moved || !r->shape ? c->transform()->LossyScale() : r->key.scale;
+    k.scale = moved || !r->shape ? r->transform->LossyScale() : r->key.scale;
     return k;
 }
 
@@ -573,7 +573,7 @@ void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r, bool moved) {
     bool trig = !solidOnly && c->isTrigger;
     // A new parent anywhere up the chain changes the chain's stamp.
     if (!moved && !r->pending && r->body && trig == r->trigger) return;
-    uintptr_t chain = ChainSignature(c->transform());
+    uintptr_t chain = ChainSignature(r->transform);
     if (!r->pending && r->body && trig == r->trigger && chain == r->chain) return;
     r->pending = false;
     r->chain = chain;
