@@ -28,6 +28,7 @@ extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 }
 
@@ -79,6 +80,11 @@ void* calloc(size_t n, size_t size) {
 void* realloc(void* p, size_t n) {
     Counted();
     return __libc_realloc(p, n);
+}
+// The pools ask for line-aligned blocks.
+void* aligned_alloc(size_t alignment, size_t n) {
+    Counted();
+    return __libc_memalign(alignment, n);
 }
 void free(void* p) { __libc_free(p); }
 }

@@ -2,9 +2,14 @@
 
 namespace bh {
 
-std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots(1);  // slot 0 is never used
+std::vector<Object*>& ObjectTable::Slots() {
+    static std::vector<Object*> slots(1);  // slot 0 is never used
     return slots;
+}
+
+std::vector<uint32_t>& ObjectTable::Generations() {
+    static std::vector<uint32_t> generations(1, 1);
+    return generations;
 }
 
 std::vector<uint32_t>& ObjectTable::FreeList() {
@@ -14,6 +19,7 @@ std::vector<uint32_t>& ObjectTable::FreeList() {
 
 Handle ObjectTable::Add(Object* object) {
     auto& slots = Slots();
+    auto& generations = Generations();
     auto& free = FreeList();
     uint32_t index;
     if (!free.empty()) {
@@ -21,22 +27,23 @@ Handle ObjectTable::Add(Object* object) {
         free.pop_back();
     } else {
         index = static_cast<uint32_t>(slots.size());
-        slots.push_back({});
+        slots.push_back(nullptr);
+        generations.push_back(1);
         // Every slot but the first can come free at once: the free list grows with the table,
         // not when the most objects ever are destroyed.
         if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
     }
-    slots[index].object = object;
-    return {index, slots[index].generation};
+    slots[index] = object;
+    return {index, generations[index]};
 }
 
 void ObjectTable::Remove(Handle handle) {
     auto& slots = Slots();
+    auto& generations = Generations();
     if (handle.index == 0 || handle.index >= slots.size()) return;
-    Slot& s = slots[handle.index];
-    if (s.generation != handle.generation) return;
-    s.object = nullptr;
-    if (++s.generation == 0) s.generation = 1;
+    if (generations[handle.index] != handle.generation) return;
+    slots[handle.index] = nullptr;
+    if (++generations[handle.index] == 0) generations[handle.index] = 1;
     FreeList().push_back(handle.index);
 }
 

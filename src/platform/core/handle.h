@@ -19,24 +19,18 @@ struct Handle {
     bool operator==(const Handle&) const = default;
 };
 
-// The slot table. Used from the game thread only.
+// The slot table. Used from the game thread only. A slot holds only the object (a reference
+// reads its slot and then the object, which it is about to use anyway): the generation a
+// reference must match is the object's own, so the table stays small and dense.
 class ObjectTable {
 public:
     static Handle Add(Object* object);
     static void Remove(Handle handle);
-    static Object* Get(Handle handle) {
-        auto& slots = Slots();
-        if (handle.generation == 0 || handle.index >= slots.size()) return nullptr;
-        const Slot& s = slots[handle.index];
-        return s.generation == handle.generation ? s.object : nullptr;
-    }
+    static Object* Get(Handle handle);
 
 private:
-    struct Slot {
-        Object* object = nullptr;
-        uint32_t generation = 1;
-    };
-    static std::vector<Slot>& Slots();
+    static std::vector<Object*>& Slots();
+    static std::vector<uint32_t>& Generations();  // the generation each slot gives next
     static std::vector<uint32_t>& FreeList();
 };
 
@@ -54,6 +48,14 @@ public:
 private:
     Handle handle_;
 };
+
+inline Object* ObjectTable::Get(Handle handle) {
+    const std::vector<Object*>& slots = Slots();
+    // Slot 0 is never used, so the null handle reads as absent here too.
+    if (handle.index >= slots.size()) return nullptr;
+    Object* o = slots[handle.index];
+    return o && o->GetHandle().generation == handle.generation ? o : nullptr;
+}
 
 // A weak reference that reads as absent (null) once its target has been destroyed, which
 // happens at the end of the frame in which Destroy was asked for.

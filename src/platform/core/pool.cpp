@@ -21,6 +21,16 @@ void* Heap(size_t bytes) {
     return p;
 }
 
+// Blocks of a cache line or more start on a line, so that what an object keeps at its start
+// (its type, flags and the fields read most) shares one line.
+constexpr size_t kLine = 64;
+void* PoolBlock(size_t bytes) {
+    if (bytes < kLine) return Heap(bytes);
+    void* p = std::aligned_alloc(kLine, (bytes + kLine - 1) & ~(kLine - 1));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -77,13 +87,13 @@ void* Allocate(size_t bytes) {
     const size_t size = (k + 1) * kAlign;
     const size_t more = l.made[k] < kLargestRefill ? l.made[k] : kLargestRefill;
     for (size_t i = 0; i < more; ++i) {
-        auto* spare = static_cast<FreeBlock*>(Heap(size));
+        auto* spare = static_cast<FreeBlock*>(PoolBlock(size));
         spare->next = l.head[k];
         l.head[k] = spare;
     }
     l.cached += more;
     l.made[k] += more + 1;
-    return Heap(size);
+    return PoolBlock(size);
 #endif
 }
 

@@ -108,14 +108,15 @@ private:
         if (watcher_) *watcher_ = true;
     }
 
+    friend class Engine;
     static inline thread_local uint64_t stampCount_ = 0;
+    // What reading a placement needs comes first, together; the rest after.
     uint64_t stamp_ = 0;
-    bool* watcher_ = nullptr;
+    Transform* parent_ = nullptr;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
-    friend class Engine;
-    Transform* parent_ = nullptr;
+    bool* watcher_ = nullptr;
     ChildList children_;
 };
 

@@ -160,6 +160,11 @@ TEST(PoolTest, AFreedBlockServesTheNextRequestOfItsSize) {
     void* sized = pool::AllocateSized(24);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(sized) % 16, 0u);
     pool::FreeSized(sized);
+    // A block of a line or more starts on a line, fresh from the heap or recycled.
+    std::vector<void*> lines;
+    for (int i = 0; i < 20; ++i) lines.push_back(pool::Allocate(64 + 16 * i));
+    for (void* b : lines) EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
+    for (int i = 0; i < 20; ++i) pool::Free(lines[i], 64 + 16 * i);
 }
 
 }  // namespace
