@@ -318,14 +318,14 @@ TEST_F(CoreDestroy, ListsKeepCreationOrderThroughWavesOfDestruction) {
         if (frame % 2 == 0) add();
         // What is destroyed in a frame still takes its step; what is new takes its first.
         const Lines steps = rolls();
-        engine.Step(test::kFrame);
-        ASSERT_EQ(TakeTrace(), steps) << "frame " << frame;
-
+        // The lists without what this frame destroys, made while it is still there to ask.
         for (GameObject* g : {old, young}) {
             std::erase(live, g);
             std::erase_if(parts, [g](Component* c) { return c->gameObject() == g; });
         }
         std::erase(parts, alone);
+        engine.Step(test::kFrame);
+        ASSERT_EQ(TakeTrace(), steps) << "frame " << frame;
         std::vector<GameObject*> tagged;
         engine.FindAllWithTag("CoreTestWave", tagged);
         std::vector<Component*> listed;
