@@ -128,18 +128,9 @@ void PlayerTank::TouchPass() {
             xAngleTurret = xAngTemp + (x - firstPointAim.x) * aimSensitivity / static_cast<float>(W);
             yAngle = yAngTemp + (y - firstPointAim.y) * (aimSensitivity * -0.5f) / static_cast<float>(H);
         } else if (t.phase == TouchPhase::Began && left) {
-            // The stick base goes under the thumb; the knob follows from the next frame.
-            firstPointMove = {x, y, 0};
-            xMovePosTemp = x;
-            yMovePosTemp = static_cast<float>(H) - y;
+            stick::Land(*this, x, y, static_cast<float>(H));
         } else if (left && xMovePosTemp > 0) {
-            secondPointMove = {x, y, 0};
-            const stick::Knob knob =
-                stick::Place(xMovePosTemp, yMovePosTemp, x - firstPointMove.x, y - firstPointMove.y, analogueSize);
-            xMovePos = knob.x;
-            yMovePos = knob.y;
-            xMovPercent = knob.xPercent;
-            yMovePercent = knob.yPercent;
+            stick::Follow(*this, x, y);
             // A fixed step each frame the thumb is down, moving or not.
             xAngleTank += stick::PastDeadZone(xMovPercent) * moveSpeed * kTurnStep;
             forwardSpeed = stick::PastDeadZone(yMovePercent) * moveSpeed;

@@ -29,4 +29,28 @@ inline float PastDeadZone(float percent) {
     return percent < -kDeadZone || percent > kDeadZone ? percent : 0;
 }
 
+// The soldier's and the tank's stick state lives in fields of the same names on each component
+// (their saved and shown figures): these two steps work on either.
+
+// A thumb lands on the stick's half of the screen at (x, y), screen y growing downwards: the
+// base goes under it; the knob follows from the next frame.
+template <class Holder>
+void Land(Holder& h, float x, float y, float screenHeight) {
+    h.firstPointMove = {x, y, 0};
+    h.xMovePosTemp = x;
+    h.yMovePosTemp = screenHeight - y;
+}
+
+// The thumb on the stick is at (x, y): the knob follows it, and its deflection is kept.
+template <class Holder>
+void Follow(Holder& h, float x, float y) {
+    h.secondPointMove = {x, y, 0};
+    const Knob knob = Place(h.xMovePosTemp, h.yMovePosTemp, x - h.firstPointMove.x, y - h.firstPointMove.y,
+                            h.analogueSize);
+    h.xMovePos = knob.x;
+    h.yMovePos = knob.y;
+    h.xMovPercent = knob.xPercent;
+    h.yMovePercent = knob.yPercent;
+}
+
 }  // namespace bh::stick
