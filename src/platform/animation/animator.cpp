@@ -183,15 +183,6 @@ int Animator::Lookup(std::string_view name, unsigned kinds, const char* use) {
     return index;
 }
 
-int Animator::Lookup(const AnimParam& param, unsigned kinds, const char* use) {
-    EnsureBound();
-    if (ctl_) {
-        int index = ctl_->FindParameter(param);
-        if (index >= 0 && (kinds & Bit(ctl_->parameters[static_cast<size_t>(index)].kind))) return index;
-    }
-    return Lookup(param.Name(), kinds, use);  // reports what is missing or mistaken, once
-}
-
 void Animator::SetFlag(int index, bool value) {
     const auto i = static_cast<unsigned>(index);
     if (i < 32) {

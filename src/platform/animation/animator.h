@@ -163,7 +163,12 @@ private:
     // The parameter's index if it exists with one of the kinds in `kinds` (a bit mask of
     // 1 << kind); otherwise logs once and returns -1.
     int Lookup(std::string_view name, unsigned kinds, const char* use);
-    int Lookup(const AnimParam& param, unsigned kinds, const char* use);
+    int Lookup(const AnimParam& param, unsigned kinds, const char* use) {
+        EnsureBound();
+        if (ctl_)
+            if (const int index = ctl_->FindParameter(param, kinds); index >= 0) return index;
+        return Lookup(param.Name(), kinds, use);  // reports what is missing or mistaken, once
+    }
     bool Flag(int index) const {
         const auto i = static_cast<unsigned>(index);
         return i < 32 ? (bits_ >> i) & 1u : (extraBits_[(i - 32) / 64] >> ((i - 32) % 64)) & 1u;
