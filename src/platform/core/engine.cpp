@@ -625,16 +625,14 @@ void Engine::RunFrameSteps() {
     size_t n = frameComponents_.size();  // components added during the frame start next frame
     for (size_t i = 0; i < n; ++i) {
         // With many components their memory is seldom in the cache: ask for the ones two steps
-        // ahead, and for the next one's object, while this step runs.
+        // ahead, and for the next one's object (the line of its tag, flags and transform), while
+        // this step runs.
         if (i + 2 < n)
             if (const char* ahead = reinterpret_cast<const char*>(frameComponents_[i + 2]))
                 for (int at = 0; at < 256; at += 64) __builtin_prefetch(ahead + at);
         if (i + 1 < n)
-            if (const Component* next = frameComponents_[i + 1]; next && next->gameObject_) {
-                const char* object = reinterpret_cast<const char*>(next->gameObject_);
-                __builtin_prefetch(object + 64);
-                __builtin_prefetch(object + 127);
-            }
+            if (const Component* next = frameComponents_[i + 1]; next && next->gameObject_)
+                __builtin_prefetch(next->gameObject_);
         Component* c = frameComponents_[i];
         if (c && c->started_ && c->IsActiveAndEnabled()) {
             RunningScope running(*this, c);
