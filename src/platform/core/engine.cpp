@@ -130,6 +130,10 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
         c->frameIndex_ = static_cast<uint32_t>(frameComponents_.size());
         frameComponents_.push_back(c.get());
     }
+    if (c->Type().hasGuiPass) {
+        c->guiIndex_ = static_cast<uint32_t>(guiComponents_.size());
+        guiComponents_.push_back(c.get());
+    }
     object->components_.push_back(std::move(c));
     ++object->componentChanges_;
     ++sceneChanges_;
@@ -478,6 +482,11 @@ void Engine::Unlist(Component* c) {
         ++frameGaps_;
         firstFrameGap_ = std::min<size_t>(firstFrameGap_, c->frameIndex_);
     }
+    if (c->guiIndex_ != Component::kNoIndex) {
+        guiComponents_[c->guiIndex_] = nullptr;
+        ++guiGaps_;
+        firstGuiGap_ = std::min<size_t>(firstGuiGap_, c->guiIndex_);
+    }
 }
 
 namespace {
@@ -541,6 +550,12 @@ void Engine::CompactLists(bool all) {
                   [this](size_t to, size_t) { frameComponents_[to]->frameIndex_ = static_cast<uint32_t>(to); });
         frameGaps_ = 0;
         firstFrameGap_ = kNoGap;
+    }
+    if (guiGaps_ > 0 && (all || 4 * guiGaps_ >= guiComponents_.size())) {
+        CloseGaps(guiComponents_, firstGuiGap_,
+                  [this](size_t to, size_t) { guiComponents_[to]->guiIndex_ = static_cast<uint32_t>(to); });
+        guiGaps_ = 0;
+        firstGuiGap_ = kNoGap;
     }
     needsCompaction_ = false;
     ++sceneChanges_;
