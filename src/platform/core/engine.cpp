@@ -236,6 +236,9 @@ void Engine::QueueStart(Component* c) {
 
 void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
     ++tagChanges_;
+    // A destroyed object is in no list it could move between (compaction finds it in the list
+    // it was in when it went), but its tag reads differently from here on: it is counted.
+    if (object->gone_) return;
     // Tag lists are kept in creation (id) order, so an object's place is found by binary search.
     TagList& from = tagIndex_[oldTag];
     auto at = std::lower_bound(from.ids.begin(), from.ids.end(), object->id_);
@@ -243,7 +246,6 @@ void Engine::OnTagChanged(GameObject* object, const std::string& oldTag) {
         from.objects.erase(from.objects.begin() + (at - from.ids.begin()));
         from.ids.erase(at);
     }
-    if (object->gone_) return;  // a destroyed object is in no list
     TagList& to = ReserveTagged(tagIndex_[object->tag_]);
     const auto place = std::lower_bound(to.ids.begin(), to.ids.end(), object->id_) - to.ids.begin();
     to.objects.insert(to.objects.begin() + place, object);
@@ -527,6 +529,7 @@ void Engine::CompactLists(bool all) {
     }
     staleTagLists_.clear();
     graveyard_.clear();
+    for (const auto& c : deadComponents_) ++c->Type().deletions;
     deadComponents_.clear();
     // The component lists are walked with their gaps (a null entry costs a test), and closing
     // them moves every component after the first gap: that waits until a quarter are gaps.

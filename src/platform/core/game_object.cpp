@@ -9,7 +9,9 @@ SharedName MakeName(std::string name) {
     return std::allocate_shared<const std::string>(PoolAllocator<std::string>(), std::move(name));
 }
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    for (const auto& c : components_) ++c->Type().deletions;
+}
 
 void GameObject::SetName(SharedName name) {
     static const SharedName empty = std::make_shared<const std::string>();
@@ -20,7 +22,7 @@ void GameObject::SetTag(std::string tag) {
     if (tag == tag_) return;
     std::string old = std::move(tag_);
     tag_ = std::move(tag);
-    if (!gone_) engine_->OnTagChanged(this, old);
+    engine_->OnTagChanged(this, old);
 }
 
 void GameObject::SetLayer(int layer) {

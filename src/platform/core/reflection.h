@@ -121,6 +121,10 @@ struct TypeInfo {
     bool spawnsRepeatedly = false;
     std::vector<FieldInfo> fields;    // base fields first, in declaration order
     std::vector<MethodInfo> methods;  // base methods first; a later one of the same name wins
+    // Components of exactly this type deleted so far in the process (bumped just before the
+    // memory goes). A pointer to a component of this type, taken while it was live, still points
+    // at that live component as long as this figure is what it was when the pointer was taken.
+    mutable uint64_t deletions = 0;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;

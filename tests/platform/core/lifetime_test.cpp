@@ -419,6 +419,54 @@ TEST_F(CoreTeardown, WhatDestructionHooksMakeAtTeardownGoesWithTheEngine) {
     EXPECT_EQ(Counted::alive, 0);
 }
 
+// A type's deletion count moves exactly when one of its components' memory goes (so a pointer
+// kept with the count can be trusted while the count stands), and no other type's deletions move it.
+TEST_F(CoreTeardown, ATypesDeletionCountMovesWhenItsComponentsMemoryGoes) {
+    const uint64_t& counted = Counted::StaticType().deletions;
+    const uint64_t base = counted + static_cast<uint64_t>(Counted::alive);
+    uint64_t made = 0;  // live ones plus deleted ones make what was made
+    auto sameAsMemory = [&] { return counted + static_cast<uint64_t>(Counted::alive) == base + made; };
+    {
+        Engine engine;
+        GameObject* a = engine.CreateObject("a");
+        a->AddComponent<Counted>();
+        GameObject* b = engine.CreateObject("b");
+        Component* lone = b->AddComponent<Counted>();
+        GameObject* parent = engine.CreateObject("parent");
+        engine.CreateObject("child", parent->transform())->AddComponent<Counted>();
+        GameObject* now = engine.CreateObject("now");
+        now->AddComponent<Counted>();
+        GameObject* other = engine.CreateObject("other");
+        other->AddComponent<Life>();
+        made = 4;
+        engine.Step(test::kFrame);
+        const uint64_t before = counted;
+
+        engine.Destroy(other);  // another type
+        engine.Step(test::kFrame);
+        EXPECT_EQ(counted, before);
+
+        engine.Destroy(a);
+        engine.Destroy(lone);
+        engine.Destroy(parent);
+        EXPECT_EQ(counted, before) << "asked for, still live until the end of the frame";
+        engine.Step(test::kFrame);
+        EXPECT_EQ(counted, before + 3);
+        EXPECT_TRUE(sameAsMemory());
+
+        engine.DestroyImmediate(now);  // gone, its memory kept until the lists close up
+        EXPECT_TRUE(sameAsMemory());
+        engine.Step(test::kFrame);
+        EXPECT_EQ(counted, before + 4);
+        EXPECT_TRUE(sameAsMemory());
+
+        engine.CreateObject("troop")->AddComponent<Counted>();  // leaves a body at teardown
+        made = 6;
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_TRUE(sameAsMemory());
+}
+
 // ---------------------------------------------------------------- copies of live hierarchies
 
 class Linker : public Component {
