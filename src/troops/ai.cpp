@@ -66,18 +66,17 @@ int StartPose(int r) {
 
 AI* TroopOf(const Transform* t) { return t ? t->gameObject()->GetComponent<AI>() : nullptr; }
 
-// What the kept pointers of AI wait on: the deletions of the types they point at, and tag
-// changes (for the target's tag test). Each count only grows, so an equal sum means each is
-// the same.
+// What the kept pointers of AI wait on: the deletions of the types they point at. Each count
+// only grows, so an equal sum means each is the same.
 struct KeptCounts {
     const uint64_t* agents;
     const uint64_t* animators;
     const uint64_t* troops;
 };
-uint64_t KeptEpoch(const Engine& engine) {
+uint64_t KeptEpoch() {
     static const KeptCounts counts{&NavAgent::StaticType().deletions, &Animator::StaticType().deletions,
                                    &AI::StaticType().deletions};
-    return *counts.agents + *counts.animators + *counts.troops + engine.TagChanges();
+    return *counts.agents + *counts.animators + *counts.troops;
 }
 
 // A tag's characters and its length plus one in the top byte; 0 for a tag too long to keep.
@@ -284,7 +283,7 @@ NavAgent* AI::ActiveAgent() const {
 // ---------------------------------------------------------------- kept pointers
 
 void AI::KeepFresh() const {
-    const uint64_t epoch = KeptEpoch(engine());
+    const uint64_t epoch = KeptEpoch();
     if (epoch == keptEpoch_) return;
     keptEpoch_ = epoch;
     keptAgent_ = nullptr;
@@ -330,9 +329,11 @@ Transform* AI::Target() const {
 bool AI::TargetTagged(Transform* target) const {
     if (!target || target != keptTarget_) return target && target->gameObject()->CompareTag(targetTag);
     const uint64_t tag = PackTag(targetTag);
-    if (tag && tag == keptTag_) return keptTargetMatches_;
+    const uint64_t tagChanges = engine().TagChanges();
+    if (tag && tag == keptTag_ && tagChanges == keptTagChanges_) return keptTargetMatches_;
     keptTargetMatches_ = target->gameObject()->CompareTag(targetTag);
     keptTag_ = tag;
+    keptTagChanges_ = tagChanges;
     return keptTargetMatches_;
 }
 

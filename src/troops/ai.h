@@ -60,19 +60,20 @@ public:
 private:
     // What the agent, the target and the last model resolve to, kept so that a frame reads
     // neither the handle table (a slot each, far apart in a big battle) nor the target's object
-    // for its tag. A kept pointer is trusted while no agent, animator or troop was deleted and no
-    // object anywhere was given another tag since it was taken (the sum of those counts is
-    // keptEpoch_): it then points at the live component, whose own handle tells whether the
-    // reference still names it. The target is kept only when its object has a troop (exactly an
-    // AI), which goes with the transform. Its tag test is kept with targetTag's text (up to 7
-    // characters) as it was.
+    // for its tag. A kept pointer is trusted while no agent, animator or troop was deleted since
+    // it was taken (the sum of the types' deletion counts is keptEpoch_): it then points at the
+    // live component, whose own handle tells whether the reference still names it. The target
+    // is kept only when its object has a troop (exactly an AI), which goes with the transform.
+    // Its tag test is kept while no object anywhere was given another tag (keptTagChanges_) and
+    // targetTag's text (up to 7 characters) is as it was.
     mutable uint64_t keptEpoch_ = 0;
     mutable NavAgent* keptAgent_ = nullptr;
     mutable Animator* keptModel_ = nullptr;
     mutable Transform* keptTarget_ = nullptr;
     mutable uint64_t keptTag_ = 0;  // targetTag's characters and length, when kept
     Quaternion targetRotation;      // last rotation computed to face attackTarget
-    TurnMemo turn_;                 // the last turn towards attackTarget
+    mutable uint64_t keptTagChanges_ = 0;
+    TurnMemo turn_;  // the last turn towards attackTarget
     mutable Handle plainTarget_;    // a target looked at and found without a troop
 
 public:
