@@ -12,9 +12,15 @@
 //
 // Counters: per_troop (the frame's cost over the troop count, seconds), bullets (in flight in an
 // average frame), falls (none: nobody's health runs out).
+// Where the frame's time goes: BH_BATTLE_PHASES=1 adds a counter for each part of the frame, in
+// seconds per troop like per_troop (see PhaseSplit below). It reads a clock at the end of every
+// phase, so it is off unless asked for and the goals are judged on runs without it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -90,13 +96,69 @@ std::unique_ptr<Engine> Battle(int troops) {
 // One timed frame, kept out of line so a profiler can count the steady frames alone (see above).
 [[gnu::noinline]] void BattleFrame(Engine& engine) { engine.Step(kFrame); }
 
+// The timed frames' time by part of the frame: a clock read after the last handler of each
+// phase. "physics" includes the start steps that run just before it, "frame" the components'
+// frame steps, "routines" the routines and timed calls, "end_of_frame" the destructions, and
+// "compaction" what follows the last phase (closing the engine's lists after destructions).
+class PhaseSplit {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::array<const char*, 9> kNames = {"input",      "physics", "frame",        "routines",  "animation",
+                                                          "navigation", "render",  "end_of_frame", "compaction"};
+
+    explicit PhaseSplit(Engine& engine) {
+        constexpr std::array<FramePhase, 8> kEnds = {FramePhase::Input,     FramePhase::Physics,    FramePhase::Frame,
+                                                     FramePhase::Routines,  FramePhase::Animation,  FramePhase::Navigation,
+                                                     FramePhase::Gui,       FramePhase::EndOfFrame};
+        for (size_t i = 0; i < kEnds.size(); ++i)
+            engine.AddPhaseHandler(kEnds[i], INT_MAX, [this, i] { Mark(i); });
+    }
+    void Begin() {
+        timing_ = true;
+        last_ = Clock::now();
+    }
+    void End() {
+        Mark(kNames.size() - 1);
+        timing_ = false;
+    }
+    void Report(benchmark::State& state, int troops) const {
+        for (size_t i = 0; i < kNames.size(); ++i)
+            state.counters[std::string("t_") + kNames[i]] =
+                benchmark::Counter(total_[i] / (static_cast<double>(state.iterations()) * troops) * 1e-9,
+                                   benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1000);
+    }
+
+private:
+    void Mark(size_t i) {
+        if (!timing_) return;  // the warm-up and the bullet count after the timing
+        Clock::time_point now = Clock::now();
+        total_[i] += std::chrono::duration<double, std::nano>(now - last_).count();
+        last_ = now;
+    }
+    bool timing_ = false;
+    Clock::time_point last_;
+    std::array<double, kNames.size()> total_{};
+};
+
 void BM_Battle(benchmark::State& state) {
     Log::SetEcho(false);
     const int troops = static_cast<int>(state.range(0));
     auto engine = Battle(troops);
+    std::unique_ptr<PhaseSplit> split;
+    if (const char* phases = std::getenv("BH_BATTLE_PHASES"); phases && std::atoi(phases) > 0)
+        split = std::make_unique<PhaseSplit>(*engine);
     // Let the lines find their targets, close in and settle into firing.
     for (int i = 0; i < 6 * 60; ++i) engine->Step(kFrame);
-    for (auto _ : state) BattleFrame(*engine);
+    if (split) {
+        for (auto _ : state) {
+            split->Begin();
+            BattleFrame(*engine);
+            split->End();
+        }
+        split->Report(state, troops);
+    } else {
+        for (auto _ : state) BattleFrame(*engine);
+    }
     // Seconds of frame per troop (shown with an SI prefix: 2.1u is 2.1 microseconds).
     state.counters["per_troop"] = benchmark::Counter(static_cast<double>(state.iterations()) * troops,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,

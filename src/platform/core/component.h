@@ -79,6 +79,7 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+    uint32_t guiIndex_ = ~uint32_t{0};  // position in the list of GUI passes, if its type has one
     // What the frame's passes read of every component sits together at its start.
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;  // its object's

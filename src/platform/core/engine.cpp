@@ -130,6 +130,10 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> c) {
         c->frameIndex_ = static_cast<uint32_t>(frameComponents_.size());
         frameComponents_.push_back(c.get());
     }
+    if (c->Type().hasGuiPass) {
+        c->guiIndex_ = static_cast<uint32_t>(guiComponents_.size());
+        guiComponents_.push_back(c.get());
+    }
     object->components_.push_back(std::move(c));
     ++object->componentChanges_;
     ++sceneChanges_;
@@ -480,6 +484,11 @@ void Engine::Unlist(Component* c) {
         ++frameGaps_;
         firstFrameGap_ = std::min<size_t>(firstFrameGap_, c->frameIndex_);
     }
+    if (c->guiIndex_ != Component::kNoIndex) {
+        guiComponents_[c->guiIndex_] = nullptr;
+        ++guiGaps_;
+        firstGuiGap_ = std::min<size_t>(firstGuiGap_, c->guiIndex_);
+    }
 }
 
 namespace {
@@ -544,6 +553,12 @@ void Engine::CompactLists(bool all) {
                   [this](size_t to, size_t) { frameComponents_[to]->frameIndex_ = static_cast<uint32_t>(to); });
         frameGaps_ = 0;
         firstFrameGap_ = kNoGap;
+    }
+    if (guiGaps_ > 0 && (all || 4 * guiGaps_ >= guiComponents_.size())) {
+        CloseGaps(guiComponents_, firstGuiGap_,
+                  [this](size_t to, size_t) { guiComponents_[to]->guiIndex_ = static_cast<uint32_t>(to); });
+        guiGaps_ = 0;
+        firstGuiGap_ = kNoGap;
     }
     needsCompaction_ = false;
     ++sceneChanges_;
@@ -628,16 +643,14 @@ void Engine::RunFrameSteps() {
     size_t n = frameComponents_.size();  // components added during the frame start next frame
     for (size_t i = 0; i < n; ++i) {
         // With many components their memory is seldom in the cache: ask for the ones two steps
-        // ahead, and for the next one's object, while this step runs.
+        // ahead, and for the next one's object (the line of its tag, flags and transform), while
+        // this step runs.
         if (i + 2 < n)
             if (const char* ahead = reinterpret_cast<const char*>(frameComponents_[i + 2]))
                 for (int at = 0; at < 256; at += 64) __builtin_prefetch(ahead + at);
         if (i + 1 < n)
-            if (const Component* next = frameComponents_[i + 1]; next && next->gameObject_) {
-                const char* object = reinterpret_cast<const char*>(next->gameObject_);
-                __builtin_prefetch(object + 64);
-                __builtin_prefetch(object + 127);
-            }
+            if (const Component* next = frameComponents_[i + 1]; next && next->gameObject_)
+                __builtin_prefetch(next->gameObject_);
         Component* c = frameComponents_[i];
         if (c && c->started_ && c->IsActiveAndEnabled()) {
             RunningScope running(*this, c);

@@ -89,6 +89,9 @@ public:
     // Every component in creation order. Destroyed components leave null entries, which the
     // engine closes up only once they are a good share of the list: skip them.
     const std::vector<Component*>& AllComponents() const { return components_; }
+    // The components whose type has a GUI pass of its own (overrides OnGui), in creation order,
+    // with null entries as above.
+    const std::vector<Component*>& GuiComponents() const { return guiComponents_; }
     // Goes up whenever what FindFirst/FindAll could return may have changed: an object or a
     // component made or destroyed, an object switched on or off in the hierarchy. Equal figures
     // mean the same searches give the same components, so a caller may keep what it found.
@@ -267,6 +270,8 @@ private:
     std::vector<Component*> frameComponents_;  // those whose type has a per-frame step, creation order
     size_t componentGaps_ = 0, firstComponentGap_ = kNoGap;
     size_t frameGaps_ = 0, firstFrameGap_ = kNoGap;
+    std::vector<Component*> guiComponents_;  // those whose type has a GUI pass, creation order
+    size_t guiGaps_ = 0, firstGuiGap_ = kNoGap;
     // Tag lookups by string_view without building a string (searches run every frame).
     TextMap<TagList> tagIndex_;
     std::vector<TagList*> staleTagLists_;  // hold destroyed objects until compaction

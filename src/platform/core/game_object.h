@@ -114,19 +114,21 @@ private:
         for (Transform* child : t->Children()) CollectInSubtree<T, A>(child, includeInactive, out);
     }
 
-    Engine* engine_ = nullptr;
-    uint64_t id_ = 0;
-    SharedName name_;
+    // What the frame's passes read of another object (its handle, in the base, its tag, its
+    // flags and its transform) fills the first cache line of its block; the rest follows.
     std::string tag_ = "Untagged";
-    int layer_ = 0;
+    Transform* transform_ = nullptr;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
     bool survivesLoads_ = false;
     bool constructing_ = false;  // being built by a load or a spawn: not in the game yet
     bool gone_ = false;          // destroyed, waiting to be deleted at the end of the frame
+    int layer_ = 0;
     uint32_t componentChanges_ = 0;
-    Transform* transform_ = nullptr;
+    Engine* engine_ = nullptr;
+    uint64_t id_ = 0;
+    SharedName name_;
     ComponentList components_;
 };
 

@@ -116,6 +116,8 @@ struct TypeInfo {
     // The type (or a base between it and Component) overrides the per-frame step: only such
     // components are walked every frame.
     bool hasFrameStep = false;
+    // The same for the GUI pass: only such components are visited by the GUI's passes.
+    bool hasGuiPass = false;
     // Spawns its templates again and again (on a timer, in waves): lint warns when such a
     // component's template can spawn the file that holds it.
     bool spawnsRepeatedly = false;
@@ -290,6 +292,7 @@ TypeInfo BuildTypeInfo(const char* name) {
     // Naming an inherited member gives a pointer of the class that declares it, so the type is
     // Component's own exactly when nobody on the way down overrides the step.
     info.hasFrameStep = !std::is_same_v<decltype(&C::OnFrame), void (Component::*)()>;
+    info.hasGuiPass = !std::is_same_v<decltype(&C::OnGui), void (Component::*)()>;
     TypeBuilder<C> builder(info);
     C::Reflect(builder);
     return info;

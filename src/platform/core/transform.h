@@ -110,7 +110,10 @@ private:
 
     friend class Engine;
     static inline thread_local uint64_t stampCount_ = 0;
-    // What reading a placement needs comes first, together; the rest after.
+    // What reading or writing a placement touches (stamp, parent, local values, watcher: 64
+    // bytes) fills the second cache line of the block, as blocks start on a line and the
+    // component header takes 56 bytes of the first: a read or a write touches one line.
+    [[maybe_unused]] uint64_t spare_ = 0;
     uint64_t stamp_ = 0;
     Transform* parent_ = nullptr;
     Vector3 localPosition_;

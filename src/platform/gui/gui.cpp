@@ -92,12 +92,12 @@ GuiSystem::~GuiSystem() {
 
 void GuiSystem::RunFrame() {
     entries_.clear();
-    // Newest first, which is the order among equal depths.
-    const auto& all = engine_.AllComponents();
+    // Newest first, which is the order among equal depths. Only components with a GUI pass of
+    // their own are listed: the others' pass would do nothing.
+    const auto& all = engine_.GuiComponents();
     for (size_t i = all.size(); i-- > 0;) {
         Component* c = all[i];
         if (!c || !c->Started() || !c->IsActiveAndEnabled()) continue;
-        if (c == static_cast<Component*>(c->gameObject()->transform())) continue;
         entries_.push_back({c->GetHandle(), c, c->guiDepth, i});
     }
     passesThisFrame_ = 0;

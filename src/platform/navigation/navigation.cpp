@@ -169,7 +169,8 @@ void NavAgent::ResetPath() {
     if (nav_ && crowdIndex_ >= 0) nav_->crowd_->ClearTarget(crowdIndex_);
 }
 
-Vector3 NavAgent::Velocity() const { return nav_ && crowdIndex_ >= 0 ? velocity_ : Vector3{}; }
+// An agent on the mesh is switched on (taking it off the mesh is part of switching it off).
+Vector3 NavAgent::Velocity() const { return crowdIndex_ >= 0 ? velocity_ : Vector3{}; }
 
 float NavAgent::RemainingDistance() const {
     return nav_ && crowdIndex_ >= 0 ? nav_->crowd_->RemainingDistance(crowdIndex_) : 0;

@@ -31,27 +31,49 @@ enum class NavAvoidance { None, Low, Medium, High };
 // position of that moment. It places its object at its point on the mesh plus `baseOffset` up.
 class NavAgent final : public Component {
     BH_COMPONENT(NavAgent, Component)
-    // What is read of every agent every frame most comes first, next to the component's own.
+    // The fields are laid out by cache line (components start on a line, and the component's
+    // own header fills 56 bytes of the first). The navigation phase reads every agent's second
+    // and third lines every frame and nothing else of it; a troop's step reads the velocity on
+    // the second. What is read now and then comes after.
     Navigation* nav_ = nullptr;  // set while switched on
-    int crowdIndex_ = -1;        // index in the crowd, -1 while not on the mesh
-    Vector3 velocity_;           // the crowd's, as of its last update
-    Transform* own_ = nullptr;   // the object's transform, set while switched on
+    // Second line: the placement and the crowd's results.
+    Transform* own_ = nullptr;  // the object's transform, set while switched on
+    Vector3 velocity_;          // the crowd's, as of its last update
+    int crowdIndex_ = -1;       // index in the crowd, -1 while not on the mesh (and while switched off)
+    Vector3 lastPosition_;      // object position as the agent last wrote or saw it
+    Quaternion lastLocalRotation_;
 
 public:
     float speed = 3.5f;          // top speed along the path, metres per second of game time
-    float angularSpeed = 120;    // degrees per second of game time the object turns to its travel
-    float acceleration = 8;      // metres per second squared, speeding up and braking
     float stoppingDistance = 0;  // metres short of the path's end where the agent stops
-    float radius = 0.5f;         // metres other agents keep away
-    float height = 2;            // metres
-    float baseOffset = 0;        // metres from the agent's point on the mesh up to its object
-    bool updateRotation = true;  // turn the object towards its travel (a turn by another component that frame wins)
-    bool isStopped = false;      // while set the agent brakes and stands, keeping its path
+
+private:
+    float measuredStop_ = 0;  // the stopping distance `arrived_` and `approach_` were measured for
+    // Third line: the settings, and what the crowd was last given of them.
+    float approach_ = 1e30f;  // metres of path left before the stopping point, last measured
+
+public:
+    float acceleration = 8;    // metres per second squared, speeding up and braking
+    float radius = 0.5f;       // metres other agents keep away
+    float height = 2;          // metres
     // Metres within which the agent sees other agents and the mesh's walls, to steer round them
     // and keep apart; 0 for twelve radii. Never less than four radii, so touching agents still
     // push each other apart. A shorter range is cheaper in a large crowd.
     float neighbourRange = 0;
     NavAvoidance avoidance = NavAvoidance::Low;
+    float baseOffset = 0;      // metres from the agent's point on the mesh up to its object
+    float angularSpeed = 120;  // degrees per second of game time the object turns to its travel
+
+private:
+    float appliedSpeed_ = -1;  // the top speed the crowd has, braking included
+    float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1, appliedRange_ = -1;
+    NavAvoidance appliedAvoidance_ = NavAvoidance::Low;
+    bool arrived_ = false;  // within the stopping distance of the path's end
+    bool appliedSeparate_ = true;
+
+public:
+    bool updateRotation = true;  // turn the object towards its travel (a turn by another component that frame wins)
+    bool isStopped = false;      // while set the agent brakes and stands, keeping its path
 
     // Walks to `target`; the whole path is planned at once. A target off the mesh aims at the
     // nearest mesh point, an unreachable one at the nearest reachable point. Ignored (false, no
@@ -90,16 +112,6 @@ public:
 
 private:
     friend class Navigation;
-    // Read every frame.
-    bool arrived_ = false;    // within the stopping distance of the path's end
-    float approach_ = 1e30f;  // metres of path left before the stopping point, last measured
-    float measuredStop_ = 0;  // the stopping distance `arrived_` and `approach_` were measured for
-    Vector3 lastPosition_;    // object position as the agent last wrote or saw it
-    Quaternion lastLocalRotation_;
-    float appliedSpeed_ = -1;  // the top speed the crowd has, braking included
-    float appliedRadius_ = -1, appliedHeight_ = -1, appliedAcceleration_ = -1, appliedRange_ = -1;
-    NavAvoidance appliedAvoidance_ = NavAvoidance::Low;
-    bool appliedSeparate_ = true;
     // Read now and then.
     int slot_ = -1;  // index in the service's list of agents switched on
     bool hasDestination_ = false;

@@ -45,6 +45,8 @@ public:
     // Registered colliders and bodies in the simulation (for tests and diagnostics).
     size_t ColliderCount() const;
     size_t BodyCount() const;
+    // Times the broadphase tree of resting objects was built again because it had grown lopsided.
+    int RestingTreeRebuilds() const;
 
     // ----- called by the components -----
     void AddCollider(Collider* collider);

@@ -276,14 +276,23 @@ public:
 BH_REGISTER_AS(Roll, "CoreTestRoll")
 void Roll::Reflect(TypeBuilder<Roll>&) {}
 
+// Has a GUI pass (never run here: the test has no GUI system), so it joins the GUI list.
+class Board : public Component {
+    BH_COMPONENT(Board, Component)
+public:
+    void OnGui() override {}
+};
+BH_REGISTER_AS(Board, "CoreTestBoard")
+void Board::Reflect(TypeBuilder<Board>&) {}
+
 Routine Answer(Component* c) {
     Record(c->gameObject()->Name() + ":answers");
     co_return;
 }
 
 // Old and young objects and single components go every frame while new ones come: the frame
-// steps, the object list, the tag list and the component list keep creation order, and every
-// component left can still be given work.
+// steps, the object list, the tag list, the component list and the GUI list keep creation
+// order, and every component left can still be given work.
 TEST_F(CoreDestroy, ListsKeepCreationOrderThroughWavesOfDestruction) {
     std::vector<GameObject*> live;
     std::vector<Component*> parts;  // every live component, in creation order
@@ -294,6 +303,7 @@ TEST_F(CoreDestroy, ListsKeepCreationOrderThroughWavesOfDestruction) {
         live.push_back(g);
         parts.push_back(g->transform());
         parts.push_back(g->AddComponent<Roll>());
+        if (made % 3 == 0) parts.push_back(g->AddComponent<Board>());
     };
     auto rolls = [&] {
         Lines names;
@@ -309,7 +319,8 @@ TEST_F(CoreDestroy, ListsKeepCreationOrderThroughWavesOfDestruction) {
         GameObject* young = live[live.size() - 1 - frame % 3];
         Component* alone = nullptr;  // a component destroyed without its object
         if (GameObject* g = live[(frame * 3 + 1) % live.size()]; frame % 4 == 0 && g != old && g != young)
-            alone = g->GetComponent<Roll>();
+            alone = frame % 8 == 0 && g->GetComponent<Board>() ? static_cast<Component*>(g->GetComponent<Board>())
+                                                                : g->GetComponent<Roll>();
         engine.Destroy(old);
         engine.Destroy(young);
         engine.Destroy(alone);
@@ -328,12 +339,17 @@ TEST_F(CoreDestroy, ListsKeepCreationOrderThroughWavesOfDestruction) {
         ASSERT_EQ(TakeTrace(), steps) << "frame " << frame;
         std::vector<GameObject*> tagged;
         engine.FindAllWithTag("CoreTestWave", tagged);
-        std::vector<Component*> listed;
+        std::vector<Component*> listed, boards, gui;
         for (Component* c : engine.AllComponents())
             if (c) listed.push_back(c);
+        for (Component* c : parts)
+            if (dynamic_cast<Board*>(c)) boards.push_back(c);
+        for (Component* c : engine.GuiComponents())
+            if (c) gui.push_back(c);
         ASSERT_EQ(engine.Objects(), live) << "frame " << frame;
         ASSERT_EQ(tagged, live) << "frame " << frame;
         ASSERT_EQ(listed, parts) << "frame " << frame;
+        ASSERT_EQ(gui, boards) << "frame " << frame;
     }
     // Each one left is still known to the engine as live: it may start work.
     Lines expected;

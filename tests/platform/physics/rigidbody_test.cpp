@@ -208,6 +208,46 @@ TEST_F(PhysBodies, AFastSmallContinuousBodyDoesNotTunnelThroughThinWalls) {
     }
 }
 
+TEST_F(PhysBodies, ALineOfTroopsThatHaltsTogetherIsStillHitByRaysAndBullets) {
+    // Capsules made in order along a line settle into the broadphase's tree of resting objects
+    // together, which Bullet alone grows into a long chain: the tree is built again, and every
+    // ray and bullet must find what it found before.
+    constexpr int kTroops = 400;
+    std::vector<GameObject*> troops;
+    for (int i = 0; i < kTroops; ++i) {
+        GameObject* g = Object("troop" + std::to_string(i), {static_cast<float>(i) * 3, 0, 0}, false);
+        g->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* capsule = g->AddComponent<CapsuleCollider>();
+        capsule->radius = 0.3f;
+        capsule->height = 1.8f;
+        capsule->center = {0, 0.9f, 0};
+        troops.push_back(g);
+    }
+    Frames(5);
+    EXPECT_GE(World().RestingTreeRebuilds(), 1);
+    // Half of them step forward and halt again, leaving the tree and coming back to it.
+    for (int i = 0; i < kTroops; i += 2) troops[i]->transform()->SetPosition({static_cast<float>(i) * 3, 0, 1});
+    Frames(5);
+    for (int i = 0; i < kTroops; ++i) {
+        SCOPED_TRACE(i);
+        const float z = i % 2 == 0 ? 1.0f : 0.0f;
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({static_cast<float>(i) * 3, 5, z}, {0, -1, 0}, &hit));
+        EXPECT_EQ(hit.gameObject(), troops[i]);
+        EXPECT_NEAR(hit.distance, 5 - 1.8f, 1e-3f);
+    }
+    // Fast bullets fired across the line stop at the troop in their way.
+    for (int i : {0, 1, 137, 200, 201, 398, 399}) {
+        SCOPED_TRACE(i);
+        Rigidbody* bullet = Ball("bullet", {static_cast<float>(i) * 3, 1, -30}, 0.05f);
+        bullet->continuous = true;
+        bullet->SetVelocity({0, 0, 300});
+        Frames(10);
+        EXPECT_EQ(Count(TakeTrace(), "bullet:contact:" + troops[i]->Name()), 1);
+        engine.DestroyImmediate(bullet->gameObject());
+    }
+}
+
 TEST_F(PhysBodies, ContactReportsPointNormalAndVelocityOncePerTouch) {
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     Rigidbody* ball = Ball("ball", {0, 1, 0}, 0.5f, true);

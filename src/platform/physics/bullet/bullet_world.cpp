@@ -258,6 +258,7 @@ void PhysicsWorld::SyncTransforms() { impl_->SyncAll(); }
 void PhysicsWorld::DeliverEvents() { impl_->Deliver(); }
 size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(impl_->world.getNumCollisionObjects()); }
+int PhysicsWorld::RestingTreeRebuilds() const { return impl_->broadphase.rebuilds; }
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask) {
     return impl_->Raycast(origin, direction, hit, maxDistance, layerMask);

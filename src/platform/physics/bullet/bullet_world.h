@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -227,6 +228,64 @@ private:
     std::vector<btCollisionObject*> order_;
 };
 
+// Bullet's box tree broadphase, keeping its tree of resting objects balanced. Objects that stop
+// moving pass from the tree of moving ones into that of resting ones a step or two later, one by
+// one, and Bullet inserts each by nearness alone. When many stop together, in the order they were
+// made (a line of troops halting as one), that tree grows into a long chain: at a thousand troops
+// its leaves sit 24 levels deep on average and up to 87, where 10 would do, and every ray, sweep
+// and pair search that walks it pays for the depth. So after steps that moved many objects into
+// it, its depth is measured, and a tree much deeper than a balanced one is built again from the
+// top down. Few objects settle at a time in a small scene, and its tree is left as Bullet makes it.
+class BalancedBroadphase final : public btDbvtBroadphase {
+public:
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        // The stage list the coming pass moves into the resting tree.
+        int settling = 0;
+        for (const btDbvtProxy* p = m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]; p; p = p->links[1]) ++settling;
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+        settled_ += settling;
+        btDbvt& rest = m_sets[1];
+        if (settled_ < kCheckAfter || settled_ * 8 < rest.m_leaves) return;
+        settled_ = 0;
+        if (Unbalanced(rest)) {
+            rest.optimizeTopDown();
+            ++rebuilds;
+        }
+    }
+
+    // Times the resting tree was built again (for tests).
+    int rebuilds = 0;
+
+    // Whether the average depth of the leaves is well beyond that of a balanced tree.
+    bool Unbalanced(const btDbvt& tree) {
+        if (tree.m_leaves < kCheckAfter || !tree.m_root) return false;
+        long sum = 0;
+        stack_.clear();
+        stack_.push_back({tree.m_root, 0});
+        while (!stack_.empty()) {
+            const auto [node, depth] = stack_.back();
+            stack_.pop_back();
+            if (node->isleaf()) {
+                sum += depth;
+                continue;
+            }
+            stack_.push_back({node->childs[0], depth + 1});
+            stack_.push_back({node->childs[1], depth + 1});
+        }
+        const double balanced = std::log2(static_cast<double>(tree.m_leaves));
+        return static_cast<double>(sum) > (1.5 * balanced + 2) * tree.m_leaves;
+    }
+
+private:
+    static constexpr int kCheckAfter = 64;
+    int settled_ = 0;
+    struct At {
+        const btDbvtNode* node;
+        int depth;
+    };
+    std::vector<At> stack_;
+};
+
 // Bullet's dynamics world with these changes for many fast small bodies (bullets) and many
 // kinematic ones (troops):
 // - Continuous collision the classic way: a body that would move further than its threshold in
@@ -344,7 +403,7 @@ struct PhysicsWorld::Impl {
     // The trigger tests' own dispatcher: their algorithms and (empty) manifolds stay out of the
     // simulation's lists, whose order the solver follows.
     btCollisionDispatcher triggerDispatcher{&config};
-    btDbvtBroadphase broadphase;
+    BalancedBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
