@@ -443,7 +443,19 @@ void Navigation::Update() {
     BakePendingIfDue();
     float dt = engine_.DeltaTime();
     if (!crowd_ || dt <= 0) return;
-    for (NavAgent* a : agents_) {
+    // In a big crowd the agents (two lines each) and their transforms are seldom in the cache,
+    // and each transform is reached through its agent: ask for the agent four ahead and for the
+    // transform of the one two ahead (asked for two turns ago), so their loads overlap this work.
+    const size_t n = agents_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 4 < n) {
+            const char* ahead = reinterpret_cast<const char*>(agents_[i + 4]);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        if (i + 2 < n)
+            if (const Transform* t = agents_[i + 2]->own_) __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+        NavAgent* a = agents_[i];
         if (a->crowdIndex_ >= 0) {
             Vector3 at = a->own_->Position();
             // Moved by a parent or another component: the agent goes on from where its object is.
