@@ -134,6 +134,8 @@ void Animator::Bind(const AssetRef<AnimatorController>& c, bool keepValues) {
         UnwatchTracks();
         tracks_.clear();
         tracksPending_ = false;
+        onePose_ = false;
+        poseObject_ = nullptr;
         blendDuration_ = 0;
     }
 }
@@ -179,15 +181,6 @@ int Animator::Lookup(std::string_view name, unsigned kinds, const char* use) {
         return -1;
     }
     return index;
-}
-
-int Animator::Lookup(const AnimParam& param, unsigned kinds, const char* use) {
-    EnsureBound();
-    if (ctl_) {
-        int index = ctl_->FindParameter(param);
-        if (index >= 0 && (kinds & Bit(ctl_->parameters[static_cast<size_t>(index)].kind))) return index;
-    }
-    return Lookup(param.Name(), kinds, use);  // reports what is missing or mistaken, once
 }
 
 void Animator::SetFlag(int index, bool value) {
@@ -398,6 +391,8 @@ void Animator::BindTracks() {
     const AnimationClip* clip = ctl_->states[static_cast<size_t>(state_)].clip.get();
     size_t n = clip ? clip->tracks.size() : 0;
     tracks_.resize(n);
+    size_t moving = 0;  // tracks with an object that do not hold still
+    bool moverWatched = false;
     for (size_t i = 0; i < n; ++i) {
         const AnimationTrack& track = clip->tracks[i];
         Transform* t = transform();
@@ -418,6 +413,10 @@ void Animator::BindTracks() {
         // A track is left unwritten only while its object is watched for other writers.
         b.still = b.watched && HoldsStill(track.position) && HoldsStill(track.rotation) && HoldsStill(track.scale);
         if (t) stillClip_ = stillClip_ && b.still;
+        if (t && !b.still && moving++ == 0) {
+            poseTrack_ = static_cast<uint32_t>(i);
+            moverWatched = b.watched;
+        }
         if (!t) {
             std::string key = "track " + clip->name + "\n" + track.path;
             if (ctl_->reportedNames.find(key) == ctl_->reportedNames.end()) {
@@ -427,6 +426,8 @@ void Animator::BindTracks() {
             }
         }
     }
+    onePose_ = moving == 1 && moverWatched;
+    poseObject_ = onePose_ ? tracks_[poseTrack_].object : nullptr;
 }
 
 // ---------------------------------------------------------------- transitions
@@ -530,7 +531,9 @@ void Animator::TakeReadyTransitions() {
 // ---------------------------------------------------------------- advancing
 
 bool Animator::FireEvents(double from, double to) {
-    const AnimationClip* clip = ctl_->states[static_cast<size_t>(state_)].clip.get();
+    // The controller outlives this pass (see `keep`), and so does its state's clip.
+    const std::shared_ptr<const AnimationClip>& clipRef = ctl_->states[static_cast<size_t>(state_)].clip;
+    const AnimationClip* clip = clipRef.get();
     if (!clip || clip->events.empty() || to < from) {
         freshStart_ = false;
         return true;
@@ -539,35 +542,66 @@ bool Animator::FireEvents(double from, double to) {
     // pass reads must outlive that.
     std::shared_ptr<const AnimatorController> keep;
     uint64_t changes = 0;
-    auto fire = [&](const AnimationEvent& e, double at) {
+    auto fire = [&](size_t event, double at) {
         if (!keep) {
             BindPendingTracks();  // as the state's objects were before any callback
             keep = bound_;
             changes = changes_;
         }
         time_ = at;  // callbacks that ask see the event's moment
-        const auto& components = gameObject()->Components();
-        for (size_t i = 0; i < components.size(); ++i) components[i]->CallMethod(e.call, e.arg);
+        CallEvent(clipRef, event);
         // A callback may replace what plays, switch the animator off or its object: stop here.
         return changes_ == changes && controller.Shared().get() == boundAsset_ && IsActiveAndEnabled();
     };
     auto crossed = [&](double at) { return (at > from || (freshStart_ && at >= from)) && at <= to; };
+    const size_t events = clip->events.size();
     if (!clip->loop) {
-        for (const AnimationEvent& e : clip->events)
-            if (crossed(e.time) && !fire(e, e.time)) return false;
+        for (size_t k = 0; k < events; ++k)
+            if (crossed(clip->events[k].time) && !fire(k, clip->events[k].time)) return false;
     } else {
         double length = clip->length;
         long long first = static_cast<long long>(std::floor(from / length));
         long long last = static_cast<long long>(std::floor(to / length));
         if (last - first > kMaxLoopsPerStep) first = last - kMaxLoopsPerStep;
-        for (long long k = first; k <= last; ++k)
-            for (const AnimationEvent& e : clip->events) {
-                double at = static_cast<double>(k) * length + e.time;
-                if (crossed(at) && !fire(e, at)) return false;
+        for (long long loop = first; loop <= last; ++loop)
+            for (size_t k = 0; k < events; ++k) {
+                double at = static_cast<double>(loop) * length + clip->events[k].time;
+                if (crossed(at) && !fire(k, at)) return false;
             }
     }
     freshStart_ = false;
     return true;
+}
+
+void Animator::CallEvent(const std::shared_ptr<const AnimationClip>& clip, size_t index) {
+    const AnimationEvent& e = clip->events[index];
+    GameObject* g = gameObject();
+    const auto& components = g->Components();
+    if (receiversClip_ != clip || receiversChanges_ != g->ComponentChanges()) {
+        // Who receives which event, found by name once for this clip and these components.
+        receiversClip_ = clip;
+        receiversChanges_ = g->ComponentChanges();
+        receivers_.clear();
+        for (size_t k = 0; k < clip->events.size(); ++k)
+            for (size_t i = 0; i < components.size(); ++i)
+                if (const MethodInfo* m = components[i]->Type().FindMethod(clip->events[k].call))
+                    receivers_.push_back(
+                        {static_cast<uint32_t>(k), static_cast<uint32_t>(i), components[i].get(), m});
+    }
+    for (size_t r = 0; r < receivers_.size(); ++r) {
+        const Receiver receiver = receivers_[r];  // a callback may find the receivers again
+        if (receiver.event != index) {
+            if (receiver.event > index) return;
+            continue;
+        }
+        receiver.method->invoke(receiver.component, e.arg);
+        if (receiversChanges_ != g->ComponentChanges() || receiversClip_ != clip) {
+            // The callback added or removed components: the rest are called by name, from the
+            // next place on, in the list as it now stands.
+            for (size_t i = receiver.index + 1; i < components.size(); ++i) components[i]->CallMethod(e.call, e.arg);
+            return;
+        }
+    }
 }
 
 void Animator::Advance(double seconds) {
@@ -637,29 +671,39 @@ void Animator::Pose() {
     if (hold && stillClip_) return;
     float at = clip->loop ? static_cast<float>(std::fmod(time_, static_cast<double>(clip->length)))
                           : static_cast<float>(std::min(time_, static_cast<double>(clip->length)));
+    if (hold && onePose_) {
+        // Only the one moving track needs writing, and its object is kept on this line.
+        if (poseObject_) PoseTrack(clip->tracks[poseTrack_], *poseObject_, at, 1, nullptr);
+        blendDuration_ = 0;
+        moved_ = false;  // this pose's own writes
+        return;
+    }
     for (size_t i = 0; i < tracks_.size() && i < clip->tracks.size(); ++i) {
         BoundTrack& b = tracks_[i];
         if (hold && b.still) continue;
         // A watched object that nothing else touched since the last pose is still there.
         Transform* target = b.watched && fresh ? b.object : (b.object = b.target.Get());
-        if (!target) continue;
-        const AnimationTrack& track = clip->tracks[i];
-        if (!track.position.empty()) {
-            Vector3 p = AnimationTrack::Sample(track.position, at);
-            target->SetLocalPosition(w < 1 ? Lerp(b.fromPosition, p, w) : p);
-        }
-        if (!track.rotation.empty()) {
-            Quaternion q = Quaternion::Euler(AnimationTrack::Sample(track.rotation, at));
-            target->SetLocalRotation(w < 1 ? Quaternion::Slerp(b.fromRotation, q, w) : q);
-        }
-        if (!track.scale.empty()) {
-            Vector3 s = AnimationTrack::Sample(track.scale, at);
-            target->SetLocalScale(w < 1 ? Lerp(b.fromScale, s, w) : s);
-        }
+        if (target) PoseTrack(clip->tracks[i], *target, at, w, &b);
     }
+    if (onePose_) poseObject_ = tracks_[poseTrack_].object;
     if (w >= 1) blendDuration_ = 0;
     held_ = w >= 1;
     moved_ = false;  // this pose's own writes
+}
+
+void Animator::PoseTrack(const AnimationTrack& track, Transform& target, float at, float w, const BoundTrack* from) {
+    if (!track.position.empty()) {
+        Vector3 p = AnimationTrack::Sample(track.position, at);
+        target.SetLocalPosition(w < 1 ? Lerp(from->fromPosition, p, w) : p);
+    }
+    if (!track.rotation.empty()) {
+        Quaternion q = Quaternion::Euler(AnimationTrack::Sample(track.rotation, at));
+        target.SetLocalRotation(w < 1 ? Quaternion::Slerp(from->fromRotation, q, w) : q);
+    }
+    if (!track.scale.empty()) {
+        Vector3 s = AnimationTrack::Sample(track.scale, at);
+        target.SetLocalScale(w < 1 ? Lerp(from->fromScale, s, w) : s);
+    }
 }
 
 // ---------------------------------------------------------------- the service
@@ -690,11 +734,20 @@ void AnimationSystem::Update() {
     const double dt = engine_.DeltaTimeExact();
     // Animators created by event callbacks during this pass start with the next frame.
     const size_t n = animators_.size();
-    constexpr size_t kAhead = 4;  // animators are read this far ahead of their advance
+    // With many animators neither they nor the objects they pose are in the cache: each is asked
+    // for ahead of its advance, the animator's line four ahead, then the object its pose writes
+    // (both lines of a placement) two ahead, once that line is in.
+    constexpr size_t kAhead = 4, kNear = 2;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
             if (const Animator* next = animators_[i + kAhead])
-                __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + kLine);
+        if (i + kNear < n)
+            if (const Animator* near = animators_[i + kNear]; near && near->onePose_ && !near->moved_)
+                if (const Transform* object = near->poseObject_) {
+                    __builtin_prefetch(object, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(object) + kLine, 1);
+                }
         Animator* a = animators_[i];
         if (!a) continue;
         // The engine tells an animator when it starts and stops being active and enabled; one

@@ -28,21 +28,26 @@ public:
     static void* operator new(size_t bytes);
     static void operator delete(void* block, size_t bytes) noexcept;
 
-    // The controller played; writing the field directly acts like SetController at the next
-    // advance. Null: no state, parameters read false/0.
-    AssetRef<AnimatorController> controller;
+private:
+    // Read only while a blend runs (the rest of the component's first cache line).
+    double blendElapsed_ = 0;
+    // What a frame of a steady animator reads and writes, together on the second cache line of
+    // the object (the public fields are in it too). The rest is further on.
+    double time_ = 0;                          // clip seconds in the state, unwrapped
+    const Asset* boundAsset_ = nullptr;        // what `controller` held at the last bind
+    const AnimatorController* ctl_ = nullptr;  // bound_, for reading
+    // With onePose_: the object of the state's one track that moves (see BindTracks), as
+    // tracks_ holds it.
+    Transform* poseObject_ = nullptr;
+
+public:
     // Playback speed: clips advance by game frame time x speed. 0 freezes; negative plays as 0.
     float speed = 1;
 
 private:
-    // What a frame of a steady animator reads and writes, together after the public fields (the
-    // second cache line of the object). The rest is further on.
     int state_ = -1;
-    double time_ = 0;                          // clip seconds in the state, unwrapped
-    const Asset* boundAsset_ = nullptr;        // what `controller` held at the last bind
-    const AnimatorController* ctl_ = nullptr;  // bound_, for reading
-    uint32_t bits_ = 0;                        // bool and trigger values of parameters 0..31
-    float blendDuration_ = 0;                  // > 0 while the destination blends in
+    uint32_t bits_ = 0;        // bool and trigger values of parameters 0..31
+    float blendDuration_ = 0;  // > 0 while the destination blends in
     // Set by the watched track objects at every change and at their destruction (this
     // animator's own writes too), cleared after each pose: while it is clear, nothing else has
     // written or destroyed them since the last pose.
@@ -61,6 +66,16 @@ private:
     bool live_ : 1 = false;           // active and enabled, as the engine last told it
     bool anyTaken_ : 1 = false;       // takenThisStep_ has a mark
     bool tracksPending_ : 1 = false;  // tracks_ is still the last state's: see EnterState
+    // Every track of the state with an object holds still but one, poseTrack_, which is watched:
+    // a held pose writes that one alone, through poseObject_, and reads no list.
+    bool onePose_ : 1 = false;
+    uint32_t poseTrack_ = 0;
+
+public:
+    // The controller played; writing the field directly acts like SetController at the next
+    // advance. Null: no state, parameters read false/0. (What a frame compares of it, the
+    // pointer, ends the hot line.)
+    AssetRef<AnimatorController> controller;
 
 public:
     void OnCreate() override;
@@ -148,7 +163,12 @@ private:
     // The parameter's index if it exists with one of the kinds in `kinds` (a bit mask of
     // 1 << kind); otherwise logs once and returns -1.
     int Lookup(std::string_view name, unsigned kinds, const char* use);
-    int Lookup(const AnimParam& param, unsigned kinds, const char* use);
+    int Lookup(const AnimParam& param, unsigned kinds, const char* use) {
+        EnsureBound();
+        if (ctl_)
+            if (const int index = ctl_->FindParameter(param, kinds); index >= 0) return index;
+        return Lookup(param.Name(), kinds, use);  // reports what is missing or mistaken, once
+    }
     bool Flag(int index) const {
         const auto i = static_cast<unsigned>(index);
         return i < 32 ? (bits_ >> i) & 1u : (extraBits_[(i - 32) / 64] >> ((i - 32) % 64)) & 1u;
@@ -175,9 +195,12 @@ private:
     void BindTracks();
     void UnwatchTracks();
     void Pose();
+    // Writes one track's channels at clip time `at`, blended from `from`'s pose by w < 1.
+    static void PoseTrack(const AnimationTrack& track, Transform& target, float at, float w, const BoundTrack* from);
+    // Calls event `index` of `clip` on every component of the object that has its operation.
+    void CallEvent(const std::shared_ptr<const AnimationClip>& clip, size_t index);
     void ReportOnce(std::string_view name, const std::string& text);
 
-    double blendElapsed_ = 0;
     AssetRef<AnimatorController> boundRef_;
     std::shared_ptr<const AnimatorController> bound_;
     AnimationSystem* system_ = nullptr;  // the one advancing it, once created
@@ -189,6 +212,17 @@ private:
     uint64_t changes_ = 0;      // counts Play / SetController, to notice them from event callbacks
     List<BoundTrack> tracks_;
     List<unsigned char> takenThisStep_;
+    // The components of the object that receive the events of receiversClip_, by event and then
+    // in component order, found once and kept while the object's components stay as they were.
+    struct Receiver {
+        uint32_t event;  // index in the clip's events
+        uint32_t index;  // the component's place among the object's components
+        Component* component;
+        const MethodInfo* method;
+    };
+    std::shared_ptr<const AnimationClip> receiversClip_;  // kept alive, so that its address stays its own
+    uint32_t receiversChanges_ = 0;                       // the object's ComponentChanges() then
+    List<Receiver> receivers_;
 };
 
 // The animation service: advances every active, enabled Animator, in creation order, in the

@@ -52,13 +52,18 @@ AnimParam::AnimParam(std::string_view name) {
     id_ = it->second;
 }
 
-int AnimatorController::FindParameter(const AnimParam& param) const {
+const AnimatorController::ByParam& AnimatorController::Resolve(const AnimParam& param) const {
     const size_t id = param.Id();
-    if (id >= byParam_.size()) byParam_.resize(id + 1, kUnresolved);
-    int& index = byParam_[id];
-    if (index == kUnresolved) index = FindParameter(param.Name());
-    return index;
+    if (id >= byParam_.size()) byParam_.resize(id + 1);
+    ByParam& entry = byParam_[id];
+    if (entry.index == kUnresolved) {
+        entry.index = FindParameter(param.Name());
+        entry.kinds = entry.index >= 0 ? 1u << static_cast<unsigned>(parameters[static_cast<size_t>(entry.index)].kind) : 0;
+    }
+    return entry;
 }
+
+int AnimatorController::FindParameter(const AnimParam& param) const { return Resolve(param).index; }
 
 int AnimatorController::FindState(std::string_view name) const {
     auto it = stateIndex_.find(name);

@@ -142,6 +142,14 @@ public:
     // The same by handle: by name the first time for this controller, by index after that
     // (game thread only).
     int FindParameter(const AnimParam& param) const;
+    // By handle, when its kind is one of `kinds` (a bit mask of 1 << kind); -1 otherwise. After
+    // the first time, one read of a small table.
+    int FindParameter(const AnimParam& param, unsigned kinds) const {
+        const size_t id = param.Id();
+        const ByParam& entry =
+            id < byParam_.size() && byParam_[id].index != kUnresolved ? byParam_[id] : Resolve(param);
+        return (entry.kinds & kinds) ? entry.index : -1;
+    }
     int FindState(std::string_view name) const;
     int FindStateById(int id) const;
     // Builds the lookup tables; called once parsing is done.
@@ -153,9 +161,14 @@ public:
 
 private:
     TextMap<int> parameterIndex_;
-    // Parameter index by AnimParam id; kUnresolved until asked for.
+    // Parameter index and kind (as a bit, 0 for none) by AnimParam id; kUnresolved until asked for.
     static constexpr int kUnresolved = -2;
-    mutable std::vector<int> byParam_;
+    struct ByParam {
+        int index = kUnresolved;
+        unsigned kinds = 0;
+    };
+    const ByParam& Resolve(const AnimParam& param) const;
+    mutable std::vector<ByParam> byParam_;
     TextMap<int> stateIndex_;
     std::unordered_map<int, int> stateById_;
 };

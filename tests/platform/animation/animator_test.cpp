@@ -363,6 +363,38 @@ TEST_F(AnimatorTest, EventsCallTheNamedOperationWithItsArgumentOnTheAnimatorsObj
     EXPECT_EQ(TakeCalls(), (Strings{"Shoot"}));
 }
 
+// Who receives an event is found once per clip and kept, but always as the object's components
+// stand at that event: ones removed or added since, and ones a callback adds during the event.
+TEST_F(AnimatorTest, EventsReachTheComponentsTheObjectHasAtEachEvent) {
+    GameObject* g = engine.CreateObject("Speaker");
+    g->AddComponent<Animator>()->SetController(FromText(R"({ "states": [ { "name": "Talk", "id": 0, "clip": {
+        "length": 0.5, "loop": true, "events": [ { "time": 0.25, "call": "Say", "text": "hi" } ] } } ] })"));
+    Run(0.5);  // nobody to hear it
+    auto* first = g->AddComponent<AnimTestListener>();
+    Run(0.5);
+    EXPECT_EQ(first->heard, (Strings{"hi"}));
+    engine.Destroy(first);
+    engine.Step(kAnimFrame);  // gone by the end of the frame
+    auto* second = g->AddComponent<AnimTestListener>();
+    Run(0.5);
+    EXPECT_EQ(second->heard, (Strings{"hi"}));
+
+    // A component added by a callback is called for the same event, as it comes later in the
+    // list, and for the events after it.
+    auto* caller = g->AddComponent<AnimTestProbe>();
+    AnimTestListener* added = nullptr;
+    caller->onCall = [&](const std::string&) {
+        if (!added) added = g->AddComponent<AnimTestListener>();
+    };
+    Run(0.5);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->heard, (Strings{"hi"}));
+    Run(0.5);
+    EXPECT_EQ(added->heard, (Strings{"hi", "hi"}));
+    EXPECT_EQ(second->heard, (Strings{"hi", "hi", "hi"}));
+    EXPECT_EQ(caller->calls, (Strings{"Say hi", "Say hi"}));
+}
+
 TEST_F(AnimatorTest, NothingMovesOrFiresAtTimeScaleZeroOrSpeedZero) {
     BuildSoldier();
     anim->SetBool("Moving", true);
@@ -568,6 +600,34 @@ TEST_F(AnimatorTest, ObjectsMovedByOthersArePosedAgainWhereTheClipHoldsStill) {
     engine.Destroy(arm);
     engine.Step(kAnimFrame);
     EXPECT_FALSE(gone);
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 4; ++i) fresh.push_back(engine.CreateObject("Fresh"));
+    Run(0.25);
+    for (GameObject* g : fresh) EXPECT_EQ(g->transform()->LocalPosition(), Vector3(0, 0, 0));
+}
+
+// A clip that moves one object among still ones writes it at every frame's clip time, also
+// after something else wrote it, and never writes it again once it is gone.
+TEST_F(AnimatorTest, AClipMovingOneObjectPosesItAtEveryFrame) {
+    Build(FromText(R"({ "states": [ { "name": "Wave", "id": 0, "clip": { "length": 1, "loop": true, "tracks": [
+        { "path": "Arm", "position": [ { "time": 0, "value": [0, 4, 0] } ] },
+        { "path": "Arm/Hand", "position": [ { "time": 0, "value": [0, 0, 0] }, { "time": 1, "value": [0, 1, 0] } ],
+          "rotation": [ { "time": 0, "value": [0, 90, 0] } ] } ] } } ] })"));
+    GameObject* m = engine.CreateObject("Mover");
+    auto* mover = m->AddComponent<AnimTestMover>();
+    Transform* h = hand->transform();
+    for (int frame = 1; frame <= 40; ++frame) {
+        // Moved by another component now and then, before the animation phase.
+        mover->target = frame % 7 == 0 ? h : nullptr;
+        engine.Step(kAnimFrame);
+        const float at = std::fmod(static_cast<float>(frame * kAnimFrame), 1.0f);
+        ASSERT_NEAR(h->LocalPosition().y, at, 1e-4f) << "frame " << frame;
+        ASSERT_NEAR(h->LocalEulerAngles().y, 90.0f, 1e-3f) << "frame " << frame;
+        ASSERT_EQ(arm->transform()->LocalPosition(), Vector3(0, 4, 0)) << "frame " << frame;
+    }
+    mover->target = nullptr;
+    engine.Destroy(hand);
+    engine.Step(kAnimFrame);
     std::vector<GameObject*> fresh;
     for (int i = 0; i < 4; ++i) fresh.push_back(engine.CreateObject("Fresh"));
     Run(0.25);
