@@ -48,6 +48,10 @@ struct Contact {
 class Collider : public Component {
     BH_COMPONENT(Collider, Component)
 public:
+    // Backend data. First, so that the fields the physics sync compares every step (these two
+    // and the shapes' own below) share the component's second cache line.
+    void* backend = nullptr;
+
     bool isTrigger = false;
     Vector3 center;
 
@@ -59,9 +63,6 @@ public:
 
     void OnEnabled() override;
     void OnDisabled() override;
-
-    // Backend data.
-    void* backend = nullptr;
 };
 
 class BoxCollider final : public Collider {

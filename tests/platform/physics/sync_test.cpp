@@ -3,6 +3,9 @@
 // teleport, a parent moved or scaled with colliders under it, a new parent, a collider switched
 // off and on elsewhere, a field changed without a move, and moves on 60 Hz frames that have no
 // physics step.
+#include <functional>
+#include <limits>
+
 #include "physics_test_util.h"
 
 namespace bh::phys_test {
@@ -132,6 +135,84 @@ TEST_F(PhysSync, FieldsAndSwitchingArePickedUpWithoutAMove) {
     Frames(1);
     ASSERT_EQ(Hit({0, 0, 0}, &distance), "crate");
     EXPECT_NEAR(distance, 8, 1e-3);
+}
+
+TEST_F(PhysSync, AFieldWrittenAfterQuietStepsTakesEffectAtTheNextStep) {
+    // Colliders and bodies that neither move nor change are skipped by the sync: a field written
+    // after many such steps must still reach the very next one. Each case builds its object 10
+    // units along +z, lets it stand, writes one field and reads the distance a ray along +z
+    // from the origin hits it at (-1: no hit) before and after; for a rigid body, its falling
+    // speed.
+    struct Case {
+        const char* name;
+        std::function<Component*(PhysSync&)> make;  // returns what `write` changes
+        std::function<void(Component*)> write;
+        float before, after;
+    };
+    auto capsule = [](PhysSync& t) {
+        return t.Capsule("it", {0, 0, 10}, 0.5f, 2);
+    };
+    auto troop = [](PhysSync& t) -> Component* {
+        // As the troop templates build it: a kinematic body and a capsule on one object.
+        GameObject* g = t.Object("it", {0, 0, 10});
+        g->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* c = g->AddComponent<CapsuleCollider>();
+        c->radius = 0.5f;
+        return c;
+    };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Case> cases = {
+        {"capsule radius", capsule, [](Component* c) { static_cast<CapsuleCollider*>(c)->radius = 1; }, 9.5f, 9},
+        {"capsule direction", capsule, [](Component* c) { static_cast<CapsuleCollider*>(c)->direction = 2; }, 9.5f,
+         9},
+        {"capsule centre", capsule, [](Component* c) { static_cast<CapsuleCollider*>(c)->center = {0, 0, -2}; }, 9.5f,
+         7.5f},
+        {"capsule as trigger", capsule, [](Component* c) { static_cast<Collider*>(c)->isTrigger = true; }, 9.5f, -1},
+        {"troop capsule height", troop,
+         [](Component* c) {
+             auto* cap = static_cast<CapsuleCollider*>(c);
+             cap->direction = 2;
+             cap->height = 4;
+         },
+         9.5f, 8},
+        {"troop capsule radius after NaN", troop,
+         [](Component* c) { static_cast<CapsuleCollider*>(c)->radius = 1; }, 10, 9},
+        {"sphere radius", [](PhysSync& t) { return t.Sphere("it", {0, 0, 10}, 0.5f); },
+         [](Component* c) { static_cast<SphereCollider*>(c)->radius = 2; }, 9.5f, 8},
+        {"box size", [](PhysSync& t) { return t.Box("it", {0, 0, 10}, {1, 1, 1}); },
+         [](Component* c) { static_cast<BoxCollider*>(c)->size = {1, 1, 3}; }, 9.5f, 8.5f},
+        {"mover radius", [](PhysSync& t) { return t.Mover("it", {0, -0.9f, 10}); },
+         [](Component* c) { static_cast<CharacterMover*>(c)->radius = 1; }, 9.7f, 9},
+        {"rigid body switched to dynamic", [](PhysSync& t) -> Component* {
+             GameObject* g = t.Object("it", {0, 0, 10});
+             g->AddComponent<SphereCollider>()->radius = 0.5f;
+             auto* rb = g->AddComponent<Rigidbody>();
+             rb->isKinematic = true;
+             return rb;
+         },
+         [](Component* c) { static_cast<Rigidbody*>(c)->isKinematic = false; },
+         0, -9.81f * PhysicsWorld::kFixedStep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Component* it = c.make(*this);
+        if (std::string(c.name) == "troop capsule radius after NaN") {
+            static_cast<CapsuleCollider*>(it)->radius = kNaN;  // a shape Bullet cannot take: the smallest instead
+        }
+        auto measure = [it] {
+            if (auto* rb = dynamic_cast<Rigidbody*>(it)) return rb->Velocity().y;
+            float distance = -1;
+            Hit({0, 0, 0}, &distance);
+            return distance;
+        };
+        Frames(8);
+        EXPECT_NEAR(measure(), c.before, 1e-3f);
+        c.write(it);
+        Frames(1);
+        EXPECT_NEAR(measure(), c.after, 1e-3f);
+        engine.DestroyImmediate(it->gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(PhysSync, AKinematicBodysVelocityFollowsItsMovesAfterStandingStill) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "platform/core/game_object.h"
@@ -225,7 +226,8 @@ PhysicsWorld* PhysicsWorld::Current() {
 void PhysicsWorld::SetGravity(Vector3 gravity) {
     impl_->world.setGravity(ToBt(gravity));
     for (BodyRec* b : impl_->rigidbodies)
-        if (b->built && b->kind == BodyRec::Kind::Dynamic && b->gravity) b->Rigid()->setGravity(ToBt(gravity));
+        if (b->built && b->kind == BodyRec::Kind::Dynamic && impl_->rigidHot[b->index].gravity)
+            b->Rigid()->setGravity(ToBt(gravity));
 }
 Vector3 PhysicsWorld::Gravity() const { return FromBt(impl_->world.getGravity()); }
 
@@ -278,6 +280,11 @@ void PhysicsWorld::AddCollider(Collider* collider) {
     else r->kind = ColliderRec::Kind::Box;
     r->index = w.colliders.size();
     w.colliders.push_back(r);
+    ColliderHot hot;
+    hot.collider = collider;
+    hot.transform = r->transform;
+    hot.kind = r->kind;
+    w.colliderHot.push_back(hot);
     // The triggers are some of the colliders: their list grows with the colliders' (when those
     // reach a new peak), not later when a collider turns into a trigger.
     if (w.triggers.capacity() < w.colliders.capacity()) w.triggers.reserve(w.colliders.capacity());
@@ -295,8 +302,10 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
     if (r->pending) EraseValue(w.pendingColliders, r);
     if (r->trigger) EraseValue(w.triggers, r);
     w.colliders[r->index] = w.colliders.back();
+    w.colliderHot[r->index] = w.colliderHot.back();
     w.colliders[r->index]->index = r->index;
     w.colliders.pop_back();
+    w.colliderHot.pop_back();
     collider->backend = nullptr;
     delete r;
 }
@@ -313,6 +322,10 @@ void PhysicsWorld::AddRigidbody(Rigidbody* body, Vector3 velocity) {
     w.dirty.Add(b);  // to be built
     b->index = w.rigidbodies.size();
     w.rigidbodies.push_back(b);
+    RigidHot hot;
+    hot.rigidbody = body;
+    hot.transform = b->transform;
+    w.rigidHot.push_back(hot);
     w.rigidDynamic.push_back(0);
     body->backend = b;
     // Colliders below it may now belong to it.
@@ -322,6 +335,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody* body, Vector3 velocity) {
         auto* r = static_cast<ColliderRec*>(c->backend);
         if (r && !r->pending) {
             r->pending = true;
+            w.Unsettle(r);
             w.pendingColliders.push_back(r);
         }
     }
@@ -335,6 +349,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* body) {
     w.RemoveFromWorld(b);
     auto requeue = [&w](ColliderRec* r) {
         r->attached = nullptr;
+        w.Unsettle(r);
         if (!r->pending) {
             r->pending = true;
             w.pendingColliders.push_back(r);
@@ -350,9 +365,11 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* body) {
     w.dirty.Remove(b);
     w.rigidbodies[b->index] = w.rigidbodies.back();
     w.rigidDynamic[b->index] = w.rigidDynamic.back();
+    w.rigidHot[b->index] = w.rigidHot.back();
     w.rigidbodies[b->index]->index = b->index;
     w.rigidbodies.pop_back();
     w.rigidDynamic.pop_back();
+    w.rigidHot.pop_back();
     w.pending = true;
     body->backend = nullptr;
     delete b;
@@ -446,6 +463,57 @@ ShapeKey PhysicsWorld::Impl::KeyOf(const ColliderRec* r, bool moved) const {
     return k;
 }
 
+namespace {
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Everything KeyOf and ResolveCollider read of the component, bit for bit. The fields sit on
+// the component's second cache line (see Collider), so this reads that line alone.
+ColliderFields FieldsOf(const Collider* c, ColliderRec::Kind kind) {
+    ColliderFields f;
+    f.bits[0] = c->isTrigger ? 1 : 0;
+    f.bits[1] = Bits(c->center.x);
+    f.bits[2] = Bits(c->center.y);
+    f.bits[3] = Bits(c->center.z);
+    switch (kind) {
+        case ColliderRec::Kind::Box: {
+            const Vector3 size = static_cast<const BoxCollider*>(c)->size;
+            f.bits[4] = Bits(size.x);
+            f.bits[5] = Bits(size.y);
+            f.bits[6] = Bits(size.z);
+            break;
+        }
+        case ColliderRec::Kind::Sphere: f.bits[4] = Bits(static_cast<const SphereCollider*>(c)->radius); break;
+        case ColliderRec::Kind::Capsule: {
+            auto* cap = static_cast<const CapsuleCollider*>(c);
+            f.bits[4] = Bits(cap->radius);
+            f.bits[5] = Bits(cap->height);
+            f.bits[6] = static_cast<uint32_t>(cap->direction);
+            break;
+        }
+        case ColliderRec::Kind::Mover: {
+            auto* m = static_cast<const CharacterMover*>(c);
+            f.bits[4] = Bits(m->radius);
+            f.bits[5] = Bits(m->height);
+            break;
+        }
+        case ColliderRec::Kind::Terrain: f.bits[4] = static_cast<const TerrainCollider*>(c)->HeightsVersion(); break;
+    }
+    return f;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::Settle(ColliderRec* r) {
+    ColliderHot& hot = colliderHot[r->index];
+    hot.fields = FieldsOf(r->collider, r->kind);
+    // The same fields then give the same key, and a key equal to itself (no NaN in it) is one
+    // the shape check passes.
+    hot.settled = !r->pending && r->body && r->shape && KeyOf(r, false) == r->key;
+}
+
 void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     if (b->inWorld || b->kind == BodyRec::Kind::Trigger) return;
     int group = kGroupSolid, mask = kGroupDynamic;
@@ -504,6 +572,7 @@ void PhysicsWorld::Impl::DropOverlaps(ColliderRec* r) {
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRec* r) {
+    Unsettle(r);
     DropPairs(r);
     BodyRec* b = r->body;
     if (!b) return;
@@ -545,6 +614,7 @@ void PhysicsWorld::Impl::UpdateOwnPose(ColliderRec* r) {
 bool PhysicsWorld::Impl::UpdateColliderShape(ColliderRec* r, bool moved) {
     ShapeKey key = KeyOf(r, moved);
     if (r->shape && key == r->key) return false;
+    Unsettle(r);
     r->key = key;
     r->geomValid = false;
     std::unique_ptr<btCollisionShape> old = std::move(r->shape);
@@ -576,6 +646,7 @@ void PhysicsWorld::Impl::ResolveCollider(ColliderRec* r, bool moved) {
     if (!moved && !r->pending && r->body && trig == r->trigger) return;
     uintptr_t chain = ChainSignature(r->transform);
     if (!r->pending && r->body && trig == r->trigger && chain == r->chain) return;
+    Unsettle(r);
     r->pending = false;
     r->chain = chain;
     Rigidbody* rb = solidOnly ? nullptr : c->AttachedRigidbody();
@@ -713,10 +784,11 @@ void PhysicsWorld::Impl::RebuildRigid(BodyRec* b) {
     if (first && !kin) body->setLinearVelocity(ToBt(b->initialVelocity));
     b->kind = kin ? BodyRec::Kind::Kinematic : BodyRec::Kind::Dynamic;
     b->mass = kin ? 0 : mass;
-    b->massField = rb->mass;
-    b->kinematic = kin;
-    b->gravity = rb->useGravity;
-    b->continuous = rb->continuous;
+    RigidHot& hot = rigidHot[b->index];
+    hot.mass = rb->mass;
+    hot.kinematic = kin;
+    hot.gravity = rb->useGravity;
+    hot.continuous = rb->continuous;
     b->built = true;
     b->shapeDirty = false;
     rigidDynamic[b->index] = kin ? 0 : 1;
@@ -769,44 +841,69 @@ void PhysicsWorld::Impl::SyncAll() {
     Flush();
     // Only what moved is read again: a transform's chain stamp changes with every change of
     // placement on it or an ancestor (game code, animation, agents, re-parenting). Fields are
-    // plain members, so they are compared every time; that is cheap.
-    for (BodyRec* b : rigidbodies) {
-        const Rigidbody* rb = b->rigidbody;
-        bool sameMass = rb->mass == b->massField || (std::isnan(rb->mass) && std::isnan(b->massField));
-        if (rb->isKinematic != b->kinematic || rb->useGravity != b->gravity || rb->continuous != b->continuous ||
+    // plain members, so they are compared every time. Both passes walk the dense copies of what
+    // they compare and ask for the lines of the components and transforms a few places ahead:
+    // with many bodies none of those is in the cache, and the misses then overlap.
+    constexpr size_t kAhead = 8;
+    const size_t bodies = rigidHot.size();
+    for (size_t i = 0; i < bodies; ++i) {
+        if (i + kAhead < bodies) {
+            const RigidHot& next = rigidHot[i + kAhead];
+            __builtin_prefetch(next.rigidbody);
+            __builtin_prefetch(next.transform);
+            __builtin_prefetch(reinterpret_cast<const char*>(next.transform) + 64);
+        }
+        RigidHot& hot = rigidHot[i];
+        const Rigidbody* rb = hot.rigidbody;
+        bool sameMass = rb->mass == hot.mass || (std::isnan(rb->mass) && std::isnan(hot.mass));
+        if (rb->isKinematic != hot.kinematic || rb->useGravity != hot.gravity || rb->continuous != hot.continuous ||
             !sameMass) {
-            MarkDirty(b);
+            MarkDirty(rigidbodies[i]);
             continue;
         }
-        uint64_t stamp = b->transform->ChainStamp();
-        if (stamp == b->stamp) continue;
-        b->stamp = stamp;
-        SyncRigidPose(b);
+        uint64_t stamp = hot.transform->ChainStamp();
+        if (stamp == hot.stamp) continue;
+        hot.stamp = stamp;
+        SyncRigidPose(rigidbodies[i]);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderRec* r = colliders[i];
-        const Transform* t = r->transform;
-        uint64_t stamp = t->ChainStamp();
-        bool moved = stamp != r->stamp;
-        r->stamp = stamp;
-        ResolveCollider(r, moved);
-        bool reshaped = UpdateColliderShape(r, moved);
-        BodyRec* b = r->body;
-        if (!b || !(moved || reshaped)) continue;
-        if (!b->IsRigid()) {
-            UpdateOwnPose(r);
-        } else if (!b->shapeDirty && t != b->transform) {
-            // A collider on a child object may have moved within the body (animated parts).
-            r->geomValid = false;
-            const ShapeGeometry& g = r->Geometry();
-            btTransform local = ToBt(b->pos, b->rot).inverse() * ToBt(g.position, g.rotation);
-            if (!(local.getOrigin() - r->local.getOrigin()).fuzzyZero() ||
-                std::fabs(std::fabs(local.getRotation().dot(r->local.getRotation())) - 1) > 1e-6f)
-                MarkDirty(b);
+        if (i + kAhead < colliders.size()) {
+            const ColliderHot& next = colliderHot[i + kAhead];
+            __builtin_prefetch(reinterpret_cast<const char*>(next.collider) + 64);
+            __builtin_prefetch(next.transform);
+            __builtin_prefetch(reinterpret_cast<const char*>(next.transform) + 64);
         }
+        const ColliderHot& hot = colliderHot[i];
+        uint64_t stamp = hot.transform->ChainStamp();
+        if (stamp == hot.stamp && hot.settled && FieldsOf(hot.collider, hot.kind) == hot.fields) continue;
+        ColliderRec* r = colliders[i];
+        SyncCollider(r, stamp);
+        Settle(r);
     }
     RebuildDirty();
     lastSyncFrame = engine.FrameCount();
+}
+
+// The full look at one collider: its attachment, its shape, and its pose when it moved.
+void PhysicsWorld::Impl::SyncCollider(ColliderRec* r, uint64_t stamp) {
+    const Transform* t = r->transform;
+    bool moved = stamp != StampOf(r);
+    StampOf(r) = stamp;
+    ResolveCollider(r, moved);
+    bool reshaped = UpdateColliderShape(r, moved);
+    BodyRec* b = r->body;
+    if (!b || !(moved || reshaped)) return;
+    if (!b->IsRigid()) {
+        UpdateOwnPose(r);
+    } else if (!b->shapeDirty && t != b->transform) {
+        // A collider on a child object may have moved within the body (animated parts).
+        r->geomValid = false;
+        const ShapeGeometry& g = r->Geometry();
+        btTransform local = ToBt(b->pos, b->rot).inverse() * ToBt(g.position, g.rotation);
+        if (!(local.getOrigin() - r->local.getOrigin()).fuzzyZero() ||
+            std::fabs(std::fabs(local.getRotation().dot(r->local.getRotation())) - 1) > 1e-6f)
+            MarkDirty(b);
+    }
 }
 
 // ================================================================ stepping
@@ -871,17 +968,17 @@ void PhysicsWorld::Impl::WriteBack(BodyRec* b) {
     Transform* t = b->transform;
     // The records the sync is up to date with stay so after this move, which the body made
     // itself: the next sync has nothing to read again for it.
-    bool bodyFresh = b->stamp == t->ChainStamp();
-    for (ColliderRec* c : b->colliders) c->fresh = c->stamp == c->transform->ChainStamp();
+    bool bodyFresh = StampOf(b) == t->ChainStamp();
+    for (ColliderRec* c : b->colliders) c->fresh = StampOf(c) == c->transform->ChainStamp();
     t->SetPosition(FromBt(tr.getOrigin()));
     t->SetRotation(FromBt(tr.getRotation()));
     // What the transform reads back, so that rounding is not taken for a teleport.
     b->pos = t->Position();
     b->rot = t->Rotation();
-    if (bodyFresh) b->stamp = t->ChainStamp();
+    if (bodyFresh) StampOf(b) = t->ChainStamp();
     for (ColliderRec* c : b->colliders) {
         c->geomValid = false;
-        if (c->fresh) c->stamp = c->transform->ChainStamp();
+        if (c->fresh) StampOf(c) = c->transform->ChainStamp();
     }
     // The step refreshed the box before moving the body; queries after it need the new one.
     world.RefreshAabb(body);
@@ -931,7 +1028,7 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
         if (!t->body) continue;
         // It may ride on a body that just moved. Its stamp stays for the sync, which also
         // checks the parent chain.
-        if (t->transform->ChainStamp() != t->stamp) UpdateOwnPose(t);
+        if (t->transform->ChainStamp() != StampOf(t)) UpdateOwnPose(t);
         btCollisionObject* to = t->body->object.get();
         btVector3 lo, hi;
         to->getCollisionShape()->getAabb(to->getWorldTransform(), lo, hi);

@@ -68,15 +68,14 @@ using TriggerPairList = PooledVector<std::unique_ptr<TriggerPair>>;
 struct ColliderRec {
     BH_POOLED_ALLOCATION
     enum class Kind : uint8_t { Box, Sphere, Capsule, Mover, Terrain };
-    // What the sync reads of every collider on every step comes first, together.
+    // What the sync compares on every step is in Impl::colliderHot (its stamp there too).
     Collider* collider = nullptr;
     Transform* transform = nullptr;  // the collider's (its object's, which never changes)
-    uint64_t stamp = ~0ull;          // the transform's chain stamp when the sync last looked at it
     BodyRec* body = nullptr;         // the Bullet object that holds the shape
     Kind kind = Kind::Box;
     bool pending = true;   // attachment to be (re)resolved at the next flush
     bool trigger = false;  // role as built
-    bool fresh = false;    // scratch of the write-back: `stamp` was up to date before it
+    bool fresh = false;    // scratch of the write-back: its stamp was up to date before it
     ShapeKey key;
     bool hasKey = false;
     uint64_t id = 0;                          // registration order: events and overlaps are ordered by it
@@ -106,12 +105,9 @@ struct ColliderRec {
 struct BodyRec {
     BH_POOLED_ALLOCATION
     enum class Kind : uint8_t { Static, Trigger, Mover, Kinematic, Dynamic };
-    // What the sync reads of every rigid body on every step comes first, together.
+    // What the sync compares on every step is in Impl::rigidHot (its stamp there too).
     Rigidbody* rigidbody = nullptr;  // kinematic and dynamic
     Transform* transform = nullptr;  // the rigid body's (its object's, which never changes)
-    uint64_t stamp = ~0ull;          // rigid bodies: the transform's chain stamp at `pos`, `rot`
-    float massField = 0;             // rigid bodies: the component's fields as built
-    bool kinematic = false, gravity = true, continuous = false;
     Kind kind = Kind::Static;
     bool built = false;
     bool shapeDirty = true;
@@ -151,6 +147,37 @@ struct BodyRec {
             if (c->child == shapeIndex) return c;
         return nullptr;
     }
+};
+
+// What a collider's shape and role are made from, as the sync last saw them: the bits of
+// `isTrigger`, `center` and the shape's own fields (see FieldsOf).
+struct ColliderFields {
+    uint32_t bits[7] = {};
+    bool operator==(const ColliderFields&) const = default;
+};
+
+// What the sync compares of a rigid body on every step, kept densely in the order of
+// Impl::rigidbodies so that a step's pass reads one array and the components and transforms
+// it points at, not the records.
+struct RigidHot {
+    const Rigidbody* rigidbody = nullptr;
+    const Transform* transform = nullptr;
+    uint64_t stamp = ~0ull;  // the transform's chain stamp at the record's `pos`, `rot`
+    float mass = 0;          // the component's fields as built
+    bool kinematic = false, gravity = true, continuous = false;
+};
+
+// The same for a collider, in the order of Impl::colliders. While `settled`, a collider whose
+// stamp and fields are as last seen needs nothing done: its record is not read.
+struct ColliderHot {
+    const Collider* collider = nullptr;
+    const Transform* transform = nullptr;
+    uint64_t stamp = ~0ull;  // the transform's chain stamp when the sync last looked at it
+    ColliderFields fields;
+    ColliderRec::Kind kind = ColliderRec::Kind::Box;
+    // The last full look left it resolved, attached and with the shape its fields give; cleared
+    // by whatever may undo that (see Impl::Unsettle).
+    bool settled = false;
 };
 
 struct PhysicsEvent {
@@ -411,6 +438,8 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRec*> colliders;      // registered, any order
     std::vector<ColliderRec*> triggers;       // built as triggers, by id
     std::vector<BodyRec*> rigidbodies;        // registered rigid bodies
+    std::vector<RigidHot> rigidHot;           // by place in `rigidbodies`
+    std::vector<ColliderHot> colliderHot;     // by place in `colliders`
     std::vector<unsigned char> rigidDynamic;  // by place in `rigidbodies`: built as a dynamic body
     // Rigid bodies not built yet or whose shape or settings changed (`shapeDirty`): built again
     // at the next flush or sync, in the order of `rigidbodies`.
@@ -480,6 +509,13 @@ struct PhysicsWorld::Impl {
     void FreeAlgorithm(TriggerPair& p);
     void TestPair(ColliderRec* trigger, TriggerPair& p);
     ShapeKey KeyOf(const ColliderRec* r, bool moved = true) const;
+    uint64_t& StampOf(const ColliderRec* r) { return colliderHot[r->index].stamp; }
+    uint64_t& StampOf(const BodyRec* b) { return rigidHot[b->index].stamp; }
+    // The next sync takes a full look at the collider (its record changed outside that look).
+    void Unsettle(const ColliderRec* r) { colliderHot[r->index].settled = false; }
+    // After a full look: whether the next may be skipped while nothing it reads changes.
+    void Settle(ColliderRec* r);
+    void SyncCollider(ColliderRec* r, uint64_t stamp);
     // ----- stepping and events -----
     void Step();
     void WriteBack(BodyRec* b);
