@@ -95,9 +95,12 @@ bool Gun::CanReload() const { return currentAmmoInMag < ammoPerMag && totalBulle
 // to wait for, so such a gun reloads through the 1-second routine instead (with the player's
 // reserve rules), rather than waiting for ever.
 void Gun::Shoot() {
+    // Most calls come between shots: the holder is looked up only when it is needed.
+    const bool fires = CanShoot();
+    if (!fires && !(currentAmmoInMag == 0 && totalBulletsLeft >= 1 && !reloading)) return;
     GunOwner* owner = Owner();
     Animator* hands = owner ? owner->ReloadHands() : nullptr;
-    if (CanShoot()) {
+    if (fires) {
         Aim(owner);
         Random& random = engine().random();
         for (const Ref<Transform>& fp : firePoints) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "combat/gun.h"
 #include "platform/audio/audio_source.h"
@@ -64,6 +65,31 @@ int StartPose(int r) {
 }
 
 AI* TroopOf(const Transform* t) { return t ? t->gameObject()->GetComponent<AI>() : nullptr; }
+
+// What the kept pointers of AI wait on: the deletions of the types they point at. Each count
+// only grows, so an equal sum means each is the same.
+struct KeptCounts {
+    const uint64_t* agents;
+    const uint64_t* animators;
+    const uint64_t* troops;
+};
+uint64_t KeptEpoch() {
+    static const KeptCounts counts{&NavAgent::StaticType().deletions, &Animator::StaticType().deletions,
+                                   &AI::StaticType().deletions};
+    return *counts.agents + *counts.animators + *counts.troops;
+}
+
+// A tag's characters and its length plus one in the top byte; 0 for a tag too long to keep.
+uint64_t PackTag(const std::string& tag) {
+    if (tag.size() > 7) return 0;
+    uint64_t packed = 0;
+    std::memcpy(&packed, tag.data(), tag.size());
+    return packed | (uint64_t{tag.size() + 1} << 56);
+}
+
+// An animator entry is written while its object is active in the hierarchy. Its own flag
+// answers for an enabled animator without reading the object.
+bool Live(const Animator* a) { return a && (a->IsActiveAndEnabled() || a->gameObject()->ActiveInHierarchy()); }
 
 bool RaisesHeal(const AnimationClip* clip) {
     if (!clip) return false;
@@ -129,8 +155,7 @@ void AI::ResetStatics() {
 // ---------------------------------------------------------------- creation and start
 
 void AI::OnCreate() {
-    world_ = &engine();
-    world_->Get<Battlefield>();  // the tally counts from the first troop on
+    engine().Get<Battlefield>();  // the tally counts from the first troop on
     const bool intro = ActiveSceneName(engine()) == kIntroScene;
     if (transform()->HasParent() && intro) {
         following = true;
@@ -218,37 +243,98 @@ GameObject* AI::FindClosestTarget(const std::string& tag) const {
 // ---------------------------------------------------------------- animation parameters
 
 void AI::SetBoolAll(const AnimParam& name, bool value) {
+    KeepFresh();
     for (const Ref<Animator>& entry : currentAnim) {
-        Animator* a = entry.Get();
-        if (a && a->gameObject()->ActiveInHierarchy()) a->SetBool(name, value);
+        Animator* a = Model(entry);
+        if (Live(a)) a->SetBool(name, value);
     }
 }
 
 void AI::SetTriggerAll(const AnimParam& name) {
+    KeepFresh();
     for (const Ref<Animator>& entry : currentAnim) {
-        Animator* a = entry.Get();
-        if (a && a->gameObject()->ActiveInHierarchy()) a->SetTrigger(name);
+        Animator* a = Model(entry);
+        if (Live(a)) a->SetTrigger(name);
     }
 }
 
 void AI::SetFloatAll(const AnimParam& name, float value) {
+    KeepFresh();
     for (const Ref<Animator>& entry : currentAnim) {
-        Animator* a = entry.Get();
-        if (a && a->gameObject()->ActiveInHierarchy()) a->SetFloat(name, value);
+        Animator* a = Model(entry);
+        if (Live(a)) a->SetFloat(name, value);
     }
 }
 
 bool AI::ReadBool(const AnimParam& name) const {
     if (currentAnim.empty()) return false;
-    Animator* a = currentAnim.back().Get();
+    KeepFresh();
+    Animator* a = Model(currentAnim.back());
     return a && a->GetBool(name);
 }
 
 bool AI::AgentOn() const { return ActiveAgent() != nullptr; }
 
 NavAgent* AI::ActiveAgent() const {
-    NavAgent* a = agent.Get();
+    NavAgent* a = Agent();
     return a && a->IsActiveAndEnabled() ? a : nullptr;
+}
+
+// ---------------------------------------------------------------- kept pointers
+
+void AI::KeepFresh() const {
+    const uint64_t epoch = KeptEpoch();
+    if (epoch == keptEpoch_) return;
+    keptEpoch_ = epoch;
+    keptAgent_ = nullptr;
+    keptModel_ = nullptr;
+    keptTarget_ = nullptr;
+    keptTag_ = 0;
+    plainTarget_ = {};
+}
+
+NavAgent* AI::Agent() const {
+    KeepFresh();
+    if (keptAgent_ && keptAgent_->GetHandle() == agent.GetHandle()) return keptAgent_;
+    NavAgent* a = agent.Get();
+    if (a && &a->Type() == &NavAgent::StaticType()) keptAgent_ = a;
+    return a;
+}
+
+Animator* AI::Model(const Ref<Animator>& entry) const {
+    if (keptModel_ && keptModel_->GetHandle() == entry.GetHandle()) return keptModel_;
+    Animator* a = entry.Get();
+    // The last entry is the one read from: a troop with two models keeps that one.
+    if (a && &entry == &currentAnim.back() && &a->Type() == &Animator::StaticType()) keptModel_ = a;
+    return a;
+}
+
+Transform* AI::Target() const {
+    KeepFresh();
+    const Handle handle = attackTarget.GetHandle();
+    if (keptTarget_ && keptTarget_->GetHandle() == handle) return keptTarget_;
+    Transform* t = attackTarget.Get();
+    if (!t || handle == plainTarget_) return t;
+    // Another target: looked at once, kept only when a troop goes with it.
+    const AI* troop = TroopOf(t);
+    if (troop && &troop->Type() == &AI::StaticType()) {
+        keptTarget_ = t;
+        keptTag_ = 0;
+    } else {
+        plainTarget_ = handle;
+    }
+    return t;
+}
+
+bool AI::TargetTagged(Transform* target) const {
+    if (!target || target != keptTarget_) return target && target->gameObject()->CompareTag(targetTag);
+    const uint64_t tag = PackTag(targetTag);
+    const uint64_t tagChanges = engine().TagChanges();
+    if (tag && tag == keptTag_ && tagChanges == keptTagChanges_) return keptTargetMatches_;
+    keptTargetMatches_ = target->gameObject()->CompareTag(targetTag);
+    keptTag_ = tag;
+    keptTagChanges_ = tagChanges;
+    return keptTargetMatches_;
 }
 
 // ---------------------------------------------------------------- the combat step
@@ -267,23 +353,29 @@ void AI::OnFrame() {
     // In a big battle what this step reads of its agent, model, target and own placement is
     // seldom in the cache, and each is reached through the one before. Asking for all of them
     // first lets their loads overlap instead of each waiting for the last.
-    NavAgent* a = agent.Get();
-    Transform* target = attackTarget.Get();
-    Animator* model = currentAnim.empty() ? nullptr : currentAnim.back().Get();
+    // The kept pointers are asked for before they are checked (asking reads nothing).
     Transform* self = transform();
-    if (a) Ask(a, 128);
-    if (target) Ask(target, 128);
-    if (model) Ask(model, 160);
+    Ask(reinterpret_cast<const char*>(this) + 256, 64);  // the turn, past the dispatcher's lines
+    if (keptAgent_) Ask(keptAgent_, 128);
+    if (keptTarget_) Ask(keptTarget_, 128);
+    if (keptModel_) Ask(keptModel_, 128);
+    if (!currentAnim.empty()) Ask(currentAnim.data(), 8);
     Ask(self, 128);
-    if (target) Ask(target->gameObject(), 96);
+    NavAgent* a = Agent();
+    Transform* target = Target();
+    if (a && a != keptAgent_) Ask(a, 128);
+    if (target && target != keptTarget_) {
+        Ask(target, 128);
+        Ask(target->gameObject(), 96);
+    }
     if (a && a->IsActiveAndEnabled()) AgentAnim(*a);
     WatchHeal();
     if (injured) return;
     if (following && gameObject()->CompareTag("Ally")) return;
     // The heal start comes before the target checks, so medics go on healing once no enemy is left.
     HealStart();
-    target = attackTarget.Get();
-    if (!target || !target->gameObject()->CompareTag(targetTag)) return;
+    target = Target();
+    if (!TargetTagged(target)) return;
     if (troopType == TroopType::Medic && (healTarget || healing)) return;
     const Vector3 targetPosition = target->Position();
     if (Distance(self->Position(), targetPosition) > attackRange) return;
@@ -292,7 +384,7 @@ void AI::OnFrame() {
         SetBoolAll(kFightingParam, true);
         if (troopType == TroopType::Static) StartCrouchCycle();
     }
-    TurnYawTowards(self, targetPosition, kTurnRate * world_->DeltaTime(), &targetRotation, &turn_);
+    TurnYawTowards(self, targetPosition, kTurnRate * engine().DeltaTime(), &targetRotation, &turn_);
 
     if (Direction(targetPosition) > kFacing) {
         if (troopType != TroopType::Static) {
@@ -341,8 +433,8 @@ void AI::WatchHeal() {
 }
 
 void AI::Shoot() {
-    Transform* target = attackTarget.Get();
-    if (target && !target->gameObject()->CompareTag(targetTag)) {
+    Transform* target = Target();
+    if (target && !TargetTagged(target)) {
         attackTarget.Reset();
         target = nullptr;
     }
@@ -359,10 +451,11 @@ void AI::SetShape(float capsuleHeight, float agentHeight) {
         Vector3 centre{0, capsuleHeight * 0.5f, 0};
         if (!(c->center == centre)) c->center = centre;
     }
-    if (NavAgent* a = agent.Get(); a && a->height != agentHeight) a->height = agentHeight;
+    if (NavAgent* a = Agent(); a && a->height != agentHeight) a->height = agentHeight;
 }
 
 void AI::AgentAnim(NavAgent& a) {
+    KeepFresh();
     if (a.Velocity().SqrMagnitude() >= 1e-10f) {
         // The corner the agent is walking to, as the crowd steered it (no search of the path).
         Vector3 next;
@@ -370,8 +463,8 @@ void AI::AgentAnim(NavAgent& a) {
         const float direction = corner ? Direction(next) : 0;
         const float angle = corner ? AngleBoi(next) : 0;
         for (const Ref<Animator>& entry : currentAnim) {
-            Animator* anim = entry.Get();
-            if (!anim || !anim->gameObject()->ActiveInHierarchy()) continue;
+            Animator* anim = Model(entry);
+            if (!Live(anim)) continue;
             anim->SetBool(kMovingParam, true);
             anim->SetBool(kCrouchParam, false);
             anim->SetBool(kProneParam, false);
@@ -387,8 +480,8 @@ void AI::AgentAnim(NavAgent& a) {
     // Standing inside an objective is rare: its zone is looked up only then.
     ObjectiveBase* zone = standingInObjective ? obj.Get() : nullptr;
     for (const Ref<Animator>& entry : currentAnim) {
-        Animator* anim = entry.Get();
-        const bool active = anim && anim->gameObject()->ActiveInHierarchy();
+        Animator* anim = Model(entry);
+        const bool active = Live(anim);
         if (active) anim->SetBool(kMovingParam, false);
         if (!zone) continue;
         if (zone->idleType == IdleType::Prone) {

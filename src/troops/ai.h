@@ -38,26 +38,45 @@ class AI : public Entity, public GunOwner {
     BH_COMPONENT(AI, Entity)
 public:
     // What the combat step reads every frame comes first, together (a battle has a thousand
-    // troops, and each frame takes every troop's fields into the cache).
+    // troops, and each frame takes every troop's fields into the cache): up to the turn, the
+    // first four cache lines of the component, which the frame's dispatcher asks for ahead.
     TroopType troopType = TroopType::Soldier;
     bool injured = false;              // fallen, waiting for a medic
     bool healing = false;              // on a medic: busy healing
     bool standingInObjective = false;  // inside a listed objective (written by the zone)
     bool movingToObjective = false;    // running at nextObjective
     bool beingHealed = false;          // a medic has started healing this troop
-    Ref<NavAgent> agent;               // own object's agent when empty at creation
-    Ref<Transform> attackTarget;       // the enemy fought; guns aim 1 unit above it
-    float attackRange = 30;            // metres within which the troop fights its target
-
 private:
-    Engine* world_ = nullptr;   // the engine (the object's, kept here: the frame reads it)
-    Quaternion targetRotation;  // last rotation computed to face attackTarget
-    TurnMemo turn_;             // the last turn towards attackTarget
+    mutable bool keptTargetMatches_ = false;  // the kept target's tag was targetTag (see below)
 
 public:
+    Ref<NavAgent> agent;          // own object's agent when empty at creation
+    Ref<Transform> attackTarget;  // the enemy fought; guns aim 1 unit above it
+    float attackRange = 30;       // metres within which the troop fights its target
     // Lists filled at every spawn live in the recycled memory of scene objects.
     PooledVector<Ref<Animator>> currentAnim;  // the animated models; the last one is read from
     std::string targetTag;                    // tag of the objects this troop fights
+
+private:
+    // What the agent, the target and the last model resolve to, kept so that a frame reads
+    // neither the handle table (a slot each, far apart in a big battle) nor the target's object
+    // for its tag. A kept pointer is trusted while no agent, animator or troop was deleted since
+    // it was taken (the sum of the types' deletion counts is keptEpoch_): it then points at the
+    // live component, whose own handle tells whether the reference still names it. The target
+    // is kept only when its object has a troop (exactly an AI), which goes with the transform.
+    // Its tag test is kept while no object anywhere was given another tag (keptTagChanges_) and
+    // targetTag's text (up to 7 characters) is as it was.
+    mutable uint64_t keptEpoch_ = 0;
+    mutable NavAgent* keptAgent_ = nullptr;
+    mutable Animator* keptModel_ = nullptr;
+    mutable Transform* keptTarget_ = nullptr;
+    mutable uint64_t keptTag_ = 0;  // targetTag's characters and length, when kept
+    Quaternion targetRotation;      // last rotation computed to face attackTarget
+    mutable uint64_t keptTagChanges_ = 0;
+    TurnMemo turn_;  // the last turn towards attackTarget
+    mutable Handle plainTarget_;    // a target looked at and found without a troop
+
+public:
     // The rest is read now and then.
     PooledVector<Ref<Gun>> mainGun;  // fired by Shoot
     Ref<Transform> healTarget;       // on a medic: the injured troop to heal
@@ -142,6 +161,15 @@ private:
     void SetTriggerAll(const AnimParam& name);
     void SetFloatAll(const AnimParam& name, float value);
     bool ReadBool(const AnimParam& name) const;
+    // The kept pointers (see keptEpoch_): the same as agent.Get(), attackTarget.Get(),
+    // entry.Get() and the target's tag test, without the handle table. KeepFresh drops them when
+    // they may be stale; Agent and Target call it, Model and TargetTagged come after a call that
+    // did (nothing between deletes or retags).
+    void KeepFresh() const;
+    NavAgent* Agent() const;
+    Transform* Target() const;
+    Animator* Model(const Ref<Animator>& entry) const;
+    bool TargetTagged(Transform* target) const;
     bool AgentOn() const;
     NavAgent* ActiveAgent() const;
     void StartCrouchCycle();

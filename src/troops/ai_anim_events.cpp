@@ -34,7 +34,25 @@ void AIanimEvents::SetDeath() {
 }
 
 void AIanimEvents::Shoot() {
-    if (AI* ai = gameObject()->GetComponentInParent<AI>()) ai->Shoot();
+    if (AI* ai = Troop()) ai->Shoot();
+}
+
+AI* AIanimEvents::Troop() {
+    const GameObject* own = gameObject();
+    const Transform* parent = transform()->Parent();
+    if (troop_ && AI::StaticType().deletions == troopDeletions_ && own->ComponentChanges() == ownChanges_ &&
+        parent == troop_->transform() && troop_->gameObject()->ComponentChanges() == troopChanges_)
+        return troop_;
+    AI* found = own->GetComponentInParent<AI>();
+    // Kept only as the model of a troop: found on the parent, exactly an AI.
+    const bool keep = found && parent && found->gameObject() == parent->gameObject() && &found->Type() == &AI::StaticType();
+    troop_ = keep ? found : nullptr;
+    if (keep) {
+        troopDeletions_ = AI::StaticType().deletions;
+        ownChanges_ = own->ComponentChanges();
+        troopChanges_ = found->gameObject()->ComponentChanges();
+    }
+    return found;
 }
 
 void AIanimEvents::PlayShootSound() {

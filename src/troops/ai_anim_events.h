@@ -7,6 +7,8 @@
 
 namespace bh {
 
+class AI;
+
 class AIanimEvents : public Component, public ShotSound {
     BH_COMPONENT(AIanimEvents, Component)
 public:
@@ -28,6 +30,16 @@ public:
     void StopAttack();
     // "Moving" = false on this object's animator.
     void StopMoving();
+
+private:
+    // The troop a shot goes to, kept while it is found the same way: no troop deleted since
+    // (the count of AI deletions), this object's components and its parent unchanged, and the
+    // troop's object's components unchanged (the troop on the parent, the usual model).
+    AI* Troop();
+    AI* troop_ = nullptr;
+    uint64_t troopDeletions_ = 0;
+    uint32_t ownChanges_ = 0;
+    uint32_t troopChanges_ = 0;
 };
 
 }  // namespace bh

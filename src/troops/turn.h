@@ -20,14 +20,14 @@ void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternio
 // that reads back as the very rotation the turner already had is not written again, so the
 // turner's transform is not marked as changed every frame for nothing.
 struct TurnMemo {
+    bool known = false;
+    bool wrote = false;
+    bool same = false;  // writing `to` left a turner without a parent exactly as it was
+    float maxDegrees = 0;
     Vector3 way;      // target minus own position
     Quaternion from;  // own rotation before the turn
     Quaternion look;  // what `look` received
-    Quaternion to;    // the rotation written, when `wrote`
-    float maxDegrees = 0;
-    bool wrote = false;
-    bool same = false;  // writing `to` left a turner without a parent exactly as it was
-    bool known = false;
+    Quaternion to;    // the rotation written, when `wrote` (last: a repeat seldom reads it)
 };
 // As above, through `memo` (same results, bit for bit).
 void TurnYawTowards(Transform* self, Vector3 target, float maxDegrees, Quaternion* look, TurnMemo* memo);

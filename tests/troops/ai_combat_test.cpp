@@ -137,6 +137,102 @@ TEST_F(AICombatTest, ShootClearsATargetWhoseTagChangedAndSkipsInactiveGuns) {
     EXPECT_EQ(Shots(ai), 1);
 }
 
+// The step keeps what its agent, model and target resolve to and its target's tag test; every
+// change that would make a fresh look give another answer must be seen in the next frame.
+TEST_F(AICombatTest, WhatTheStepKeepsOfItsReferencesFollowsEveryChange) {
+    TroopSpec enemySpec;
+    enemySpec.name = "Enemy";
+    enemySpec.tag = "Enemy";
+    enemySpec.targetTag = "Nobody";
+    enemySpec.position = {0, 0, 10};
+    AI* enemy = Troop(enemySpec);
+    Agent(enemy)->SetEnabled(false);
+    AI* ai = Facing(enemy->gameObject());  // the only "Enemy": every search picks it again
+    // A moving soldier fires in every frame it faces its target (the gun allows a volley a frame).
+    auto fires = [&] {
+        const int before = Shots(ai);
+        engine.Step(test::kFrame);
+        return Shots(ai) > before;
+    };
+    Anim(ai)->SetBool("Moving", true);
+    ASSERT_TRUE(fires());
+    ASSERT_TRUE(fires());
+
+    // Its own tag test: targetTag rewritten in place (same length), then back.
+    ai->targetTag = "Other";
+    EXPECT_FALSE(fires());
+    ai->targetTag = "Enemy";
+    EXPECT_TRUE(fires());
+    // The target's tag, then back.
+    enemy->gameObject()->SetTag("Enemi");
+    EXPECT_FALSE(fires());
+    enemy->gameObject()->SetTag("Enemy");
+    ai->attackTarget = enemy->transform();
+    EXPECT_TRUE(fires());
+
+    // The model entry replaced in the same list: the new animator is read and written.
+    GameObject* other = engine.CreateObject("Other Model", ai->transform());
+    auto* second = other->AddComponent<Animator>();
+    second->controller = probe_;
+    Animator* first = Anim(ai);
+    first->SetBool("Fighting", false);
+    ai->currentAnim[0] = second;
+    EXPECT_FALSE(fires()) << "the new model is not moving: a standing soldier triggers the clip";
+    EXPECT_TRUE(second->GetBool("Fighting"));
+    EXPECT_TRUE(second->GetBool("Fire"));
+    EXPECT_FALSE(first->GetBool("Fighting"));
+    second->SetBool("Moving", true);
+    EXPECT_TRUE(fires());
+    // The model's animator destroyed and another made in its place: the entry reads absent.
+    engine.Destroy(second);
+    engine.Step(test::kFrame);
+    auto* third = other->AddComponent<Animator>();
+    third->controller = probe_;
+    EXPECT_FALSE(fires());
+    EXPECT_FALSE(third->GetBool("Fighting"));
+    ai->currentAnim[0] = first;
+    first->SetBool("Moving", true);
+    EXPECT_TRUE(fires());
+
+    // The agent: its own, switched on and standing, marks the model as not moving every frame;
+    // another one that is off leaves the model alone; and back.
+    Agent(ai)->SetEnabled(true);
+    EXPECT_FALSE(fires());
+    EXPECT_FALSE(first->GetBool("Moving"));
+    ai->agent = Agent(enemy);
+    first->SetBool("Moving", true);
+    EXPECT_TRUE(fires());
+    EXPECT_TRUE(first->GetBool("Moving"));
+    ai->agent = Agent(ai);
+    EXPECT_FALSE(fires());
+    EXPECT_FALSE(first->GetBool("Moving"));
+    Agent(ai)->SetEnabled(false);
+    first->SetBool("Moving", true);
+    ASSERT_TRUE(fires());
+
+    // Another troop as the target, off to the right: turned to, not fired at yet.
+    enemySpec.position = {10, 0, 0};
+    AI* aside = Troop(enemySpec);
+    Agent(aside)->SetEnabled(false);
+    ai->attackTarget = aside->transform();
+    EXPECT_FALSE(fires());
+    EXPECT_NEAR(ai->transform()->EulerAngles().y, 3, 0.01f);
+    engine.Destroy(aside->gameObject());
+    ai->attackTarget = enemy->transform();
+    ai->transform()->SetRotation(Quaternion::Identity());
+    EXPECT_TRUE(fires());
+
+    // The target's troop destroyed alone: the target stays and is fought; then its object goes.
+    engine.Destroy(enemy);
+    EXPECT_TRUE(fires());
+    EXPECT_TRUE(fires());
+    engine.Destroy(ai->attackTarget->gameObject());
+    engine.Step(test::kFrame);
+    Target("Ally", {0, 0, 10});  // made where the old target's memory was, most likely
+    EXPECT_FALSE(fires());
+    EXPECT_FALSE(ai->attackTarget);
+}
+
 TEST_F(AICombatTest, AStaticGunnerCrouchesAndStandsInTurnAndFiresOnlyStanding) {
     GameObject* target = Target("Enemy", {0, 0, 10});
     AI* ai = Facing(target, TroopType::Static);

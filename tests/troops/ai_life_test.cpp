@@ -296,6 +296,40 @@ TEST_F(AILifeTest, AnimationEventsReachTheTroop) {
     events->SetDeath();
 }
 
+// The model's Shoot event goes to the troop above it, as found at that moment.
+TEST_F(AILifeTest, AShotEventGoesToTheTroopTheModelIsUnderNow) {
+    AI* ai = Soldier({0, 0, 0});
+    AI* other = Soldier({3, 0, 0});
+    for (AI* troop : {ai, other}) {
+        Agent(troop)->SetEnabled(false);
+        troop->attackTarget = Target("Enemy", {0, 0, 20})->transform();
+    }
+    GameObject* model = Anim(ai)->gameObject();
+    auto* events = model->AddComponent<AIanimEvents>();
+    auto shoot = [&] {
+        engine.Step(test::kFrame);  // the gun allows a volley a frame
+        events->Shoot();
+    };
+    shoot();
+    EXPECT_EQ(Shots(ai), 1);
+    model->transform()->SetParent(other->transform(), true);
+    shoot();
+    EXPECT_EQ(Shots(ai), 1);
+    EXPECT_EQ(Shots(other), 1);
+    // A troop on the model itself comes first.
+    auto* own = model->AddComponent<AI>();
+    own->targetTag = "Enemy";
+    shoot();
+    EXPECT_EQ(Shots(other), 1);
+    engine.Destroy(own);
+    shoot();
+    EXPECT_EQ(Shots(other), 2);
+    // The troop above destroyed alone: the next one up, none here.
+    engine.Destroy(other);
+    shoot();
+    EXPECT_EQ(Shots(ai), 1);
+}
+
 TEST_F(AILifeTest, TheRideEndsWithChangeWhichFreesThePlayerAndTurnsItsView) {
     GameObject* ride = engine.CreateObject("Truck");
     ride->transform()->SetPosition({5, 0, 5});
