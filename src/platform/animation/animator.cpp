@@ -735,8 +735,8 @@ void AnimationSystem::Update() {
     // Animators created by event callbacks during this pass start with the next frame.
     const size_t n = animators_.size();
     // With many animators neither they nor the objects they pose are in the cache: each is asked
-    // for ahead of its advance, the animator's line four ahead, then the object its pose writes
-    // (both lines of a placement) two ahead, once that line is in.
+    // for ahead of its advance, the animator's line four ahead, then (two ahead, once that line
+    // is in) the line of the object its pose writes: a transform's placement is its second line.
     constexpr size_t kAhead = 4, kNear = 2;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
@@ -744,10 +744,8 @@ void AnimationSystem::Update() {
                 __builtin_prefetch(reinterpret_cast<const char*>(next) + kLine);
         if (i + kNear < n)
             if (const Animator* near = animators_[i + kNear]; near && near->onePose_ && !near->moved_)
-                if (const Transform* object = near->poseObject_) {
-                    __builtin_prefetch(object, 1);
+                if (const Transform* object = near->poseObject_)
                     __builtin_prefetch(reinterpret_cast<const char*>(object) + kLine, 1);
-                }
         Animator* a = animators_[i];
         if (!a) continue;
         // The engine tells an animator when it starts and stops being active and enabled; one

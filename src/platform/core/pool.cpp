@@ -81,6 +81,9 @@ void* Allocate(size_t bytes) {
     if (FreeBlock* b = l.head[k]) {
         l.head[k] = b->next;
         --l.cached;
+        // The next request of this size reads the link at the start of the block after this
+        // one, which has seldom been touched since it was freed: ask for it now.
+        if (b->next) __builtin_prefetch(b->next, 1);
         return b;
     }
     // malloc aligns to 16 on the platforms we build for; the block has its class's full size.
