@@ -72,11 +72,12 @@ struct KeptCounts {
     const uint64_t* agents;
     const uint64_t* animators;
     const uint64_t* troops;
+    const uint64_t* guns;
 };
 uint64_t KeptEpoch() {
     static const KeptCounts counts{&NavAgent::StaticType().deletions, &Animator::StaticType().deletions,
-                                   &AI::StaticType().deletions};
-    return *counts.agents + *counts.animators + *counts.troops;
+                                   &AI::StaticType().deletions, &Gun::StaticType().deletions};
+    return *counts.agents + *counts.animators + *counts.troops + *counts.guns;
 }
 
 // A tag's characters and its length plus one in the top byte; 0 for a tag too long to keep.
@@ -291,6 +292,7 @@ void AI::KeepFresh() const {
     keptTarget_ = nullptr;
     keptTag_ = 0;
     plainTarget_ = {};
+    keptGun_ = nullptr;
 }
 
 NavAgent* AI::Agent() const {
@@ -307,6 +309,13 @@ Animator* AI::Model(const Ref<Animator>& entry) const {
     // The last entry is the one read from: a troop with two models keeps that one.
     if (a && &entry == &currentAnim.back() && &a->Type() == &Animator::StaticType()) keptModel_ = a;
     return a;
+}
+
+Gun* AI::KeptGun(const Ref<Gun>& entry) const {
+    if (keptGun_ && keptGun_->GetHandle() == entry.GetHandle()) return keptGun_;
+    Gun* g = entry.Get();
+    if (g && &entry == &mainGun.front() && &g->Type() == &Gun::StaticType()) keptGun_ = g;
+    return g;
 }
 
 Transform* AI::Target() const {
@@ -440,8 +449,9 @@ void AI::Shoot() {
     }
     if (!target) return;
     for (const Ref<Gun>& entry : mainGun) {
-        Gun* gun = entry.Get();
-        if (gun && gun->gameObject()->ActiveInHierarchy()) gun->Shoot();
+        Gun* gun = KeptGun(entry);
+        // A gun is fired while its object is active; its own flag answers for an enabled one.
+        if (gun && (gun->IsActiveAndEnabled() || gun->gameObject()->ActiveInHierarchy())) gun->Shoot();
     }
 }
 

@@ -75,6 +75,7 @@ private:
     mutable uint64_t keptTagChanges_ = 0;
     TurnMemo turn_;  // the last turn towards attackTarget
     mutable Handle plainTarget_;    // a target looked at and found without a troop
+    mutable Gun* keptGun_ = nullptr;  // what the first entry of mainGun resolves to, kept likewise
 
 public:
     // The rest is read now and then.
@@ -169,6 +170,7 @@ private:
     NavAgent* Agent() const;
     Transform* Target() const;
     Animator* Model(const Ref<Animator>& entry) const;
+    Gun* KeptGun(const Ref<Gun>& entry) const;
     bool TargetTagged(Transform* target) const;
     bool AgentOn() const;
     NavAgent* ActiveAgent() const;

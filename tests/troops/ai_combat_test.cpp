@@ -210,6 +210,23 @@ TEST_F(AICombatTest, WhatTheStepKeepsOfItsReferencesFollowsEveryChange) {
     first->SetBool("Moving", true);
     ASSERT_TRUE(fires());
 
+    // The gun entry replaced in its list: the new gun fires, the old one no more; a gun that is
+    // switched off still fires while its object is active.
+    Gun* rifle = ai->mainGun[0].Get();
+    auto* spare = engine.CreateObject("Spare", ai->transform())->AddComponent<Gun>();
+    spare->bullet = round_;
+    spare->shotsPerMinute = 3600;
+    spare->SetEnabled(false);
+    const int rifleShots = Shots(ai);
+    ai->mainGun[0] = spare;
+    engine.Step(test::kFrame);
+    EXPECT_EQ(spare->currentAmmoInMag, spare->ammoPerMag - 1);
+    engine.Destroy(spare);
+    engine.Step(test::kFrame);
+    EXPECT_EQ(rifle->ammoPerMag - rifle->currentAmmoInMag, rifleShots);
+    ai->mainGun[0] = rifle;
+    EXPECT_TRUE(fires());
+
     // Another troop as the target, off to the right: turned to, not fired at yet.
     enemySpec.position = {10, 0, 0};
     AI* aside = Troop(enemySpec);

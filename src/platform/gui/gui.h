@@ -1,6 +1,7 @@
 #pragma once
 // The immediate-mode GUI. Every frame, in the frame's Gui phase, the engine runs the GUI pass
-// (Component::OnGui) of every started, enabled component on an active object several times:
+// (Component::OnGui) of every started, enabled component on an active object several times (the
+// engine lists the components whose type overrides OnGui, so the others cost the GUI nothing):
 //
 //   1. a layout pass           (measures automatic-layout groups; draws nothing, reports nothing)
 //   2. one pointer pass for each touch event of the frame (Input::FrameEvents(), in order)
