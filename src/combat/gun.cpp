@@ -89,6 +89,7 @@ bool Gun::CanShoot() const {
     return currentAmmoInMag != 0 && !reloading && engine().Time() + kClockTolerance >= NextShotTime();
 }
 bool Gun::ShouldReload() const { return currentAmmoInMag == 0 && totalBulletsLeft > 0; }
+bool Gun::ReloadDue() const { return ShouldReload() && !reloading; }
 bool Gun::CanReload() const { return currentAmmoInMag < ammoPerMag && totalBulletsLeft > 0; }
 
 // A player gun reloads through its hands' animation; a level without hands has no animation
@@ -97,7 +98,7 @@ bool Gun::CanReload() const { return currentAmmoInMag < ammoPerMag && totalBulle
 void Gun::Shoot() {
     // Most calls come between shots: the holder is looked up only when it is needed.
     const bool fires = CanShoot();
-    if (!fires && !(currentAmmoInMag == 0 && totalBulletsLeft >= 1 && !reloading)) return;
+    if (!fires && !ReloadDue()) return;
     GunOwner* owner = Owner();
     Animator* hands = owner ? owner->ReloadHands() : nullptr;
     if (fires) {
@@ -143,7 +144,7 @@ void Gun::Shoot() {
         hands->SetTrigger(kReloadParam);
         return;
     }
-    if (currentAmmoInMag == 0 && totalBulletsLeft >= 1 && !reloading) {
+    if (ReloadDue()) {
         if (!hands) StartReload();
         else hands->SetTrigger(kReloadParam);
     }

@@ -42,6 +42,8 @@ public:
     void Shoot();
     bool CanShoot() const;
     bool ShouldReload() const;
+    // An empty magazine with rounds left and no reload under way: Shoot starts one.
+    bool ReloadDue() const;
     bool CanReload() const;
     // Refills the magazine (player guns from their reserve) and clears `reloading`.
     void ReloadAmmo();

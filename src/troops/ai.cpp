@@ -7,6 +7,7 @@
 #include "combat/gun.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
+#include "platform/core/prefetch.h"
 #include "platform/scene/scene_manager.h"
 #include "troops/ai_anim_events.h"
 #include "troops/battlefield.h"
@@ -348,34 +349,24 @@ bool AI::TargetTagged(Transform* target) const {
 
 // ---------------------------------------------------------------- the combat step
 
-namespace {
-
-// Asks for the cache lines of `object` up to `bytes` into it, without waiting for them.
-void Ask(const void* object, size_t bytes) {
-    const char* p = static_cast<const char*>(object);
-    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-}
-
-}  // namespace
-
 void AI::OnFrame() {
     // In a big battle what this step reads of its agent, model, target and own placement is
     // seldom in the cache, and each is reached through the one before. Asking for all of them
     // first lets their loads overlap instead of each waiting for the last.
     // The kept pointers are asked for before they are checked (asking reads nothing).
     Transform* self = transform();
-    Ask(reinterpret_cast<const char*>(this) + 256, 64);  // the turn, past the dispatcher's lines
-    if (keptAgent_) Ask(keptAgent_, 128);
-    if (keptTarget_) Ask(keptTarget_, 128);
-    if (keptModel_) Ask(keptModel_, 128);
-    if (!currentAnim.empty()) Ask(currentAnim.data(), 8);
-    Ask(self, 128);
+    AskForLines(this, 256, 320);  // the turn, past the dispatcher's lines
+    if (keptAgent_) AskForLines(keptAgent_, 0, 128);
+    if (keptTarget_) AskForLines(keptTarget_, 0, 128);
+    if (keptModel_) AskForLines(keptModel_, 0, 128);
+    if (!currentAnim.empty()) AskForLines(currentAnim.data(), 0, 8);
+    AskForLines(self, 0, 128);
     NavAgent* a = Agent();
     Transform* target = Target();
-    if (a && a != keptAgent_) Ask(a, 128);
+    if (a && a != keptAgent_) AskForLines(a, 0, 128);
     if (target && target != keptTarget_) {
-        Ask(target, 128);
-        Ask(target->gameObject(), 96);
+        AskForLines(target, 0, 128);
+        AskForLines(target->gameObject(), 0, 96);
     }
     if (a && a->IsActiveAndEnabled()) AgentAnim(*a);
     WatchHeal();

@@ -5,6 +5,7 @@
 
 #include "platform/core/check.h"
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 
 namespace bh {
 namespace {
@@ -646,8 +647,7 @@ void Engine::RunFrameSteps() {
         // ahead, and for the next one's object (the line of its tag, flags and transform), while
         // this step runs.
         if (i + 2 < n)
-            if (const char* ahead = reinterpret_cast<const char*>(frameComponents_[i + 2]))
-                for (int at = 0; at < 256; at += 64) __builtin_prefetch(ahead + at);
+            if (const Component* ahead = frameComponents_[i + 2]) AskForLines(ahead, 0, 256);
         if (i + 1 < n)
             if (const Component* next = frameComponents_[i + 1]; next && next->gameObject_)
                 __builtin_prefetch(next->gameObject_);

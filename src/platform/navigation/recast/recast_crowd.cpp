@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 #include "platform/navigation/recast/recast_common.h"
 #include "platform/navigation/recast/recast_mesh.h"
 
@@ -249,8 +250,7 @@ bool RecastCrowd::SetTarget(int index, Vector3 target) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(index);
     // A new path writes all over the crowd's record of the agent (some ten cache lines, seldom
     // in the cache in a big crowd): ask for it now, so that it arrives during the searches.
-    const char* record = reinterpret_cast<const char*>(ag);
-    for (size_t at = 64; at < sizeof(dtCrowdAgent); at += 64) __builtin_prefetch(record + at, 1);
+    AskForLines(ag, kCacheLine, sizeof(dtCrowdAgent), true);
     if (!ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING || !ag->corridor.getFirstPoly()) return false;
     dtNavMeshQuery* q = mesh_.Query();
     const dtQueryFilter* filter = &mesh_.Filter();
