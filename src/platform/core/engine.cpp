@@ -5,6 +5,7 @@
 
 #include "platform/core/check.h"
 #include "platform/core/log.h"
+#include "platform/core/pool.h"
 #include "platform/core/prefetch.h"
 
 namespace bh {
@@ -67,6 +68,7 @@ Engine::~Engine() {
     scheduler_.Clear();
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
     gCurrent = nullptr;
+    pool::Tidy();  // for the next engine's scene, as between two scenes
 }
 
 Engine& Engine::Current() {
@@ -354,6 +356,8 @@ void Engine::DestroySceneObjects() {
                            delayedDestroys_.end());
     std::make_heap(delayedDestroys_.begin(), delayedDestroys_.end(), std::greater<>{});
     CompactLists(true);
+    // The next scene is made in the order its objects will be walked: lay it out that way.
+    pool::Tidy();
 }
 
 void Engine::DestroySubtreeNow(GameObject* object) {

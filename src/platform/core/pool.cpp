@@ -1,7 +1,10 @@
 #include "platform/core/pool.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BH_POOL_HEAP_ONLY 1
@@ -133,5 +136,21 @@ void FreeSized(void* block) noexcept {
 }
 
 size_t CachedBlocks() { return Mine().cached; }
+
+void Tidy() {
+#ifndef BH_POOL_HEAP_ONLY
+    if (tListsGone) return;
+    std::vector<FreeBlock*> blocks;
+    for (FreeBlock*& head : Mine().head) {
+        blocks.clear();
+        for (FreeBlock* b = head; b; b = b->next) blocks.push_back(b);
+        if (blocks.size() < 2) continue;
+        std::sort(blocks.begin(), blocks.end(), std::less<>{});
+        for (size_t i = 0; i + 1 < blocks.size(); ++i) blocks[i]->next = blocks[i + 1];
+        blocks.back()->next = nullptr;
+        head = blocks.front();
+    }
+#endif
+}
 
 }  // namespace bh::pool

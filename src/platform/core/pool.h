@@ -28,6 +28,14 @@ void FreeSized(void* block) noexcept;
 // Blocks of this thread waiting in the pools (for tests and benchmarks).
 size_t CachedBlocks();
 
+// Puts this thread's waiting blocks of each size in address order. A freed block waits at the
+// front of its list, so after a scene of spawning and destroying the lists hand out blocks in the
+// order they came back, scattered over the heap, and what is made next (a new scene's objects,
+// made and then walked in the same order every frame) lies scattered too; in address order it
+// lies as it would in a fresh process. For the quiet moment between two scenes, not for frames:
+// it walks every waiting block and allocates a list as long as the longest.
+void Tidy();
+
 }  // namespace bh::pool
 
 namespace bh {

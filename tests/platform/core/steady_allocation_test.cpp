@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "alloc_count.h"
@@ -165,6 +166,42 @@ TEST(PoolTest, AFreedBlockServesTheNextRequestOfItsSize) {
     for (int i = 0; i < 20; ++i) lines.push_back(pool::Allocate(64 + 16 * i));
     for (void* b : lines) EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
     for (int i = 0; i < 20; ++i) pool::Free(lines[i], 64 + 16 * i);
+}
+
+TEST(PoolTest, TidyingHandsTheWaitingBlocksOutInAddressOrder) {
+    if (!bench::AllocationCounterAvailable()) GTEST_SKIP() << "pools are off in a sanitizer build";
+    // A size no other test uses, its blocks given back in a shuffled order (as a battle's
+    // destructions give them back).
+    std::vector<void*> held;
+    for (int i = 0; i < 500; ++i) held.push_back(pool::Allocate(2008));
+    std::vector<void*> given = held;
+    std::shuffle(given.begin(), given.end(), std::mt19937(7));
+    for (void* b : given) pool::Free(b, 2008);
+    pool::Tidy();
+    std::vector<void*> again;
+    for (int i = 0; i < 500; ++i) again.push_back(pool::Allocate(2008));
+    EXPECT_TRUE(std::is_sorted(again.begin(), again.end(), std::less<>{}));
+    EXPECT_EQ(std::adjacent_find(again.begin(), again.end()), again.end());  // none handed out twice
+    for (void* b : again) pool::Free(b, 2008);
+}
+
+TEST_F(SteadyAllocationTest, ASceneIsMadeInAddressOrderAfterOneThatWasDestroyedPieceByPiece) {
+    if (!bench::AllocationCounterAvailable()) GTEST_SKIP() << "pools are off in a sanitizer build";
+    Engine engine(1);
+    AddStandardServices(engine);
+    // Objects made and then destroyed in a shuffled order leave their blocks waiting in that order.
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 1500; ++i) made.push_back(engine.CreateObject("Crowd"));
+    std::shuffle(made.begin(), made.end(), std::mt19937(11));
+    for (GameObject* g : made) engine.Destroy(g);
+    engine.Step(test::kFrame);
+    // The next scene's objects, made in order, lie in memory in that order.
+    ASSERT_TRUE(
+        engine.Get<SceneManager>().LoadFileNow(ContentDir() + "/scenes/range.json", "scenes/range.json", "Range"));
+    std::vector<const GameObject*> objects(engine.Objects().begin(), engine.Objects().end());
+    ASSERT_GT(objects.size(), 50u);
+    objects.resize(50);
+    EXPECT_TRUE(std::is_sorted(objects.begin(), objects.end(), std::less<>{}));
 }
 
 }  // namespace
