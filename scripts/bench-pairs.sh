@@ -12,7 +12,7 @@
 # of the round-by-round ratios at each count (below 1 is faster), each with every round's value.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 rounds=$1
@@ -23,12 +23,14 @@ done
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for r in $(seq "$rounds"); do
+    b=0
     for build in "$@"; do
+        b=$((b + 1))
         for troops in 50 1000; do
             frames=$([ "$troops" = 50 ] && echo 30000 || echo 1200)
             line=$(cd "$build" && BH_BATTLE_FRAMES=$frames ./bh_bench --benchmark_filter="BM_Battle/$troops/" 2>/dev/null |
                 grep -E "^BM_Battle/$troops/")
-            echo "$r $build $troops $line" >>"$out"
+            echo "$r $b $troops $line" >>"$out"
         done
     done
 done
@@ -37,12 +39,13 @@ import re, statistics as st, sys
 
 figures = {}
 for line in open(sys.argv[1]):
-    r, build, troops, rest = line.split(maxsplit=3)
+    r, b, troops, rest = (line.split(maxsplit=3) + [""])[:4]
     m = re.search(r"per_troop=([0-9.]+)([nu])s", rest)
     if not m:
-        sys.exit(f"bench-pairs: no per_troop figure in round {r} of {build} at {troops} troops")
-    figures[(int(r), build, int(troops))] = float(m.group(1)) * (1000 if m.group(2) == "u" else 1)
-builds = sys.argv[2:]
+        sys.exit(f"bench-pairs: no per_troop figure in round {r} of {sys.argv[1 + int(b)]} at {troops} troops")
+    figures[(int(r), int(b), int(troops))] = float(m.group(1)) * (1000 if m.group(2) == "u" else 1)
+names = sys.argv[2:]  # a build given twice is two builds (the machine's noise against itself)
+builds = range(1, len(names) + 1)
 rounds = sorted({k[0] for k in figures})
 
 def listed(values):
@@ -52,11 +55,11 @@ for build in builds:
     small = [figures[(r, build, 50)] for r in rounds]
     big = [figures[(r, build, 1000)] for r in rounds]
     ratio = [b / s for b, s in zip(big, small)]
-    print(f"{build}: 50 troops median {st.median(small):.0f} ns, least {min(small):.0f}; "
+    print(f"{names[build - 1]}: 50 troops median {st.median(small):.0f} ns, least {min(small):.0f}; "
           f"1000 troops median {st.median(big):.0f} ns, least {min(big):.0f}; "
           f"1000/50 median {st.median(ratio):.2f} ({listed(ratio)})")
-    if build != builds[0]:
+    if build != 1:
         for troops in (50, 1000):
-            pair = [figures[(r, build, troops)] / figures[(r, builds[0], troops)] for r in rounds]
-            print(f"  against {builds[0]} at {troops} troops: median {st.median(pair):.3f} ({listed(pair)})")
+            pair = [figures[(r, build, troops)] / figures[(r, 1, troops)] for r in rounds]
+            print(f"  against {names[0]} at {troops} troops: median {st.median(pair):.3f} ({listed(pair)})")
 PY
