@@ -89,9 +89,19 @@ uint64_t PackTag(const std::string& tag) {
     return packed | (uint64_t{tag.size() + 1} << 56);
 }
 
-// An animator entry is written while its object is active in the hierarchy. Its own flag
-// answers for an enabled animator without reading the object.
-bool Live(const Animator* a) { return a && (a->IsActiveAndEnabled() || a->gameObject()->ActiveInHierarchy()); }
+// A model's animator is written, and a gun fired, while its object is active in the
+// hierarchy. Its own flag answers for an enabled component without reading the object.
+bool Live(const Component* c) { return c && (c->IsActiveAndEnabled() || c->gameObject()->ActiveInHierarchy()); }
+
+// What `ref` names: `kept` when it still is (see AI::KeepFresh), otherwise the table's answer,
+// kept when `keepable` and exactly a T.
+template <class T>
+T* KeptOr(T*& kept, const Ref<T>& ref, bool keepable) {
+    if (kept && kept->GetHandle() == ref.GetHandle()) return kept;
+    T* found = ref.Get();
+    if (found && keepable && &found->Type() == &T::StaticType()) kept = found;
+    return found;
+}
 
 bool RaisesHeal(const AnimationClip* clip) {
     if (!clip) return false;
@@ -298,26 +308,15 @@ void AI::KeepFresh() const {
 
 NavAgent* AI::Agent() const {
     KeepFresh();
-    if (keptAgent_ && keptAgent_->GetHandle() == agent.GetHandle()) return keptAgent_;
-    NavAgent* a = agent.Get();
-    if (a && &a->Type() == &NavAgent::StaticType()) keptAgent_ = a;
-    return a;
+    return KeptOr(keptAgent_, agent, true);
 }
 
+// The last entry is the one read from: a troop with two models keeps that one.
 Animator* AI::Model(const Ref<Animator>& entry) const {
-    if (keptModel_ && keptModel_->GetHandle() == entry.GetHandle()) return keptModel_;
-    Animator* a = entry.Get();
-    // The last entry is the one read from: a troop with two models keeps that one.
-    if (a && &entry == &currentAnim.back() && &a->Type() == &Animator::StaticType()) keptModel_ = a;
-    return a;
+    return KeptOr(keptModel_, entry, &entry == &currentAnim.back());
 }
 
-Gun* AI::KeptGun(const Ref<Gun>& entry) const {
-    if (keptGun_ && keptGun_->GetHandle() == entry.GetHandle()) return keptGun_;
-    Gun* g = entry.Get();
-    if (g && &entry == &mainGun.front() && &g->Type() == &Gun::StaticType()) keptGun_ = g;
-    return g;
-}
+Gun* AI::KeptGun(const Ref<Gun>& entry) const { return KeptOr(keptGun_, entry, &entry == &mainGun.front()); }
 
 Transform* AI::Target() const {
     KeepFresh();
@@ -440,9 +439,7 @@ void AI::Shoot() {
     }
     if (!target) return;
     for (const Ref<Gun>& entry : mainGun) {
-        Gun* gun = KeptGun(entry);
-        // A gun is fired while its object is active; its own flag answers for an enabled one.
-        if (gun && (gun->IsActiveAndEnabled() || gun->gameObject()->ActiveInHierarchy())) gun->Shoot();
+        if (Gun* gun = KeptGun(entry); Live(gun)) gun->Shoot();
     }
 }
 

@@ -77,7 +77,6 @@ public:
     // pointer, ends the hot line.)
     AssetRef<AnimatorController> controller;
 
-public:
     void OnCreate() override;
     void OnEnabled() override { live_ = true; }
     void OnDisabled() override { live_ = false; }

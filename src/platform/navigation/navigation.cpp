@@ -13,6 +13,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 #include "platform/data/snapshot_json.h"
 #include "platform/navigation/recast/recast_crowd.h"
 #include "platform/navigation/recast/recast_mesh.h"
@@ -448,13 +449,9 @@ void Navigation::Update() {
     // transform of the one two ahead (asked for two turns ago), so their loads overlap this work.
     const size_t n = agents_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 4 < n) {
-            const char* ahead = reinterpret_cast<const char*>(agents_[i + 4]);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-        }
+        if (i + 4 < n) AskForLines(agents_[i + 4], kCacheLine, 3 * kCacheLine);
         if (i + 2 < n)
-            if (const Transform* t = agents_[i + 2]->own_) __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+            if (const Transform* t = agents_[i + 2]->own_) AskForLines(t, kCacheLine, 2 * kCacheLine);
         NavAgent* a = agents_[i];
         if (a->crowdIndex_ >= 0) {
             Vector3 at = a->own_->Position();

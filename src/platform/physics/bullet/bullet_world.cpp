@@ -10,6 +10,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/height_field.h"
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 #include "platform/core/transform.h"
 
 namespace bh {
@@ -850,8 +851,7 @@ void PhysicsWorld::Impl::SyncAll() {
         if (i + kAhead < bodies) {
             const RigidHot& next = rigidHot[i + kAhead];
             __builtin_prefetch(next.rigidbody);
-            __builtin_prefetch(next.transform);
-            __builtin_prefetch(reinterpret_cast<const char*>(next.transform) + 64);
+            AskForLines(next.transform, 0, 2 * kCacheLine);
         }
         RigidHot& hot = rigidHot[i];
         const Rigidbody* rb = hot.rigidbody;
@@ -869,9 +869,8 @@ void PhysicsWorld::Impl::SyncAll() {
     for (size_t i = 0; i < colliders.size(); ++i) {
         if (i + kAhead < colliders.size()) {
             const ColliderHot& next = colliderHot[i + kAhead];
-            __builtin_prefetch(reinterpret_cast<const char*>(next.collider) + 64);
-            __builtin_prefetch(next.transform);
-            __builtin_prefetch(reinterpret_cast<const char*>(next.transform) + 64);
+            AskForLines(next.collider, kCacheLine, 2 * kCacheLine);
+            AskForLines(next.transform, 0, 2 * kCacheLine);
         }
         const ColliderHot& hot = colliderHot[i];
         uint64_t stamp = hot.transform->ChainStamp();
